@@ -1,0 +1,22 @@
+#include "engine/core/Log.h"
+
+#include "engine/core/HostPath.h"
+#include "engine/core/Text.h"
+
+#include <cstdio>
+#include <string>
+
+uint8_t LogWrite(const char16_t* logPath, const char16_t* line, size_t length)
+{
+    std::string text = Utf16ToUtf8(std::u16string_view(line, length));
+    fwrite(text.data(), 1, text.size(), stderr);
+    fflush(stderr);
+    if (!logPath || !logPath[0])
+        return 0;
+    FILE* file = OpenEngineFile(logPath, "a");
+    if (!file)
+        return 0;
+    fwrite(text.data(), 1, text.size(), file);
+    fflush(file);
+    return static_cast<uint8_t>(fclose(file) == 0 ? 0 : 1);
+}

@@ -1,0 +1,14 @@
+// An open resource packer and the entry found in it last.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct SPackerFile
+{
+    FILE* m_pFile;              // null when closed
+    uint32_t m_dwBaseOffset;    // where the first entry starts
+    char16_t m_szPath[260];     // the packer's path
+    uint32_t m_dwSize;          // data size of the entry found last
+    char16_t m_szName[260];     // requested name of the entry found last
+};

@@ -1,0 +1,13 @@
+// Test-only control of the kernel clock.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+namespace kernel_test
+{
+// Replaces the performance counter: each QueryPerformanceCounter returns *counter, and the frequency is
+// frequency. Pass nullptr to return to the real clock. failCounter makes both queries fail.
+void SetPerformanceCounter(const LONGLONG* counter, LONGLONG frequency, bool failCounter = false);
+// Replaces GetTickCount's reading (nullptr for the real one).
+void SetTickCount(const DWORD* ticks);
+} // namespace kernel_test
