@@ -11,4 +11,6 @@ struct SPackerFile
     char16_t m_szPath[260];     // the packer's path
     uint32_t m_dwSize;          // data size of the entry found last
     char16_t m_szName[260];     // requested name of the entry found last
+    uint64_t m_nEntryOffset;    // file offset of the first data byte of the entry found last
+    struct SPackerIndex* m_pIndex; // the names, read once when the packer is opened (null: none)
 };

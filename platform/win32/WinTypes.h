@@ -36,3 +36,23 @@ union LARGE_INTEGER {
     };
     LONGLONG QuadPart;
 };
+
+// Handles are opaque pointers, as on Win32.
+struct HWND__;
+struct HINSTANCE__;
+struct HDC__;
+struct HICON__;
+struct HCURSOR__;
+struct HBRUSH__;
+struct HMENU__;
+struct HGDIOBJ__;
+using HWND = HWND__*;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE__*;
+using HDC = HDC__*;
+using HICON = HICON__*;
+using HCURSOR = HCURSOR__*;
+using HBRUSH = HBRUSH__*;
+using HMENU = HMENU__*;
+using HGDIOBJ = HGDIOBJ__*;
+using HANDLE = void*;

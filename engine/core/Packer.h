@@ -1,0 +1,23 @@
+// Resource packers: plain files of entries, each a 32-bit data size, a 32-bit name length, the scrambled
+// name and the data. There is no header or index in the file; an index is built in memory when a packer
+// is opened.
+#pragma once
+
+#include "engine/core/PackerFile.h"
+#include "engine/core/ResultCodes.h"
+
+#include <cstdint>
+
+// The key that scrambles entry names (byte i XOR byte i mod 4 of the little-endian constant). Packers
+// scrambled with another key cannot be read; tools/pak uses this same constant.
+constexpr uint32_t kPackerNameKey = 0x4D6C7947u;
+
+// Opens the packer file "rb" into packer (file, base offset, path) and indexes its names.
+// eFAILED when the file does not open; a truncated packer opens with the entries before the damage.
+RESULT PackerOpen(SPackerFile* packer, const char16_t* path, uint32_t baseOffset = 0);
+// Closes the file and frees the index; harmless on a closed packer.
+void PackerClose(SPackerFile* packer);
+// Positions the packer file on the first data byte of the first entry, in file order, whose name begins
+// with the requested one (ASCII letters without case); stores the entry's size and the requested name.
+// 0 or eFAILED. This is the shared record's pfGetResPacker.
+RESULT PackerFindEntry(const char16_t* name, SPackerFile* packer);
