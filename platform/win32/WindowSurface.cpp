@@ -1,18 +1,9 @@
 #include "platform/win32/WindowSurface.h"
 
-// Windows arrive with the window layer; until then no handle is a live window.
-bool GetWindowPresentInfo(HWND, SWindowPresentInfo*)
-{
-    return false;
-}
+// GetWindowPresentInfo and GetDesktopSize live with the windows (Window.cpp).
 
-bool GetDesktopSize(int*, int*)
-{
-    return false;
-}
-
-void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int* x, int* y, int* w,
-                       int* h)
+void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int *x, int *y, int *w,
+                       int *h)
 {
     if (clientWidth <= 0 || clientHeight <= 0 || outputWidth <= 0 || outputHeight <= 0)
     {
