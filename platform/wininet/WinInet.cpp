@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <strings.h>
 #include <unordered_set>
 
 namespace
@@ -279,7 +280,10 @@ bool Configure(SRequest& request, const SSession& session, const std::string& ad
 
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // As WinINet does by default, an https request is never redirected to plain http: the address may
+    // carry a password, which must not then travel in clear.
+    bool secure = address.size() >= 8 && strncasecmp(address.c_str(), "https://", 8) == 0;
+    set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_PATH_AS_IS, 1L); // "." and ".." segments go out as given

@@ -278,4 +278,19 @@ TEST_F(NetworkClientHTTP, HttpsChecksTheServerCertificate)
     EXPECT_TRUE(m_Log.m_Answers.empty());
     EXPECT_EQ(server.Connections(), 3); // refused at the handshake, not for want of a server
 }
+
+TEST_F(NetworkClientHTTP, HttpsIsNeverRedirectedToPlainHttp)
+{
+    CLoopbackServer plain([](const SRecordedRequest&) { return HttpReply(200, "in clear"); });
+    CTestCertificate certificate;
+    const std::string target = plain.Url("/set_user?password=secret");
+    CLoopbackServer secure(
+        [&](const SRecordedRequest&) { return HttpReply(302, "", "Location: " + target + "\r\n"); },
+        certificate.Context());
+    wininet_test::SetCaFile(certificate.PemPath().c_str());
+
+    EXPECT_EQ(Get(secure.WideUrl("/")), eFAILED);
+    EXPECT_TRUE(m_Log.m_Answers.empty());
+    EXPECT_TRUE(plain.Requests().empty());
+}
 } // namespace
