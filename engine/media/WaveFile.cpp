@@ -1,5 +1,7 @@
 #include "engine/media/WaveFile.h"
 
+#include "engine/core/BinaryIO.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,15 +12,6 @@ namespace
 constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 } // namespace
 
 CWaveFile::~CWaveFile()
@@ -92,12 +85,12 @@ RESULT CWaveFile::ReadFormat()
     std::unique_ptr<WAVEFORMATEX> format(new (std::nothrow) WAVEFORMATEX{});
     if (!format)
         return eFAILED;
-    format->wFormatTag = Le16(pcm);
-    format->nChannels = Le16(pcm + 2);
-    format->nSamplesPerSec = Le32(pcm + 4);
-    format->nAvgBytesPerSec = Le32(pcm + 8);
-    format->nBlockAlign = Le16(pcm + 12);
-    format->wBitsPerSample = Le16(pcm + 14);
+    format->wFormatTag = ReadLE16(pcm);
+    format->nChannels = ReadLE16(pcm + 2);
+    format->nSamplesPerSec = ReadLE32(pcm + 4);
+    format->nAvgBytesPerSec = ReadLE32(pcm + 8);
+    format->nBlockAlign = ReadLE16(pcm + 12);
+    format->wBitsPerSample = ReadLE16(pcm + 14);
 
     std::vector<uint8_t> extra;
     if (format->wFormatTag != WAVE_FORMAT_PCM)
@@ -105,7 +98,7 @@ RESULT CWaveFile::ReadFormat()
         uint8_t cb[2];
         if (mmioRead(m_hmmio, reinterpret_cast<HPSTR>(cb), 2) != 2)
             return eFAILED;
-        format->cbSize = Le16(cb);
+        format->cbSize = ReadLE16(cb);
         extra.resize(format->cbSize);
         if (format->cbSize &&
             mmioRead(m_hmmio, reinterpret_cast<HPSTR>(extra.data()), LONG(format->cbSize)) != LONG(format->cbSize))

@@ -343,8 +343,7 @@ class CSecondaryBuffer final : public CRefCounted<IDirectSoundBuffer>
         *status = s;
         return DS_OK;
     }
-    HRESULT Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2,
-                 DWORD) override
+    HRESULT Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2, DWORD) override
     {
         if (!part1 || !bytes1 || bytes == 0 || bytes > m_dwBytes || offset >= m_dwBytes)
             return DSERR_INVALIDPARAM;
@@ -463,11 +462,10 @@ class CSecondaryBuffer final : public CRefCounted<IDirectSoundBuffer>
     }
     HRESULT Set3D(const DS3DBUFFER* params, DWORD apply)
     {
-        if (!params || params->dwSize != sizeof(DS3DBUFFER) || !ValidApply(apply) ||
-            params->dwInsideConeAngle > 360 || params->dwOutsideConeAngle > 360 ||
-            params->dwInsideConeAngle > params->dwOutsideConeAngle || params->lConeOutsideVolume < DSBVOLUME_MIN ||
-            params->lConeOutsideVolume > DSBVOLUME_MAX || !(params->flMinDistance > 0.0f) ||
-            !(params->flMaxDistance > 0.0f) || params->dwMode > DS3DMODE_DISABLE)
+        if (!params || params->dwSize != sizeof(DS3DBUFFER) || !ValidApply(apply) || params->dwInsideConeAngle > 360 ||
+            params->dwOutsideConeAngle > 360 || params->dwInsideConeAngle > params->dwOutsideConeAngle ||
+            params->lConeOutsideVolume < DSBVOLUME_MIN || params->lConeOutsideVolume > DSBVOLUME_MAX ||
+            !(params->flMinDistance > 0.0f) || !(params->flMaxDistance > 0.0f) || params->dwMode > DS3DMODE_DISABLE)
             return DSERR_INVALIDPARAM;
         std::lock_guard<std::mutex> lock(m_pCore->m_Lock);
         m_3D = *params;
@@ -648,8 +646,8 @@ class CDirectSound final : public CRefCounted<IDirectSound8>
         if (!data)
             return DSERR_OUTOFMEMORY;
         memset(data.get(), format->wBitsPerSample == 8 ? 0x80 : 0, desc->dwBufferBytes);
-        CSecondaryBuffer* secondary = new (std::nothrow)
-            CSecondaryBuffer(m_pCore, desc->dwFlags, *format, desc->dwBufferBytes, std::move(data));
+        CSecondaryBuffer* secondary =
+            new (std::nothrow) CSecondaryBuffer(m_pCore, desc->dwFlags, *format, desc->dwBufferBytes, std::move(data));
         if (!secondary)
             return DSERR_OUTOFMEMORY;
         *buffer = secondary;

@@ -24,10 +24,10 @@ struct SVoice
 {
     const uint8_t* m_pData = nullptr; // whole sample frames
     uint32_t m_nFrames = 0;
-    uint16_t m_nChannels = 1;  // 1 (played on both sides) or 2
-    uint16_t m_nBits = 16;     // 8 (unsigned) or 16 (signed little-endian)
-    uint64_t m_Step = 0;       // StepForFrequency
-    uint64_t m_Position = 0;   // source frame, 32.32 fixed point
+    uint16_t m_nChannels = 1; // 1 (played on both sides) or 2
+    uint16_t m_nBits = 16;    // 8 (unsigned) or 16 (signed little-endian)
+    uint64_t m_Step = 0;      // StepForFrequency
+    uint64_t m_Position = 0;  // source frame, 32.32 fixed point
     float m_fGainLeft = 1.0f;
     float m_fGainRight = 1.0f;
     bool m_bPlaying = false;

@@ -1,5 +1,6 @@
 #include "platform/dsound/Mmio.h"
 
+#include "engine/core/BinaryIO.h"
 #include "engine/core/HostPath.h"
 
 #include <climits>
@@ -48,11 +49,6 @@ bool ValidNext(const HMMIO__* h, const MMIOINFO* info)
 {
     return info->pchBuffer == h->m_Info.pchBuffer && info->pchNext >= h->m_Info.pchBuffer &&
            info->pchNext <= h->m_Info.pchEndRead;
-}
-
-uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 } // namespace
 
@@ -179,15 +175,15 @@ MMRESULT mmioDescend(HMMIO hmmio, MMCKINFO* ck, const MMCKINFO* parent, UINT fla
         uint8_t header[8];
         if (start + 8 > end || mmioRead(hmmio, reinterpret_cast<HPSTR>(header), 8) != 8)
             return MMIOERR_CHUNKNOTFOUND;
-        const FOURCC id = LoadLE32(header);
-        const DWORD size = LoadLE32(header + 4);
+        const FOURCC id = ReadLE32(header);
+        const DWORD size = ReadLE32(header + 4);
         FOURCC type = 0;
         if (id == FOURCC_RIFF || id == FOURCC_LIST)
         {
             uint8_t form[4];
             if (mmioRead(hmmio, reinterpret_cast<HPSTR>(form), 4) != 4)
                 return MMIOERR_CHUNKNOTFOUND;
-            type = LoadLE32(form);
+            type = ReadLE32(form);
         }
 
         bool match;

@@ -50,14 +50,14 @@ constexpr MMRESULT MMIOERR_CHUNKNOTFOUND = MMIOERR_BASE + 9;
 struct MMIOINFO
 {
     DWORD dwFlags;
-    MMRESULT wErrorRet;   // why mmioOpen failed
-    LONG cchBuffer;       // size of the I/O buffer
-    HPSTR pchBuffer;      // start of the I/O buffer
-    HPSTR pchNext;        // next byte to read
-    HPSTR pchEndRead;     // one past the last valid byte
-    HPSTR pchEndWrite;    // one past the buffer (reading handles never write)
-    LONG lBufOffset;      // file offset of the buffer's first byte
-    LONG lDiskOffset;     // file offset of the next byte the buffer will be refilled from
+    MMRESULT wErrorRet; // why mmioOpen failed
+    LONG cchBuffer;     // size of the I/O buffer
+    HPSTR pchBuffer;    // start of the I/O buffer
+    HPSTR pchNext;      // next byte to read
+    HPSTR pchEndRead;   // one past the last valid byte
+    HPSTR pchEndWrite;  // one past the buffer (reading handles never write)
+    LONG lBufOffset;    // file offset of the buffer's first byte
+    LONG lDiskOffset;   // file offset of the next byte the buffer will be refilled from
     HMMIO hmmio;
 };
 

@@ -91,8 +91,7 @@ TEST(AudioEngineDrop, SoundsOfAnEngineWithoutDeviceLoadNothing)
     CAudioEngineDS8 engine(&infos); // never loaded
     CSound* sound = engine.CreateSound(0, 0);
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->LoadFromFile(WriteTemp("nodevice.wav", Wav(1, 22050, 8, Bytes(8, 0x80))).c_str(), false),
-              eFAILED);
+    EXPECT_EQ(sound->LoadFromFile(WriteTemp("nodevice.wav", Wav(1, 22050, 8, Bytes(8, 0x80))).c_str(), false), eFAILED);
     sound->Play();
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_EQ(engine.Unload(), eOK);

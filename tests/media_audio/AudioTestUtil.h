@@ -1,6 +1,7 @@
 // Small hand-made WAV files and temporary files for the audio tests.
 #pragma once
 
+#include "engine/core/BinaryIO.h"
 #include "engine/core/Text.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,13 @@ using Bytes = std::vector<uint8_t>;
 
 inline void PutU16(Bytes& b, uint32_t v)
 {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
+    b.resize(b.size() + 2);
+    WriteLE16(&b[b.size() - 2], uint16_t(v));
 }
 inline void PutU32(Bytes& b, uint32_t v)
 {
-    PutU16(b, v & 0xFFFF);
-    PutU16(b, v >> 16);
+    b.resize(b.size() + 4);
+    WriteLE32(&b[b.size() - 4], v);
 }
 inline void PutTag(Bytes& b, const char* tag)
 {
@@ -37,12 +38,12 @@ inline void PutTag(Bytes& b, const char* tag)
 inline Bytes FmtPcm(uint16_t channels, uint32_t rate, uint16_t bits)
 {
     Bytes b;
-    PutU16(b, 1);                                  // wFormatTag: PCM
-    PutU16(b, channels);                           // nChannels
-    PutU32(b, rate);                               // nSamplesPerSec
-    PutU32(b, rate * channels * (bits / 8));       // nAvgBytesPerSec
-    PutU16(b, uint16_t(channels * (bits / 8)));    // nBlockAlign
-    PutU16(b, bits);                               // wBitsPerSample
+    PutU16(b, 1);                               // wFormatTag: PCM
+    PutU16(b, channels);                        // nChannels
+    PutU32(b, rate);                            // nSamplesPerSec
+    PutU32(b, rate * channels * (bits / 8));    // nAvgBytesPerSec
+    PutU16(b, uint16_t(channels * (bits / 8))); // nBlockAlign
+    PutU16(b, bits);                            // wBitsPerSample
     return b;
 }
 

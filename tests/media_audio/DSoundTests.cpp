@@ -119,12 +119,12 @@ TEST_F(DSoundTest, VolumeAndPanRules)
         LONG volume, pan;
         int left, right;
     } cases[] = {
-        {0, 0, 16000, 16000},                     // full level
-        {DSBVOLUME_MIN, 0, 0, 0},                 // silence
-        {0, DSBPAN_LEFT, 16000, 0},               // the right side is silenced
-        {0, DSBPAN_RIGHT, 0, 16000},              // the left side is silenced
-        {0, -2000, 16000, 1600},                  // -20 dB on the right
-        {-2000, 600, 801, 1600},                  // both rules together
+        {0, 0, 16000, 16000},        // full level
+        {DSBVOLUME_MIN, 0, 0, 0},    // silence
+        {0, DSBPAN_LEFT, 16000, 0},  // the right side is silenced
+        {0, DSBPAN_RIGHT, 0, 16000}, // the left side is silenced
+        {0, -2000, 16000, 1600},     // -20 dB on the right
+        {-2000, 600, 801, 1600},     // both rules together
     };
     for (const auto& c : cases)
     {

@@ -49,8 +49,12 @@ TEST_F(AudioEngineTest, VolumeMapsToTwentyDecibels)
         LONG hundredths;
         float kept;
     } cases[] = {
-        {1.0f, 0, 1.0f},     {0.5f, -1000, 0.5f},  {0.0f, -2000, 0.0f},
-        {0.25f, -1500, 0.25f}, {2.0f, 0, 1.0f},    {-1.0f, -2000, 0.0f},
+        {1.0f, 0, 1.0f},
+        {0.5f, -1000, 0.5f},
+        {0.0f, -2000, 0.0f},
+        {0.25f, -1500, 0.25f},
+        {2.0f, 0, 1.0f},
+        {-1.0f, -2000, 0.0f},
         {std::numeric_limits<float>::quiet_NaN(), -2000, 0.0f},
     };
     for (const auto& c : cases)
@@ -163,7 +167,8 @@ TEST_F(AudioEngineTest, AFileThatDoesNotLoadLeavesTheSoundWithoutData)
         Bytes file;
     } cases[] = {
         {"empty data chunk", Riff("WAVE", {Chunk("fmt ", FmtPcm(1, 22050, 8)), Chunk("data", {})})},
-        {"not PCM", [] {
+        {"not PCM",
+         [] {
              Bytes fmt = FmtPcm(1, 22050, 8);
              fmt[0] = 2;
              PutU16(fmt, 0);
@@ -209,8 +214,7 @@ TEST_F(AudioEngineTest, ReloadingReplacesTheData)
 TEST_F(AudioEngineTest, AHugeDeclaredDataSizeGivesTheBytesInTheFile)
 {
     const Bytes samples(1000, 0x81);
-    CSoundBufferDS* s =
-        Load(Riff("WAVE", {Chunk("fmt ", FmtPcm(1, 22050, 8)), Chunk("data", samples, 0x7FFFFFF0)}));
+    CSoundBufferDS* s = Load(Riff("WAVE", {Chunk("fmt ", FmtPcm(1, 22050, 8)), Chunk("data", samples, 0x7FFFFFF0)}));
     ASSERT_NE(s->GetBuffer(), nullptr);
     EXPECT_EQ(s->GetDataSize(), samples.size());
 }
@@ -218,8 +222,7 @@ TEST_F(AudioEngineTest, AHugeDeclaredDataSizeGivesTheBytesInTheFile)
 TEST_F(AudioEngineTest, ThreeDSounds)
 {
     CSound* stereo = m_pEngine->CreateSound(kSoundFlag3D, 0);
-    EXPECT_EQ(stereo->LoadFromFile(WriteTemp("stereo3d.wav", Wav(2, 22050, 16, Bytes(64, 0))).c_str(), false),
-              eFAILED);
+    EXPECT_EQ(stereo->LoadFromFile(WriteTemp("stereo3d.wav", Wav(2, 22050, 16, Bytes(64, 0))).c_str(), false), eFAILED);
     EXPECT_EQ(static_cast<CSoundBufferDS*>(stereo)->GetBuffer(), nullptr);
 
     CSoundBufferDS* s = Load(Wav(1, 22050, 16, Pcm16(Ramp(20))), kSoundFlag3D);

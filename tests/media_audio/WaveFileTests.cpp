@@ -57,11 +57,11 @@ TEST(WaveFile, ReadsFormatAndDataOfValidFiles)
          Riff("WAVE", {Chunk("junk", {1, 2, 3}), Chunk("fmt ", FmtPcm(1, 22050, 8)),
                        Chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), Chunk("data", mono8)}),
          1, 8, 22050, mono8},
-        {"data before fmt", Riff("WAVE", {Chunk("data", stereo16), Chunk("fmt ", FmtPcm(2, 44100, 16))}), 2, 16,
-         44100, stereo16},
+        {"data before fmt", Riff("WAVE", {Chunk("data", stereo16), Chunk("fmt ", FmtPcm(2, 44100, 16))}), 2, 16, 44100,
+         stereo16},
         {"huge declared data size",
-         Riff("WAVE", {Chunk("fmt ", FmtPcm(1, 22050, 8)), Chunk("data", {0x80, 0x90, 0xA0, 0xB0}, 0xFFFFFFF0)}), 1,
-         8, 22050, Bytes{0x80, 0x90, 0xA0, 0xB0}},
+         Riff("WAVE", {Chunk("fmt ", FmtPcm(1, 22050, 8)), Chunk("data", {0x80, 0x90, 0xA0, 0xB0}, 0xFFFFFFF0)}), 1, 8,
+         22050, Bytes{0x80, 0x90, 0xA0, 0xB0}},
         {"large data", Wav(1, 44100, 8, big), 1, 8, 44100, big},
     };
     for (const ReadCase& c : cases)
@@ -105,7 +105,8 @@ TEST(WaveFile, RefusesBrokenFiles)
         {"data declared but absent", Riff("WAVE", {Chunk("fmt ", fmt), Chunk("data", {}, 1000)})},
         {"missing fmt chunk", Riff("WAVE", {Chunk("data", data)})},
         {"fmt shorter than 16 bytes", Riff("WAVE", {Chunk("fmt ", shortFmt), Chunk("data", data)})},
-        {"not RIFF", [&] {
+        {"not RIFF",
+         [&] {
              Bytes b = Wav(1, 22050, 8, data);
              b[3] = 'X';
              return b;
