@@ -43,6 +43,7 @@ class DSoundTest : public testing::Test
     }
     void TearDown() override
     {
+        dsound_test::SetNewBuffersLost(false);
         for (IDirectSoundBuffer* b : m_Buffers)
             b->Release();
         if (m_pDS)
