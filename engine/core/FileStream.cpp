@@ -42,9 +42,10 @@ RESULT CFileStream::Close()
 
 bool CFileStream::Read(void* buffer, size_t elementSize, size_t count)
 {
-    if (!m_pFile || (count && !buffer))
+    size_t bytes;
+    if (!m_pFile || !StreamByteCount(elementSize, count, bytes) || (bytes && !buffer))
         return false;
-    if (elementSize == 0 || count == 0)
+    if (bytes == 0)
         return CStream::Read(buffer, elementSize, 0);
     if (fread(buffer, elementSize, count, m_pFile) < count)
         return false;

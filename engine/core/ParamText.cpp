@@ -163,52 +163,48 @@ bool CParamText::FindValue(const char16_t* section, const char16_t* key, char16_
     return true;
 }
 
+// The numeric getters answer their default for a missing key and for an empty value.
+bool CParamText::FindNumber(const char16_t* section, const char16_t* key, char16_t* value) const
+{
+    return FindValue(section, key, value) && value[0];
+}
+
 int32_t CParamText::GetInt(const char16_t* section, const char16_t* key, int32_t defaultValue) const
 {
     char16_t value[kParamLineChars];
-    if (!FindValue(section, key, value) || !value[0])
-        return defaultValue;
-    return WStrToInt(value);
+    return FindNumber(section, key, value) ? WStrToInt(value) : defaultValue;
 }
 
 uint8_t CParamText::GetBool(const char16_t* section, const char16_t* key, uint8_t defaultValue) const
 {
     char16_t value[kParamLineChars];
-    if (!FindValue(section, key, value) || !value[0])
-        return defaultValue;
-    return WStrToInt(value) != 0 ? 1 : 0;
+    return FindNumber(section, key, value) ? uint8_t(WStrToInt(value) != 0) : defaultValue;
 }
 
 uint8_t CParamText::GetByte(const char16_t* section, const char16_t* key, uint8_t defaultValue) const
 {
     char16_t value[kParamLineChars];
-    if (!FindValue(section, key, value) || !value[0])
-        return defaultValue;
-    return static_cast<uint8_t>(static_cast<uint32_t>(WStrToInt(value)) & 0xFFu);
+    return FindNumber(section, key, value) ? static_cast<uint8_t>(static_cast<uint32_t>(WStrToInt(value)) & 0xFFu)
+                                           : defaultValue;
 }
 
 uint16_t CParamText::GetShort(const char16_t* section, const char16_t* key, uint16_t defaultValue) const
 {
     char16_t value[kParamLineChars];
-    if (!FindValue(section, key, value) || !value[0])
-        return defaultValue;
-    return static_cast<uint16_t>(static_cast<uint32_t>(WStrToInt(value)) & 0xFFFFu);
+    return FindNumber(section, key, value) ? static_cast<uint16_t>(static_cast<uint32_t>(WStrToInt(value)) & 0xFFFFu)
+                                           : defaultValue;
 }
 
 float CParamText::GetFloat(const char16_t* section, const char16_t* key, float defaultValue) const
 {
     char16_t value[kParamLineChars];
-    if (!FindValue(section, key, value) || !value[0])
-        return defaultValue;
-    return DoubleToFloat(WStrToFloat(value));
+    return FindNumber(section, key, value) ? DoubleToFloat(WStrToFloat(value)) : defaultValue;
 }
 
 double CParamText::GetDouble(const char16_t* section, const char16_t* key, double defaultValue) const
 {
     char16_t value[kParamLineChars];
-    if (!FindValue(section, key, value) || !value[0])
-        return defaultValue;
-    return WStrToFloat(value);
+    return FindNumber(section, key, value) ? WStrToFloat(value) : defaultValue;
 }
 
 RESULT CParamText::GetString(const char16_t* section, const char16_t* key, const char16_t* defaultValue, char16_t* out,

@@ -47,6 +47,8 @@ class CParamText : public CParam
   protected:
     // Whether the key is there; its value goes to value (kParamLineChars characters).
     bool FindValue(const char16_t* section, const char16_t* key, char16_t* value) const;
+    // The same for a non-empty value.
+    bool FindNumber(const char16_t* section, const char16_t* key, char16_t* value) const;
 
     const char* m_pText;
     uint32_t m_dwLength;
