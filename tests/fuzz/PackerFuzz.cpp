@@ -12,23 +12,27 @@
 
 namespace
 {
-std::string TempPath()
+// One scratch file for the whole run, removed at exit (a plain array outlives every destructor).
+char g_szPath[] = "/tmp/grim-packer-fuzz-XXXXXX";
+
+const char* TempPath()
 {
-    static std::string path = [] {
-        char name[] = "/tmp/grim-packer-fuzz-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
+    static const bool made = [] {
+        int fd = mkstemp(g_szPath);
+        if (fd < 0)
+            return false;
+        close(fd);
+        atexit([] { unlink(g_szPath); });
+        return true;
     }();
-    return path;
+    return made ? g_szPath : nullptr;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = TempPath();
-    FILE* file = fopen(path.c_str(), "wb");
+    const char* path = TempPath();
+    FILE* file = path ? fopen(path, "wb") : nullptr;
     if (!file)
         return 0;
     fwrite(data, 1, size, file);
