@@ -1,6 +1,7 @@
 // The modules this build carries. Each registration appends one entry to its row of the registry.
 #include "engine/3d/dx81/PlaceholderRenderer.h"
 #include "engine/core/Modules.h"
+#include "engine/media/AudioEngineDS8.h"
 #include "engine/media/NetworkEngineWinInet.h"
 
 namespace
@@ -22,9 +23,9 @@ void RegisterRenderGL(SSharedInfos*)
     // The OpenGL renderer registers here once it exists.
 }
 
-void RegisterAudioDX81(SSharedInfos*)
+void RegisterAudioDX81(SSharedInfos* sharedInfos)
 {
-    // The DirectSound audio module registers here once it exists.
+    Register(MODULE_AUDIO, g_AudioDescriptors[2], CreateAudioEngineDS8, sharedInfos);
 }
 
 void RegisterNetworkOS(SSharedInfos* sharedInfos)

@@ -54,16 +54,40 @@ struct HCURSOR__;
 struct HBRUSH__;
 struct HMENU__;
 struct HGDIOBJ__;
-using HWND = HWND__ *;
-using HINSTANCE = HINSTANCE__ *;
-using HMODULE = HINSTANCE__ *;
-using HDC = HDC__ *;
-using HICON = HICON__ *;
-using HCURSOR = HCURSOR__ *;
-using HBRUSH = HBRUSH__ *;
-using HMENU = HMENU__ *;
-using HGDIOBJ = HGDIOBJ__ *;
-using HANDLE = void *;
+using HWND = HWND__*;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE__*;
+using HDC = HDC__*;
+using HICON = HICON__*;
+using HCURSOR = HCURSOR__*;
+using HBRUSH = HBRUSH__*;
+using HMENU = HMENU__*;
+using HGDIOBJ = HGDIOBJ__*;
+using HANDLE = void*;
+
+#ifndef FAILED
+#define FAILED(hr) (HRESULT(hr) < 0)
+#endif
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (HRESULT(hr) >= 0)
+#endif
+
+struct GUID
+{
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using REFIID = const GUID&;
+using REFGUID = const GUID&;
+using LPCGUID = const GUID*;
+
+// Shared by the DirectSound and Direct3D stand-ins, as on Windows.
+struct D3DVECTOR
+{
+    float x, y, z;
+};
 
 // A procedure found at run time (GetProcAddress).
 using FARPROC = intptr_t (*)();
