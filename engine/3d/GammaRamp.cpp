@@ -18,7 +18,8 @@ void ComputeChannel(uint32_t initial, uint32_t correction, uint16_t* out)
     const double exponent = std::log(x) / e;
     for (int i = 0; i < 256; ++i)
     {
-        const double h = i * kInv255;
+        // The level is a single-precision value, so the top level is exactly 1 and every ramp ends at full.
+        const double h = static_cast<float>(i * static_cast<float>(kInv255));
         const double value = 65535.0 * std::pow(h, exponent);
         out[i] = std::isnan(value) ? 0 : FloatToIntClamp<uint16_t>(value);
     }

@@ -13,7 +13,8 @@ struct SGammaRamp
 };
 
 // Entry i of colour c = 65535 x h^(ln(x_c) / ln(0.5)) with h = i / 255 and x_c = (initial + correction_c) /
-// 255 (both factors 1/255 in single precision, everything else in double precision). The sum is the 32-bit
+// 255 (both factors 1/255 in single precision; the level h is a single-precision value, so h = 1 exactly for
+// entry 255; everything else in double precision). The sum is the 32-bit
 // unsigned sum of the two shared words, so a negative correction read from the parameters lowers it. A NaN
 // entry becomes 0; every other entry is clamped to 0..65535 before truncation. An initial level of 128
 // without corrections is close to the identity; larger sums brighten, smaller ones darken.
