@@ -109,7 +109,6 @@ uint32_t C3DObjectPrivate::SetTexture(C3DTexture* texture, uint32_t stage)
 
 RESULT C3DObjectPrivate::SetGroupTexture(C3DTexture* texture, uint32_t group, uint32_t stage)
 {
-    assert(group < m_dwGroupCount && stage < 2);
     if (!m_pTextures || group >= m_dwGroupCount || stage >= 2)
         return eFAILED;
     C3DTexture*& slot = m_pTextures[2 * group + stage];
