@@ -56,3 +56,27 @@ using HBRUSH = HBRUSH__*;
 using HMENU = HMENU__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HANDLE = void*;
+
+#ifndef FAILED
+#define FAILED(hr) (HRESULT(hr) < 0)
+#endif
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (HRESULT(hr) >= 0)
+#endif
+
+struct GUID
+{
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using REFIID = const GUID&;
+using REFGUID = const GUID&;
+using LPCGUID = const GUID*;
+
+// Shared by the DirectSound and Direct3D stand-ins, as on Windows.
+struct D3DVECTOR
+{
+    float x, y, z;
+};

@@ -1,0 +1,10 @@
+// A TCP client of the network module. The desktop build offers none: the object only loads and unloads.
+#pragma once
+
+#include "engine/media/NetworkObject.h"
+
+class CNetworkClientTCP : public CNetworkObject
+{
+  public:
+    using CNetworkObject::CNetworkObject;
+};

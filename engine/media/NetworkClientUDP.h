@@ -1,0 +1,10 @@
+// A UDP client of the network module. The desktop build offers none: the object only loads and unloads.
+#pragma once
+
+#include "engine/media/NetworkObject.h"
+
+class CNetworkClientUDP : public CNetworkObject
+{
+  public:
+    using CNetworkObject::CNetworkObject;
+};

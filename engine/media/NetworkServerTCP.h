@@ -1,0 +1,10 @@
+// A TCP server of the network module. The desktop build offers none: the object only loads and unloads.
+#pragma once
+
+#include "engine/media/NetworkObject.h"
+
+class CNetworkServerTCP : public CNetworkObject
+{
+  public:
+    using CNetworkObject::CNetworkObject;
+};
