@@ -72,6 +72,6 @@ class C3DCamera : public CEngineObject
   protected:
     SSharedInfos* m_pSharedInfos;
     uint32_t m_dwOrientation = ORIENTATION_NORMAL;
-    float m_fAngle = 0.0f;       // radians about z, applied to both projections
-    uint8_t m_bSizeSwapped = 0;  // width and height are exchanged for a quarter turn
+    float m_fAngle = 0.0f;      // radians about z, applied to both projections
+    uint8_t m_bSizeSwapped = 0; // width and height are exchanged for a quarter turn
 };

@@ -132,8 +132,8 @@ RESULT C3DEngine::Unload()
     return eOK;
 }
 
-RESULT C3DEngine::SetDisplayMode(HWND window, uint16_t width, uint16_t height, uint8_t fullscreen,
-                                 uint8_t colorDepth, uint8_t restore)
+RESULT C3DEngine::SetDisplayMode(HWND window, uint16_t width, uint16_t height, uint8_t fullscreen, uint8_t colorDepth,
+                                 uint8_t restore)
 {
     SSharedInfos* si = m_pSharedInfos;
     si->m_wVirtualWidth = width;
@@ -406,8 +406,8 @@ C3DObjectContainer* C3DEngine::CreateObjectContainer(uint32_t id, uint8_t bounda
 
 C3DCallbackContainer* C3DEngine::CreateCallbackContainer(uint32_t id, uint8_t boundary)
 {
-    auto* container = new (std::nothrow)
-        C3DCallbackContainer(m_pSharedInfos, ContainerFlags(id, CONTAINER_KIND_CALLBACK), boundary);
+    auto* container =
+        new (std::nothrow) C3DCallbackContainer(m_pSharedInfos, ContainerFlags(id, CONTAINER_KIND_CALLBACK), boundary);
     if (!container || Failed(m_listContainer.AddTail(Value(container))))
     {
         delete container;

@@ -84,8 +84,8 @@ RESULT C3DTexture::CreateFromDecoder(C3DTextureRaw* raw, RESULT decoded, const c
     if (Succeeded(decoded))
     {
         if (Succeeded(Release()))
-            result = CreateFromPixels(raw->GetWidth(), raw->GetHeight(), raw->GetBitsPerPixel(), raw->GetPixels(),
-                                      name);
+            result =
+                CreateFromPixels(raw->GetWidth(), raw->GetHeight(), raw->GetBitsPerPixel(), raw->GetPixels(), name);
     }
     // The device texture holds its own copy of the pixels.
     raw->Free();

@@ -53,8 +53,8 @@ TEST_F(RawTest, FinishCountsPrimitivesAndLaysOutTheGroups)
         uint32_t vertices;
         int32_t primitives, start;
     } const groups[] = {
-        {PRIMITIVE_TRIANGLE_LIST, 7, 2, 0},  {PRIMITIVE_TRIANGLE_STRIP, 5, 3, 7}, {PRIMITIVE_LINE_STRIP, 1, 0, 12},
-        {PRIMITIVE_LINE_LIST, 5, 2, 13},     {PRIMITIVE_POINT_LIST, 2, 2, 18},    {PRIMITIVE_TRIANGLE_FAN, 2, 0, 20},
+        {PRIMITIVE_TRIANGLE_LIST, 7, 2, 0}, {PRIMITIVE_TRIANGLE_STRIP, 5, 3, 7}, {PRIMITIVE_LINE_STRIP, 1, 0, 12},
+        {PRIMITIVE_LINE_LIST, 5, 2, 13},    {PRIMITIVE_POINT_LIST, 2, 2, 18},    {PRIMITIVE_TRIANGLE_FAN, 2, 0, 20},
         {PRIMITIVE_TRIANGLE_FAN, 4, 2, 22},
     };
     uint32_t g = 0;

@@ -27,9 +27,9 @@ TEST_F(TextureTest, ResourceNameRule)
         const char16_t* path;
         const char16_t* name;
     } const cases[] = {
-        {-1, u"a\\b\\c.png", u"c.png"}, {-1, u"a/b/c.png", u"c.png"},  {-1, u"a/b\\c.png", u"c.png"},
-        {-1, u"a\\b/c.png", u"b/c.png"}, {-1, u"c.png", u"c.png"},      {0, u"a\\b\\c.png", u"a\\b\\c.png"},
-        {2, u"a\\b\\c.png", u"b\\c.png"}, {50, u"a\\b", u""},            {-1, u"dir\\", u""},
+        {-1, u"a\\b\\c.png", u"c.png"},   {-1, u"a/b/c.png", u"c.png"}, {-1, u"a/b\\c.png", u"c.png"},
+        {-1, u"a\\b/c.png", u"b/c.png"},  {-1, u"c.png", u"c.png"},     {0, u"a\\b\\c.png", u"a\\b\\c.png"},
+        {2, u"a\\b\\c.png", u"b\\c.png"}, {50, u"a\\b", u""},           {-1, u"dir\\", u""},
     };
     for (const auto& c : cases)
     {
