@@ -377,15 +377,9 @@ void C3DObject::SetPointSize(float ratio)
 
 RESULT C3DObject::SetName(const char16_t* name)
 {
-    char16_t* copy = nullptr;
-    if (name)
-    {
-        const size_t length = WStrLen(name);
-        copy = new (std::nothrow) char16_t[length + 1];
-        if (!copy)
-            return eOUT_OF_MEMORY;
-        WStrCopy(copy, length + 1, name);
-    }
+    char16_t* copy = CopyName(name);
+    if (name && !copy)
+        return eOUT_OF_MEMORY;
     delete[] m_pszName;
     m_pszName = copy;
     return eOK;

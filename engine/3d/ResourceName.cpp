@@ -3,6 +3,8 @@
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Text.h"
 
+#include <new>
+
 const char16_t* FileNamePart(const char16_t* path)
 {
     if (!path)
@@ -35,4 +37,15 @@ const char16_t* ResourceName(const SSharedInfos* sharedInfos, const char16_t* pa
     // A skip longer than the path leaves an empty name rather than reading past the terminator.
     size_t length = WStrLen(path);
     return path + (static_cast<size_t>(skip) < length ? static_cast<size_t>(skip) : length);
+}
+
+char16_t* CopyName(const char16_t* name)
+{
+    if (!name)
+        return nullptr;
+    const size_t length = WStrLen(name);
+    char16_t* copy = new (std::nothrow) char16_t[length + 1];
+    if (copy)
+        WStrCopy(copy, length + 1, name);
+    return copy;
 }

@@ -11,3 +11,6 @@ const char16_t* ResourceName(const SSharedInfos* sharedInfos, const char16_t* pa
 
 // The part of a path after its last "\" or, when there is none, its last "/".
 const char16_t* FileNamePart(const char16_t* path);
+
+// An owned copy of a name (delete[] it), null for a null name or when no memory is left.
+char16_t* CopyName(const char16_t* name);
