@@ -2,6 +2,7 @@
 
 #include "engine/3d/ResourceName.h"
 #include "engine/core/PackerFile.h"
+#include "engine/core/ResourceLoading.h"
 #include "engine/core/Text.h"
 
 #include <new>
@@ -53,7 +54,7 @@ RESULT C3DShader::SetName(const char16_t* name)
 
 RESULT C3DShader::MakeFromAddress(const void*, uint32_t, const char16_t* name)
 {
-    return SetName(FileNamePart(name));
+    return SetName(GetFileNamePart(name));
 }
 
 RESULT C3DShader::LoadFromPacker(SPackerFile* entry)
