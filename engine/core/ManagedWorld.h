@@ -40,9 +40,9 @@ class CManagedWorld : public CWorld
 
     // Scales the window size down to the virtual size (unless both virtual sizes are 0xFFFF), loads the world,
     // then reads CAMERA SPEED_FACTOR.
-    RESULT Load(HWND window, uint16_t width, uint16_t height, uint8_t colorDepth, uint8_t fullscreen,
-                uint8_t resizable, uint8_t vsync, uint32_t orientation, const char16_t* dataFolder,
-                uint16_t virtualWidth, uint16_t virtualHeight) override;
+    RESULT Load(HWND window, uint16_t width, uint16_t height, uint8_t colorDepth, uint8_t fullscreen, uint8_t resizable,
+                uint8_t vsync, uint32_t orientation, const char16_t* dataFolder, uint16_t virtualWidth,
+                uint16_t virtualHeight) override;
     // WM_DESTROY quits (unless the window is being re-created), WM_SIZE resizes; every other message goes to
     // the world's input state. 0.
     RESULT OnMessage(MSG* message) override;
@@ -73,13 +73,13 @@ class CManagedWorld : public CWorld
     RESULT DestroyMainWindow(SWindowInfo* windowInfo);
 
     uint8_t m_bForceCharsetFont;
-    uint32_t m_dwResourceWord;    // the source kinds of resources and of the charset font's pages
-    uint32_t m_dwPlatformIndex;   // row of the platform-kind table
-    float m_fSpeedFactor;         // CAMERA SPEED_FACTOR
-    uint8_t m_bIgnoreInput;       // set after long steps inside a frame
+    uint32_t m_dwResourceWord;  // the source kinds of resources and of the charset font's pages
+    uint32_t m_dwPlatformIndex; // row of the platform-kind table
+    float m_fSpeedFactor;       // CAMERA SPEED_FACTOR
+    uint8_t m_bIgnoreInput;     // set after long steps inside a frame
     char16_t m_szClassName[32];
     char m_szApplicationNameA[32];
     char16_t m_szApplicationName[32];
     PFN_ON_HOST_EVENT pfOnHostEvent;
-    SWindowInfo* m_pWindowInfo;   // set by ShowMainWindow
+    SWindowInfo* m_pWindowInfo; // set by ShowMainWindow
 };

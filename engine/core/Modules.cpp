@@ -37,10 +37,18 @@ const SModuleDescriptor g_NetworkDescriptors[kNetworkDescriptorCount] = {
 };
 
 const SPlatformKind g_PlatformKinds[kPlatformKindCount] = {
-    {u"WIN32", u"Win32", 0, 5},       {u"MACOS", u"MacOS", 0, 16},       {u"LINUX", u"Linux", 0, 16},
-    {u"IPHONE", u"iPhone", 1, 5},     {u"IPAD", u"iPad", 0, 16},         {u"ANDROID", u"Android", 1, 11},
-    {u"FLASHAS3", u"FlashAS3", 0, 16}, {u"XBOX360", u"Xbox360", 0, 16},   {u"PS3", u"PS3", 0, 20},
-    {u"WII", u"Wii", 0, 16},          {u"WINCE", u"WinCE", 1, 9},        {u"S60", u"S60", 1, 8},
+    {u"WIN32", u"Win32", 0, 5},
+    {u"MACOS", u"MacOS", 0, 16},
+    {u"LINUX", u"Linux", 0, 16},
+    {u"IPHONE", u"iPhone", 1, 5},
+    {u"IPAD", u"iPad", 0, 16},
+    {u"ANDROID", u"Android", 1, 11},
+    {u"FLASHAS3", u"FlashAS3", 0, 16},
+    {u"XBOX360", u"Xbox360", 0, 16},
+    {u"PS3", u"PS3", 0, 20},
+    {u"WII", u"Wii", 0, 16},
+    {u"WINCE", u"WinCE", 1, 9},
+    {u"S60", u"S60", 1, 8},
     {u"PSP", u"PSP", 1, 4},
 };
 
@@ -90,7 +98,8 @@ RESULT ValidPlatform(uint16_t rendererId, uint16_t audioId, uint16_t inputId, ui
     {
         EModuleKind m_Kind;
         uint16_t m_wId;
-    } order[] = {{MODULE_AUDIO, audioId}, {MODULE_INPUT, inputId}, {MODULE_NETWORK, networkId}, {MODULE_3D, rendererId}};
+    } order[] = {
+        {MODULE_AUDIO, audioId}, {MODULE_INPUT, inputId}, {MODULE_NETWORK, networkId}, {MODULE_3D, rendererId}};
     for (const auto& wanted : order)
     {
         SModuleSelection& selection = sharedInfos->m_Modules[wanted.m_Kind];

@@ -17,11 +17,11 @@ constexpr uint32_t MODULE_FLAG_NETWORK = 0x8000000;
 
 struct SModuleDescriptor
 {
-    uint32_t m_dwId;              // compared as 16 bits
+    uint32_t m_dwId; // compared as 16 bits
     const char16_t* m_szShortName;
     const char16_t* m_szLongName;
-    uint32_t m_dwVersion;         // 0x10000 for real modules, 0 for the disabled rows
-    uint32_t m_dwFlags;           // the kind bit and the module's own bit
+    uint32_t m_dwVersion; // 0x10000 for real modules, 0 for the disabled rows
+    uint32_t m_dwFlags;   // the kind bit and the module's own bit
 };
 
 // The descriptor tables: renderers by id 0 to 9; audio, input and network with their "-Disabled-" row 0.

@@ -263,9 +263,8 @@ void CWorld::ReadRenderSettings()
     param.Switch(infos->m_StencilShadow, u"STENCIL_SHADOW", u"STENCIL_SHADOW", 1);
 }
 
-RESULT CWorld::Load(HWND window, uint16_t virtualWidth, uint16_t virtualHeight, uint8_t colorDepth,
-                    uint8_t fullscreen, uint8_t resizable, uint8_t vsync, uint32_t orientation, const char16_t*,
-                    uint16_t, uint16_t)
+RESULT CWorld::Load(HWND window, uint16_t virtualWidth, uint16_t virtualHeight, uint8_t colorDepth, uint8_t fullscreen,
+                    uint8_t resizable, uint8_t vsync, uint32_t orientation, const char16_t*, uint16_t, uint16_t)
 {
     m_bLoadStarted = true;
     SSharedInfos* infos = m_pSharedInfos;
@@ -329,8 +328,7 @@ RESULT CWorld::Load(HWND window, uint16_t virtualWidth, uint16_t virtualHeight, 
             return eFAILED;
         }
     }
-    if (const SModuleSelection& network = infos->m_Modules[MODULE_NETWORK];
-        network.m_pDescriptor && network.m_pfCreate)
+    if (const SModuleSelection& network = infos->m_Modules[MODULE_NETWORK]; network.m_pDescriptor && network.m_pfCreate)
     {
         m_pNetworkEngine = static_cast<CNetworkEngine*>(network.m_pfCreate(infos));
         if (!m_pNetworkEngine)

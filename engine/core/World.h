@@ -76,8 +76,8 @@ class CWorld : public CEngineObject
 
   private:
     // Loads an optional module; one whose Load fails is unloaded, destroyed and dropped with its warning.
-    template <class TModule> void LoadOptionalModule(TModule*& module, EModuleKind kind, HWND window,
-                                                     const char16_t* warning);
+    template <class TModule>
+    void LoadOptionalModule(TModule*& module, EModuleKind kind, HWND window, const char16_t* warning);
     // Reads the engine parameters into the render settings of the shared record.
     void ReadRenderSettings();
 

@@ -9,16 +9,16 @@ namespace
 using namespace win32_detail;
 
 // The window a device context's gamma calls act on.
-SWindow *GammaWindow(HDC dc)
+SWindow* GammaWindow(HDC dc)
 {
     if (HWND hwnd = WindowFromDC(dc))
         return LookupWindow(hwnd);
-    SState &state = State();
-    if (SWindow *active = LookupWindow(state.m_hActive); active && active->m_bVisible)
+    SState& state = State();
+    if (SWindow* active = LookupWindow(state.m_hActive); active && active->m_bVisible)
         return active;
-    for (auto &entry : state.m_Windows)
+    for (auto& entry : state.m_Windows)
     {
-        SWindow *window = entry.second.get();
+        SWindow* window = entry.second.get();
         if (!window->m_bRemote && !window->m_bDestroying && window->m_bVisible)
             return window;
     }
@@ -28,10 +28,10 @@ SWindow *GammaWindow(HDC dc)
 // Confines the pointer to the part of the rectangle (screen coordinates) that lies over our window.
 void ApplyClip()
 {
-    SState &state = State();
-    for (auto &entry : state.m_Windows)
+    SState& state = State();
+    for (auto& entry : state.m_Windows)
     {
-        SWindow *window = entry.second.get();
+        SWindow* window = entry.second.get();
         if (window->m_bRemote || window->m_bDestroying || !window->m_pSdlWindow)
             continue;
         if (!state.m_bCursorClipped)
@@ -71,9 +71,9 @@ void ApplyClip()
 }
 } // namespace
 
-LONG ChangeDisplaySettingsW(DEVMODEW *mode, DWORD flags)
+LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD flags)
 {
-    SState &state = State();
+    SState& state = State();
     if (!mode)
     {
         state.m_bModeSet = false;
@@ -97,25 +97,25 @@ LONG ChangeDisplaySettingsW(DEVMODEW *mode, DWORD flags)
 
 BOOL GetDeviceGammaRamp(HDC dc, LPVOID ramp)
 {
-    SWindow *window = GammaWindow(dc);
+    SWindow* window = GammaWindow(dc);
     if (!window || !ramp)
         return FALSE;
-    Uint16 *entries = static_cast<Uint16 *>(ramp);
+    Uint16* entries = static_cast<Uint16*>(ramp);
     return SDL_GetWindowGammaRamp(window->m_pSdlWindow, entries, entries + 256, entries + 512) == 0 ? TRUE : FALSE;
 }
 
 BOOL SetDeviceGammaRamp(HDC dc, LPVOID ramp)
 {
-    SWindow *window = GammaWindow(dc);
+    SWindow* window = GammaWindow(dc);
     if (!window || !ramp)
         return FALSE;
-    const Uint16 *entries = static_cast<const Uint16 *>(ramp);
+    const Uint16* entries = static_cast<const Uint16*>(ramp);
     return SDL_SetWindowGammaRamp(window->m_pSdlWindow, entries, entries + 256, entries + 512) == 0 ? TRUE : FALSE;
 }
 
-BOOL ClipCursor(const RECT *rect)
+BOOL ClipCursor(const RECT* rect)
 {
-    SState &state = State();
+    SState& state = State();
     if (rect)
     {
         if (state.m_bCursorClipped && state.m_rcCursorClip.left == rect->left &&
@@ -137,7 +137,7 @@ BOOL ClipCursor(const RECT *rect)
 
 HWND SetCapture(HWND hwnd)
 {
-    SState &state = State();
+    SState& state = State();
     HWND old = state.m_hCapture;
     if (!LookupWindow(hwnd))
         return old;
@@ -149,7 +149,7 @@ HWND SetCapture(HWND hwnd)
 
 BOOL ReleaseCapture()
 {
-    SState &state = State();
+    SState& state = State();
     if (state.m_hCapture)
     {
         state.m_hCapture = nullptr;
@@ -165,7 +165,7 @@ HWND GetCapture()
 
 int ShowCursor(BOOL show)
 {
-    SState &state = State();
+    SState& state = State();
     state.m_nCursorCount += show ? 1 : -1;
     if (state.m_bVideo)
         SDL_ShowCursor(state.m_nCursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);

@@ -11,10 +11,10 @@
 
 namespace
 {
-const LONGLONG *g_pFakeCounter = nullptr;
+const LONGLONG* g_pFakeCounter = nullptr;
 LONGLONG g_FakeFrequency = 0;
 bool g_bFailCounter = false;
-const DWORD *g_pFakeTicks = nullptr;
+const DWORD* g_pFakeTicks = nullptr;
 void (*g_pfSleepHook)(DWORD) = nullptr;
 
 // The program's module and the platform libraries LoadLibraryW knows, as fixed pseudo handles.
@@ -29,7 +29,7 @@ LONGLONG MonotonicNanoseconds()
 }
 } // namespace
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER *count)
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
 {
     if (!count || g_bFailCounter)
         return FALSE;
@@ -37,7 +37,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER *count)
     return TRUE;
 }
 
-BOOL QueryPerformanceFrequency(LARGE_INTEGER *frequency)
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
 {
     if (!frequency || g_bFailCounter)
         return FALSE;
@@ -94,7 +94,7 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
     std::u16string value;
     if (WStrCompareNoCase(name, u"APPDATA") == 0)
         value = AppDataFolderW();
-    else if (const char *host = getenv(Utf16ToUtf8(name).c_str()))
+    else if (const char* host = getenv(Utf16ToUtf8(name).c_str()))
         value = Utf8ToUtf16(host);
     if (value.empty())
         return 0;
@@ -104,14 +104,14 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
     return static_cast<DWORD>(value.size());
 }
 
-void kernel_test::SetPerformanceCounter(const LONGLONG *counter, LONGLONG frequency, bool failCounter)
+void kernel_test::SetPerformanceCounter(const LONGLONG* counter, LONGLONG frequency, bool failCounter)
 {
     g_pFakeCounter = counter;
     g_FakeFrequency = frequency;
     g_bFailCounter = failCounter;
 }
 
-void kernel_test::SetTickCount(const DWORD *ticks)
+void kernel_test::SetTickCount(const DWORD* ticks)
 {
     g_pFakeTicks = ticks;
 }

@@ -5,8 +5,8 @@
 #include "platform/win32/WinTypes.h"
 
 // The monotonic counter and its frequency (counts per second). Both always succeed here.
-BOOL QueryPerformanceCounter(LARGE_INTEGER *count);
-BOOL QueryPerformanceFrequency(LARGE_INTEGER *frequency);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 DWORD GetTickCount();
 // Suspends the thread for the given milliseconds.

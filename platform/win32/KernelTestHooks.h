@@ -7,9 +7,9 @@ namespace kernel_test
 {
 // Replaces the performance counter: each QueryPerformanceCounter returns *counter, and the frequency is
 // frequency. Pass nullptr to return to the real clock. failCounter makes both queries fail.
-void SetPerformanceCounter(const LONGLONG *counter, LONGLONG frequency, bool failCounter = false);
+void SetPerformanceCounter(const LONGLONG* counter, LONGLONG frequency, bool failCounter = false);
 // Replaces GetTickCount's reading (nullptr for the real one).
-void SetTickCount(const DWORD *ticks);
+void SetTickCount(const DWORD* ticks);
 // Replaces Sleep: the hook is called with the milliseconds instead of sleeping (nullptr to sleep again).
 void SetSleepHook(void (*hook)(DWORD milliseconds));
 } // namespace kernel_test

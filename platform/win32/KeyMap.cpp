@@ -91,7 +91,7 @@ SKeyCode Code(int virtualKey, int scanCode, bool extended = false)
 }
 } // namespace
 
-SKeyCode MapSdlKey(const SDL_Keysym &key)
+SKeyCode MapSdlKey(const SDL_Keysym& key)
 {
     const SDL_Scancode sc = key.scancode;
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
@@ -114,10 +114,10 @@ SKeyCode MapSdlKey(const SDL_Keysym &key)
         return Code(VK_F1 + 12 + (sc - SDL_SCANCODE_F13), 0);
     if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_PERIOD)
     {
-        const SKeypadRow &row = kKeypad[sc - SDL_SCANCODE_KP_1];
+        const SKeypadRow& row = kKeypad[sc - SDL_SCANCODE_KP_1];
         return Code((key.mod & KMOD_NUM) ? row.m_nDigit : row.m_nNavigation, row.m_nScanCode);
     }
-    for (const SKeyRow &row : kKeys)
+    for (const SKeyRow& row : kKeys)
         if (row.m_Scancode == sc)
             return SKeyCode{row.m_nVirtualKey, row.m_nSideKey, row.m_nScanCode, row.m_bExtended};
     return SKeyCode{0, 0, 0, false};

@@ -15,5 +15,5 @@ struct SKeyCode
 
 // Letters follow the layout (the key's symbol) as Windows codes do; every other key follows its position.
 // The keypad gives digits with Num Lock on and the navigation codes with it off.
-SKeyCode MapSdlKey(const SDL_Keysym &key);
+SKeyCode MapSdlKey(const SDL_Keysym& key);
 } // namespace win32_detail

@@ -8,15 +8,15 @@ namespace
 {
 struct SCountryLangId
 {
-    const char *m_szCountry;
+    const char* m_szCountry;
     LANGID m_wLangId;
 };
 
 struct SLanguageIds
 {
-    const char *m_szLanguage;
+    const char* m_szLanguage;
     LANGID m_wPrimary;                  // used with the default sublanguage when no country is listed
-    const SCountryLangId *m_pCountries; // the first row is the language's default
+    const SCountryLangId* m_pCountries; // the first row is the language's default
     size_t m_nCountries;
 };
 
@@ -89,11 +89,11 @@ bool IsAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-const char *LocaleValue()
+const char* LocaleValue()
 {
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
     {
-        const char *value = getenv(name);
+        const char* value = getenv(name);
         if (value && value[0])
             return value;
     }
@@ -103,7 +103,7 @@ const char *LocaleValue()
 
 LANGID GetSystemDefaultLangID()
 {
-    const char *locale = LocaleValue();
+    const char* locale = LocaleValue();
     if (!locale)
         return kEnglishUS;
     // language[_territory][.codeset][@modifier]
@@ -119,11 +119,11 @@ LANGID GetSystemDefaultLangID()
         return kEnglishUS; // not a language code
     if (locale[i] == '_')
     {
-        const char *territory = locale + i + 1;
+        const char* territory = locale + i + 1;
         for (size_t j = 0; j < 3 && IsAsciiLetter(territory[j]); ++j)
             country[j] = static_cast<char>(territory[j] & ~0x20);
     }
-    for (const SLanguageIds &row : kLanguages)
+    for (const SLanguageIds& row : kLanguages)
     {
         if (strcmp(row.m_szLanguage, language) != 0)
             continue;

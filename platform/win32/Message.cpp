@@ -27,7 +27,7 @@ void PollInstances(bool force)
 }
 
 // The generic key of a pair and its two sides.
-bool SidesOf(int virtualKey, int *left, int *right)
+bool SidesOf(int virtualKey, int* left, int* right)
 {
     switch (virtualKey)
     {
@@ -48,7 +48,7 @@ bool SidesOf(int virtualKey, int *left, int *right)
     }
 }
 
-void SetKeyEntry(uint8_t *table, int key, bool down)
+void SetKeyEntry(uint8_t* table, int key, bool down)
 {
     if (down)
     {
@@ -61,7 +61,7 @@ void SetKeyEntry(uint8_t *table, int key, bool down)
 }
 
 // Updates a key and, for a side of a pair, the generic key (down while either side is).
-void UpdateKeyTable(uint8_t *table, int virtualKey, int sideKey, bool down)
+void UpdateKeyTable(uint8_t* table, int virtualKey, int sideKey, bool down)
 {
     SetKeyEntry(table, sideKey & 0xFF, down);
     int left, right;
@@ -100,7 +100,7 @@ bool MessageKeyDown(int virtualKey)
 
 HWND KeyboardTarget(uint32_t sdlWindowId)
 {
-    if (SWindow *window = LookupSdlWindow(sdlWindowId))
+    if (SWindow* window = LookupSdlWindow(sdlWindowId))
         return window->m_hWnd;
     return LookupWindow(State().m_hFocus) ? State().m_hFocus : nullptr;
 }
@@ -122,10 +122,10 @@ WORD Coordinate16(long long value)
 
 // The window a mouse event goes to (the capture window while there is one) and the pointer in its client
 // coordinates; false when the event names no window of ours.
-bool MousePoint(uint32_t sdlWindowId, int hostX, int hostY, HWND *target, long long *x, long long *y)
+bool MousePoint(uint32_t sdlWindowId, int hostX, int hostY, HWND* target, long long* x, long long* y)
 {
-    SState &state = State();
-    SWindow *source = LookupSdlWindow(sdlWindowId);
+    SState& state = State();
+    SWindow* source = LookupSdlWindow(sdlWindowId);
     if (!source)
         source = LookupWindow(state.m_hCapture);
     if (!source)
@@ -136,7 +136,7 @@ bool MousePoint(uint32_t sdlWindowId, int hostX, int hostY, HWND *target, long l
     long long screenY = static_cast<long long>(source->m_nY) + cy;
     state.m_ptCursor = POINT{static_cast<LONG>(std::clamp<long long>(screenX, INT32_MIN, INT32_MAX)),
                              static_cast<LONG>(std::clamp<long long>(screenY, INT32_MIN, INT32_MAX))};
-    SWindow *window = LookupWindow(state.m_hCapture);
+    SWindow* window = LookupWindow(state.m_hCapture);
     if (!window)
         window = source;
     *target = window->m_hWnd;
@@ -145,12 +145,12 @@ bool MousePoint(uint32_t sdlWindowId, int hostX, int hostY, HWND *target, long l
     return true;
 }
 
-void TranslateKey(const SDL_KeyboardEvent &event)
+void TranslateKey(const SDL_KeyboardEvent& event)
 {
     SKeyCode code = MapSdlKey(event.keysym);
     if (!code.m_nVirtualKey)
         return;
-    SState &state = State();
+    SState& state = State();
     const bool down = event.type == SDL_KEYDOWN;
     const bool wasDown = AsyncDown(code.m_nSideKey);
     UpdateKeyTable(state.m_KeyAsync, code.m_nVirtualKey, code.m_nSideKey, down);
@@ -181,7 +181,7 @@ void TranslateKey(const SDL_KeyboardEvent &event)
     PostToQueue(target, message, static_cast<WPARAM>(code.m_nVirtualKey), lParam);
 }
 
-void TranslateText(const SDL_TextInputEvent &event)
+void TranslateText(const SDL_TextInputEvent& event)
 {
     HWND target = KeyboardTarget(event.windowID);
     if (!target)
@@ -191,19 +191,19 @@ void TranslateText(const SDL_TextInputEvent &event)
         PostToQueue(target, WM_CHAR, unit, 1);
 }
 
-void TranslateMotion(const SDL_MouseMotionEvent &event)
+void TranslateMotion(const SDL_MouseMotionEvent& event)
 {
     HWND target;
     long long x, y;
     if (!MousePoint(event.windowID, event.x, event.y, &target, &x, &y))
         return;
-    SWindow *window = LookupWindow(target);
+    SWindow* window = LookupWindow(target);
     if (!State().m_hCapture && window && x >= 0 && y >= 0 && x < window->m_nWidth && y < window->m_nHeight)
         SendToWindow(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     PostToQueue(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(Coordinate16(x), Coordinate16(y)));
 }
 
-void TranslateButton(const SDL_MouseButtonEvent &event)
+void TranslateButton(const SDL_MouseButtonEvent& event)
 {
     WPARAM bit;
     int virtualKey;
@@ -222,7 +222,7 @@ void TranslateButton(const SDL_MouseButtonEvent &event)
     default:
         return;
     }
-    SState &state = State();
+    SState& state = State();
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     if (down)
         state.m_dwMouseButtons |= bit;
@@ -237,7 +237,7 @@ void TranslateButton(const SDL_MouseButtonEvent &event)
     PostToQueue(target, down ? downMessage : upMessage, MouseKeyFlags(), MAKELPARAM(Coordinate16(x), Coordinate16(y)));
 }
 
-void TranslateWheel(const SDL_MouseWheelEvent &event)
+void TranslateWheel(const SDL_MouseWheelEvent& event)
 {
     double notches = event.preciseY != 0.0f ? event.preciseY : event.y;
     if (event.direction == SDL_MOUSEWHEEL_FLIPPED)
@@ -253,14 +253,14 @@ void TranslateWheel(const SDL_MouseWheelEvent &event)
     if (LookupWindow(State().m_hFocus))
         target = State().m_hFocus; // the wheel goes to the focus window, as on Win32
     // The wheel message carries the pointer in screen coordinates.
-    const POINT &screen = State().m_ptCursor;
+    const POINT& screen = State().m_ptCursor;
     PostToQueue(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), Coordinate16(delta)),
                 MAKELPARAM(Coordinate16(screen.x), Coordinate16(screen.y)));
 }
 
-void TranslateWindowEvent(const SDL_WindowEvent &event)
+void TranslateWindowEvent(const SDL_WindowEvent& event)
 {
-    SWindow *window = LookupSdlWindow(event.windowID);
+    SWindow* window = LookupSdlWindow(event.windowID);
     if (!window)
         return;
     HWND hwnd = window->m_hWnd;
@@ -316,7 +316,7 @@ void PumpHost()
     PollInstances(false);
 }
 
-bool Matches(const MSG &msg, HWND hwnd, UINT filterMin, UINT filterMax)
+bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     if (hwnd && msg.hwnd != hwnd)
         return false;
@@ -328,7 +328,7 @@ bool FilterAllows(UINT message, UINT filterMin, UINT filterMax)
     return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
-void OnRetrieved(const MSG &msg)
+void OnRetrieved(const MSG& msg)
 {
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYUP ||
         msg.message == WM_SYSKEYUP)
@@ -339,7 +339,7 @@ void OnRetrieved(const MSG &msg)
     }
     else if (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONUP)
     {
-        uint8_t *table = State().m_KeyMessage;
+        uint8_t* table = State().m_KeyMessage;
         SetKeyEntry(table, VK_LBUTTON, (msg.wParam & MK_LBUTTON) != 0);
         SetKeyEntry(table, VK_RBUTTON, (msg.wParam & MK_RBUTTON) != 0);
         SetKeyEntry(table, VK_MBUTTON, (msg.wParam & MK_MBUTTON) != 0);
@@ -354,7 +354,7 @@ SHORT KeyStateWord(uint8_t entry)
 
 void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool atFront)
 {
-    SState &state = State();
+    SState& state = State();
     MSG msg{hwnd, message, wParam, lParam, GetTickCount(), state.m_ptCursor};
     if (atFront)
         state.m_Queue.push_front(msg);
@@ -364,16 +364,16 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool atF
 
 void ForgetWindowMessages(HWND hwnd)
 {
-    SState &state = State();
+    SState& state = State();
     state.m_Queue.erase(
-        std::remove_if(state.m_Queue.begin(), state.m_Queue.end(), [hwnd](const MSG &msg) { return msg.hwnd == hwnd; }),
+        std::remove_if(state.m_Queue.begin(), state.m_Queue.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
         state.m_Queue.end());
     state.m_Timers.erase(std::remove_if(state.m_Timers.begin(), state.m_Timers.end(),
-                                        [hwnd](const STimer &timer) { return timer.m_hWnd == hwnd; }),
+                                        [hwnd](const STimer& timer) { return timer.m_hWnd == hwnd; }),
                          state.m_Timers.end());
 }
 
-void TranslateHostEvent(const SDL_Event &event)
+void TranslateHostEvent(const SDL_Event& event)
 {
     switch (event.type)
     {
@@ -408,12 +408,12 @@ void TranslateHostEvent(const SDL_Event &event)
 
 using namespace win32_detail;
 
-BOOL PeekMessageW(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     if (!msg)
         return FALSE;
     PumpHost();
-    SState &state = State();
+    SState& state = State();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     for (auto it = state.m_Queue.begin(); it != state.m_Queue.end(); ++it)
     {
@@ -438,7 +438,7 @@ BOOL PeekMessageW(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     if (FilterAllows(WM_TIMER, filterMin, filterMax))
     {
         DWORD now = GetTickCount();
-        for (STimer &timer : state.m_Timers)
+        for (STimer& timer : state.m_Timers)
         {
             if ((hwnd && timer.m_hWnd != hwnd) || static_cast<int32_t>(now - timer.m_dwDue) < 0)
                 continue;
@@ -452,7 +452,7 @@ BOOL PeekMessageW(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return FALSE;
 }
 
-BOOL TranslateMessage(const MSG *msg)
+BOOL TranslateMessage(const MSG* msg)
 {
     if (!msg)
         return FALSE;
@@ -487,7 +487,7 @@ BOOL TranslateMessage(const MSG *msg)
     return TRUE;
 }
 
-LRESULT DispatchMessageW(const MSG *msg)
+LRESULT DispatchMessageW(const MSG* msg)
 {
     if (!msg)
         return 0;
@@ -515,7 +515,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL WaitMessage()
 {
-    SState &state = State();
+    SState& state = State();
     for (;;)
     {
         PumpHost();
@@ -523,7 +523,7 @@ BOOL WaitMessage()
             return TRUE;
         DWORD now = GetTickCount();
         Uint32 wait = static_cast<Uint32>(kInstancePollMs);
-        for (const STimer &timer : state.m_Timers)
+        for (const STimer& timer : state.m_Timers)
         {
             int32_t left = static_cast<int32_t>(timer.m_dwDue - now);
             if (left <= 0)
@@ -542,13 +542,13 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
 {
     if (hwnd && !LookupWindow(hwnd))
         return 0;
-    SState &state = State();
+    SState& state = State();
     if (!hwnd)
         id = state.m_nNextThreadTimer++; // a thread timer gets an id of its own
     // Win32 keeps periods between 10 ms and 0x7FFFFFFF ms.
     milliseconds = std::clamp<UINT>(milliseconds, 10, 0x7FFFFFFF);
     DWORD due = GetTickCount() + milliseconds;
-    for (STimer &timer : state.m_Timers)
+    for (STimer& timer : state.m_Timers)
         if (timer.m_hWnd == hwnd && timer.m_nId == id)
         {
             timer = STimer{hwnd, id, milliseconds, due, proc};
@@ -560,7 +560,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id)
 {
-    auto &timers = State().m_Timers;
+    auto& timers = State().m_Timers;
     for (auto it = timers.begin(); it != timers.end(); ++it)
         if (it->m_hWnd == hwnd && it->m_nId == id)
         {

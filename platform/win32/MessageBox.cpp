@@ -16,7 +16,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
         flags = SDL_MESSAGEBOX_ERROR;
     else if ((type & 0xF0) == MB_ICONWARNING)
         flags = SDL_MESSAGEBOX_WARNING;
-    SWindow *window = LookupWindow(owner);
+    SWindow* window = LookupWindow(owner);
     if (SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(),
                                  window ? window->m_pSdlWindow : nullptr) != 0)
     {

@@ -31,32 +31,32 @@ struct SInstance
     std::vector<int> m_Clients;
 };
 
-std::vector<SInstance> &Instances()
+std::vector<SInstance>& Instances()
 {
     static std::vector<SInstance> instances;
     return instances;
 }
 
-SInstance *FindInstance(const std::u16string &className)
+SInstance* FindInstance(const std::u16string& className)
 {
-    for (SInstance &instance : Instances())
+    for (SInstance& instance : Instances())
         if (SameName(instance.m_strClass, className.c_str()))
             return &instance;
     return nullptr;
 }
 
 // $XDG_RUNTIME_DIR belongs to the user alone; the temporary folder is shared, so names there carry the uid.
-std::string InstancePath(const std::u16string &className, const char *extension)
+std::string InstancePath(const std::u16string& className, const char* extension)
 {
     std::string folder;
     bool shared = false;
     struct stat info;
-    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
         folder = runtime;
     else
     {
-        const char *tmp = getenv("TMPDIR");
+        const char* tmp = getenv("TMPDIR");
         folder = (tmp && tmp[0] == '/') ? tmp : "/tmp";
         shared = true;
     }
@@ -64,7 +64,7 @@ std::string InstancePath(const std::u16string &className, const char *extension)
         folder.pop_back();
     // The class name becomes one file name: no separators, no control characters.
     std::string name = Utf16ToUtf8(className);
-    for (char &c : name)
+    for (char& c : name)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';
     if (name.empty())
@@ -75,7 +75,7 @@ std::string InstancePath(const std::u16string &className, const char *extension)
     return path + extension;
 }
 
-bool FillSocketAddress(const std::string &path, sockaddr_un *address)
+bool FillSocketAddress(const std::string& path, sockaddr_un* address)
 {
     memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
@@ -86,12 +86,12 @@ bool FillSocketAddress(const std::string &path, sockaddr_un *address)
 }
 } // namespace
 
-std::string InstanceLockPath(const std::u16string &className)
+std::string InstanceLockPath(const std::u16string& className)
 {
     return InstancePath(className, ".lock");
 }
 
-EInstanceLock InstanceAcquire(const std::u16string &className)
+EInstanceLock InstanceAcquire(const std::u16string& className)
 {
     if (FindInstance(className))
         return EInstanceLock::Held;
@@ -112,9 +112,9 @@ EInstanceLock InstanceAcquire(const std::u16string &className)
     return EInstanceLock::Held;
 }
 
-void InstanceListen(const std::u16string &className)
+void InstanceListen(const std::u16string& className)
 {
-    SInstance *instance = FindInstance(className);
+    SInstance* instance = FindInstance(className);
     if (!instance || instance->m_nListen >= 0)
         return;
     std::string path = InstancePath(className, ".sock");
@@ -126,7 +126,7 @@ void InstanceListen(const std::u16string &className)
         return;
     // Holding the lock, any socket file left under this name is a dead copy's.
     unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0)
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0)
     {
         close(fd);
         return;
@@ -135,7 +135,7 @@ void InstanceListen(const std::u16string &className)
     instance->m_strSocketPath = path;
 }
 
-int InstanceConnect(const std::u16string &className)
+int InstanceConnect(const std::u16string& className)
 {
     sockaddr_un address;
     if (!FillSocketAddress(InstancePath(className, ".sock"), &address))
@@ -144,7 +144,7 @@ int InstanceConnect(const std::u16string &className)
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     {
         close(fd);
         return -1;
@@ -160,7 +160,7 @@ bool InstanceSend(int socket, char command)
 void InstancePoll()
 {
     std::vector<std::pair<std::u16string, char>> requests;
-    for (SInstance &instance : Instances())
+    for (SInstance& instance : Instances())
     {
         if (instance.m_nListen < 0)
             continue;
@@ -194,13 +194,13 @@ void InstancePoll()
         }
     }
     // Handled after the walk: a request runs window code, which may release instances.
-    for (const auto &request : requests)
+    for (const auto& request : requests)
         OnInstanceRequest(request.first, request.second);
 }
 
-void InstanceRelease(const std::u16string &className)
+void InstanceRelease(const std::u16string& className)
 {
-    auto &instances = Instances();
+    auto& instances = Instances();
     for (auto it = instances.begin(); it != instances.end(); ++it)
     {
         if (!SameName(it->m_strClass, className.c_str()))

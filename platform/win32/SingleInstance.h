@@ -16,18 +16,18 @@ enum class EInstanceLock
 };
 
 // Takes the class's lock unless this process already holds it.
-EInstanceLock InstanceAcquire(const std::u16string &className);
+EInstanceLock InstanceAcquire(const std::u16string& className);
 // Starts listening on the class's socket when this process holds the lock and does not listen yet.
-void InstanceListen(const std::u16string &className);
+void InstanceListen(const std::u16string& className);
 // A socket connected to the copy that listens for the class, or -1 when nothing answers.
-int InstanceConnect(const std::u16string &className);
+int InstanceConnect(const std::u16string& className);
 // Sends one request byte on a connected socket; false when the other copy is gone.
 bool InstanceSend(int socket, char command);
 // Accepts connections and reads their requests, handing each byte to OnInstanceRequest. Never blocks.
 void InstancePoll();
 // Stops listening, removes the socket file and releases the lock of the class.
-void InstanceRelease(const std::u16string &className);
+void InstanceRelease(const std::u16string& className);
 void InstanceReleaseAll();
 // The lock file's path for a class (for tests and diagnostics).
-std::string InstanceLockPath(const std::u16string &className);
+std::string InstanceLockPath(const std::u16string& className);
 } // namespace win32_detail

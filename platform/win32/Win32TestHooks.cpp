@@ -16,16 +16,16 @@ void win32_test::SetMessageBoxHook(PFN_MESSAGE_BOX hook)
 
 void win32_test::SetKeyDown(int virtualKey, bool down)
 {
-    for (uint8_t *table : {State().m_KeyAsync, State().m_KeyMessage})
+    for (uint8_t* table : {State().m_KeyAsync, State().m_KeyMessage})
     {
-        uint8_t &entry = table[virtualKey & 0xFF];
+        uint8_t& entry = table[virtualKey & 0xFF];
         entry = down ? static_cast<uint8_t>(entry | 0x80) : static_cast<uint8_t>(entry & ~0x80);
     }
 }
 
 UINT win32_test::GetTimerPeriod(HWND hwnd, UINT_PTR id)
 {
-    for (const STimer &timer : State().m_Timers)
+    for (const STimer& timer : State().m_Timers)
         if (timer.m_hWnd == hwnd && timer.m_nId == id)
             return timer.m_nPeriod;
     return 0;
@@ -43,9 +43,9 @@ size_t win32_test::GetQueueLength()
 
 void win32_test::Reset()
 {
-    SState &state = State();
+    SState& state = State();
     std::vector<HWND> windows;
-    for (auto &entry : state.m_Windows)
+    for (auto& entry : state.m_Windows)
     {
         entry.second->m_pfWndProc = nullptr; // the procedures may belong to objects that are gone
         windows.push_back(entry.second->m_hWnd);

@@ -7,7 +7,7 @@
 
 namespace win32_test
 {
-using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t *text, const char16_t *caption, UINT type);
+using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 
 // Replaces the message box: the hook is called instead of showing it (nullptr to show boxes again).
 void SetMessageBoxHook(PFN_MESSAGE_BOX hook);

@@ -16,8 +16,8 @@ using ULONG = uint32_t;
 using LONGLONG = int64_t;
 using ULONGLONG = uint64_t;
 using WCHAR = char16_t;
-using LPCWSTR = const char16_t *;
-using LPWSTR = char16_t *;
+using LPCWSTR = const char16_t*;
+using LPWSTR = char16_t*;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -26,8 +26,8 @@ using ATOM = uint16_t;
 using LANGID = uint16_t;
 using UINT_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
-using LPCSTR = const char *;
-using LPVOID = void *;
+using LPCSTR = const char*;
+using LPVOID = void*;
 
 #ifndef TRUE
 #define TRUE 1

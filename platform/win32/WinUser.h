@@ -221,7 +221,7 @@ constexpr int VK_OEM_102 = 0xE2;
 
 // Window classes. The class names are compared without regard to ASCII case. A class's first registration
 // (or an earlier FindWindowW of it) also takes the single-instance lock named after it; see FindWindowW.
-ATOM RegisterClassW(const WNDCLASSW *windowClass);
+ATOM RegisterClassW(const WNDCLASSW* windowClass);
 // Fails while a window of the class exists. Releases the class's single-instance lock and socket.
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // The system cursor and icon; any resource name gives a usable handle.
@@ -245,10 +245,10 @@ HWND GetFocus();
 BOOL SetForegroundWindow(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 // The window's rectangle in screen coordinates; for the desktop window, the screen.
-BOOL GetWindowRect(HWND hwnd, RECT *rect);
-BOOL GetClientRect(HWND hwnd, RECT *rect);
-BOOL SetRect(RECT *rect, int left, int top, int right, int bottom);
-BOOL AdjustWindowRect(RECT *rect, DWORD style, BOOL menu);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // SM_CXSCREEN and SM_CYSCREEN: the desktop, or the display mode set by ChangeDisplaySettingsW.
 int GetSystemMetrics(int index);
@@ -270,11 +270,11 @@ HWND WindowFromDC(HDC dc);
 
 // The message queue. PeekMessageW never blocks: it takes the host's pending events, then returns posted
 // messages in order, then WM_QUIT once PostQuitMessage was called, then WM_TIMER of a due timer.
-BOOL PeekMessageW(MSG *msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Posts WM_CHAR for Backspace, Tab, Enter, Escape and Ctrl+letter, which the host gives no text for.
 // Typed text arrives as WM_CHAR directly.
-BOOL TranslateMessage(const MSG *msg);
-LRESULT DispatchMessageW(const MSG *msg);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Waits until a message can be retrieved: a host event, a posted message or a due timer.
@@ -295,10 +295,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // CDS_FULLSCREEN with a mode sets the display mode that GetSystemMetrics reports; null restores the
 // desktop's. The screen itself is never switched (popup windows are fitted to it instead).
-LONG ChangeDisplaySettingsW(DEVMODEW *mode, DWORD flags);
+LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD flags);
 
 // Confines the pointer to a rectangle in screen coordinates (null frees it).
-BOOL ClipCursor(const RECT *rect);
+BOOL ClipCursor(const RECT* rect);
 // Mouse messages keep coming to the window while the pointer is outside it (coordinates may be negative).
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

@@ -19,16 +19,16 @@ HCURSOR const kArrowCursor = reinterpret_cast<HCURSOR>(uintptr_t(0x30));
 HICON const kProgramIcon = reinterpret_cast<HICON>(uintptr_t(0x40));
 HGDIOBJ const kBlackBrush = reinterpret_cast<HGDIOBJ>(uintptr_t(0x50));
 
-uintptr_t HandleValue(const void *handle)
+uintptr_t HandleValue(const void* handle)
 {
     return reinterpret_cast<uintptr_t>(handle);
 }
 
-SClass *FindClass(const char16_t *name)
+SClass* FindClass(const char16_t* name)
 {
     if (!name || IS_INTRESOURCE(name))
         return nullptr;
-    for (SClass &c : State().m_Classes)
+    for (SClass& c : State().m_Classes)
         if (SameName(c.m_strName, name))
             return &c;
     return nullptr;
@@ -41,7 +41,7 @@ bool IsFullscreenStyle(DWORD style)
 
 void SendSize(HWND hwnd)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || window->m_bMinimized || window->m_nWidth <= 0 || window->m_nHeight <= 0)
         return;
     window->m_bSized = true;
@@ -52,7 +52,7 @@ void SendSize(HWND hwnd)
 // Shows a hidden window; the first show sends WM_SIZE, and unless asked not to, the window is activated.
 void ShowHidden(HWND hwnd, bool activate)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window)
         return;
     window->m_bVisible = true;
@@ -66,7 +66,7 @@ void ShowHidden(HWND hwnd, bool activate)
 
 void Minimize(HWND hwnd)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || window->m_bMinimized)
         return;
     window->m_bMinimized = true;
@@ -78,7 +78,7 @@ void Minimize(HWND hwnd)
 
 void Restore(HWND hwnd, bool activate)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window)
         return;
     bool wasMinimized = window->m_bMinimized;
@@ -99,7 +99,7 @@ void Restore(HWND hwnd, bool activate)
 // Resizes the client area the engine sees; a windowed host window follows it.
 void ResizeClient(HWND hwnd, int width, int height)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window)
         return;
     width = std::max(width, 1);
@@ -114,7 +114,7 @@ void ResizeClient(HWND hwnd, int width, int height)
         SendSize(hwnd);
 }
 
-void DestroyRemote(SWindow *window)
+void DestroyRemote(SWindow* window)
 {
     if (window->m_nRemoteSocket >= 0)
         close(window->m_nRemoteSocket);
@@ -122,7 +122,7 @@ void DestroyRemote(SWindow *window)
 }
 } // namespace
 
-SState &State()
+SState& State()
 {
     static SState state;
     return state;
@@ -130,52 +130,55 @@ SState &State()
 
 bool EnsureVideo()
 {
-    SState &state = State();
+    SState& state = State();
     if (state.m_bVideoTried)
         return state.m_bVideo;
     state.m_bVideoTried = true;
     // The engine decides what losing the focus does to a fullscreen window, and when the program ends.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A window surface is the window system's own framebuffer, never a hidden GL renderer that would share
+    // the window with the OpenGL renderer's context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     state.m_bVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     return state.m_bVideo;
 }
 
-bool SameName(const std::u16string &a, const char16_t *b)
+bool SameName(const std::u16string& a, const char16_t* b)
 {
     return b && WStrCompareNoCase(a.c_str(), b) == 0;
 }
 
-SWindow *LookupAnyWindow(HWND hwnd)
+SWindow* LookupAnyWindow(HWND hwnd)
 {
-    auto &windows = State().m_Windows;
+    auto& windows = State().m_Windows;
     auto it = windows.find(HandleValue(hwnd));
     if (it == windows.end() || it->second->m_bDestroying)
         return nullptr;
     return it->second.get();
 }
 
-SWindow *LookupWindow(HWND hwnd)
+SWindow* LookupWindow(HWND hwnd)
 {
-    SWindow *window = LookupAnyWindow(hwnd);
+    SWindow* window = LookupAnyWindow(hwnd);
     return window && !window->m_bRemote ? window : nullptr;
 }
 
-SWindow *LookupSdlWindow(uint32_t sdlWindowId)
+SWindow* LookupSdlWindow(uint32_t sdlWindowId)
 {
     if (sdlWindowId == 0)
         return nullptr;
-    for (auto &entry : State().m_Windows)
+    for (auto& entry : State().m_Windows)
         if (entry.second->m_nSdlId == sdlWindowId && !entry.second->m_bRemote && !entry.second->m_bDestroying)
             return entry.second.get();
     return nullptr;
 }
 
-SWindow *FirstWindowOfClass(const char16_t *className)
+SWindow* FirstWindowOfClass(const char16_t* className)
 {
-    for (auto &entry : State().m_Windows)
+    for (auto& entry : State().m_Windows)
     {
-        SWindow *window = entry.second.get();
+        SWindow* window = entry.second.get();
         if (!window->m_bRemote && !window->m_bDestroying && (!className || SameName(window->m_strClass, className)))
             return window;
     }
@@ -184,7 +187,7 @@ SWindow *FirstWindowOfClass(const char16_t *className)
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || !window->m_pfWndProc)
         return 0;
     WNDPROC proc = window->m_pfWndProc; // the window may be gone when the procedure returns
@@ -193,7 +196,7 @@ LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void SetFocusWindow(HWND hwnd)
 {
-    SState &state = State();
+    SState& state = State();
     if (state.m_hFocus == hwnd)
         return;
     HWND old = state.m_hFocus;
@@ -206,13 +209,13 @@ void SetFocusWindow(HWND hwnd)
 
 void ActivateWindow(HWND hwnd)
 {
-    SState &state = State();
-    SWindow *window = LookupWindow(hwnd);
+    SState& state = State();
+    SWindow* window = LookupWindow(hwnd);
     if (!window || state.m_hActive == hwnd)
         return;
     HWND old = state.m_hActive;
     state.m_hActive = hwnd;
-    if (SWindow *previous = LookupWindow(old))
+    if (SWindow* previous = LookupWindow(old))
         SendToWindow(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, previous->m_bMinimized ? 1 : 0),
                      reinterpret_cast<LPARAM>(hwnd));
     window = LookupWindow(hwnd);
@@ -225,18 +228,18 @@ void ActivateWindow(HWND hwnd)
 
 void DeactivateWindow(HWND hwnd)
 {
-    SState &state = State();
+    SState& state = State();
     if (!hwnd || state.m_hActive != hwnd)
         return;
     state.m_hActive = nullptr;
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (window)
         SendToWindow(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, window->m_bMinimized ? 1 : 0), 0);
     if (state.m_hFocus == hwnd)
         SetFocusWindow(nullptr);
 }
 
-void OnHostResized(SWindow *window, int width, int height)
+void OnHostResized(SWindow* window, int width, int height)
 {
     // A fullscreen window keeps the client size the engine asked for; the host window only fits it.
     if (window->m_bFullscreen || width <= 0 || height <= 0)
@@ -249,12 +252,12 @@ void OnHostResized(SWindow *window, int width, int height)
         SendSize(window->m_hWnd);
 }
 
-void OnHostMinimized(SWindow *window)
+void OnHostMinimized(SWindow* window)
 {
     window->m_bMinimized = true;
 }
 
-void OnHostRestored(SWindow *window)
+void OnHostRestored(SWindow* window)
 {
     bool wasMinimized = window->m_bMinimized;
     bool wasMaximized = window->m_bMaximized;
@@ -264,13 +267,13 @@ void OnHostRestored(SWindow *window)
         SendSize(window->m_hWnd);
 }
 
-void OnHostMaximized(SWindow *window)
+void OnHostMaximized(SWindow* window)
 {
     window->m_bMinimized = false;
     window->m_bMaximized = true;
 }
 
-void OnHostMoved(SWindow *window, int x, int y)
+void OnHostMoved(SWindow* window, int x, int y)
 {
     if (window->m_bFullscreen)
         return;
@@ -278,9 +281,9 @@ void OnHostMoved(SWindow *window, int x, int y)
     window->m_nY = y;
 }
 
-void OnInstanceRequest(const std::u16string &className, char command)
+void OnInstanceRequest(const std::u16string& className, char command)
 {
-    SWindow *window = FirstWindowOfClass(className.c_str());
+    SWindow* window = FirstWindowOfClass(className.c_str());
     if (!window)
         return;
     HWND hwnd = window->m_hWnd;
@@ -289,14 +292,14 @@ void OnInstanceRequest(const std::u16string &className, char command)
         ++State().m_nRaiseCount;
         if (window->m_bMinimized || !window->m_bVisible)
             Restore(hwnd, true);
-        if (SWindow *raised = LookupWindow(hwnd))
+        if (SWindow* raised = LookupWindow(hwnd))
             SDL_RaiseWindow(raised->m_pSdlWindow);
     }
     else if (command == 'S')
         ShowWindow(hwnd, SW_SHOW);
 }
 
-void HostToClient(const SWindow *window, int hostX, int hostY, int *clientX, int *clientY)
+void HostToClient(const SWindow* window, int hostX, int hostY, int* clientX, int* clientY)
 {
     *clientX = hostX;
     *clientY = hostY;
@@ -323,13 +326,13 @@ void HostToClient(const SWindow *window, int hostX, int hostY, int *clientX, int
 
 using namespace win32_detail;
 
-ATOM RegisterClassW(const WNDCLASSW *windowClass)
+ATOM RegisterClassW(const WNDCLASSW* windowClass)
 {
     if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
         IS_INTRESOURCE(windowClass->lpszClassName) || !windowClass->lpszClassName[0] ||
         FindClass(windowClass->lpszClassName))
         return 0;
-    SState &state = State();
+    SState& state = State();
     SClass c;
     c.m_strName = windowClass->lpszClassName;
     c.m_Class = *windowClass;
@@ -345,11 +348,11 @@ ATOM RegisterClassW(const WNDCLASSW *windowClass)
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
 {
-    SClass *c = FindClass(className);
+    SClass* c = FindClass(className);
     if (!c || FirstWindowOfClass(className))
         return FALSE;
     std::u16string name = c->m_strName;
-    auto &classes = State().m_Classes;
+    auto& classes = State().m_Classes;
     classes.erase(classes.begin() + (c - classes.data()));
     InstanceRelease(name);
     return TRUE;
@@ -373,12 +376,12 @@ HGDIOBJ GetStockObject(int object)
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU, HINSTANCE, LPVOID)
 {
-    SClass *c = FindClass(className);
+    SClass* c = FindClass(className);
     if (!c || (style & WS_CHILD) || (parent && parent != kDesktopWindow && !LookupWindow(parent)))
         return nullptr;
     if (!EnsureVideo())
         return nullptr;
-    SState &state = State();
+    SState& state = State();
     auto window = std::make_unique<SWindow>();
     window->m_strClass = c->m_strName;
     window->m_pfWndProc = c->m_Class.lpfnWndProc;
@@ -418,8 +421,8 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
 
 BOOL DestroyWindow(HWND hwnd)
 {
-    SState &state = State();
-    SWindow *window = LookupAnyWindow(hwnd);
+    SState& state = State();
+    SWindow* window = LookupAnyWindow(hwnd);
     if (!window || window->m_bDestroySent)
         return FALSE;
     if (window->m_bRemote)
@@ -467,7 +470,7 @@ BOOL IsWindow(HWND hwnd)
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window)
         return FALSE;
     SDL_SetWindowTitle(window->m_pSdlWindow, Utf16ToUtf8(text ? text : u"").c_str());
@@ -476,7 +479,7 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
-    SWindow *window = LookupAnyWindow(hwnd);
+    SWindow* window = LookupAnyWindow(hwnd);
     if (!window)
         return FALSE;
     if (window->m_bRemote)
@@ -505,7 +508,7 @@ BOOL ShowWindow(HWND hwnd, int command)
         window->m_bMaximized = true;
         if (!window->m_bVisible)
             ShowHidden(hwnd, true);
-        if (SWindow *shown = LookupWindow(hwnd))
+        if (SWindow* shown = LookupWindow(hwnd))
             SDL_MaximizeWindow(shown->m_pSdlWindow);
         break;
     case SW_RESTORE:
@@ -540,7 +543,7 @@ BOOL UpdateWindow(HWND hwnd)
 
 HWND SetFocus(HWND hwnd)
 {
-    SState &state = State();
+    SState& state = State();
     HWND old = state.m_hFocus;
     if (!hwnd)
     {
@@ -563,7 +566,7 @@ HWND GetFocus()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
-    SWindow *window = LookupAnyWindow(hwnd);
+    SWindow* window = LookupAnyWindow(hwnd);
     if (!window)
         return FALSE;
     if (window->m_bRemote)
@@ -575,11 +578,11 @@ BOOL SetForegroundWindow(HWND hwnd)
 
 BOOL IsIconic(HWND hwnd)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     return window && window->m_bMinimized ? TRUE : FALSE;
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT *rect)
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
     if (!rect)
         return FALSE;
@@ -588,14 +591,14 @@ BOOL GetWindowRect(HWND hwnd, RECT *rect)
         SetRect(rect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return TRUE;
     }
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window)
         return FALSE;
     SetRect(rect, window->m_nX, window->m_nY, window->m_nX + window->m_nWidth, window->m_nY + window->m_nHeight);
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hwnd, RECT *rect)
+BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
     if (!rect || !GetWindowRect(hwnd, rect))
         return FALSE;
@@ -603,7 +606,7 @@ BOOL GetClientRect(HWND hwnd, RECT *rect)
     return TRUE;
 }
 
-BOOL SetRect(RECT *rect, int left, int top, int right, int bottom)
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
 {
     if (!rect)
         return FALSE;
@@ -611,7 +614,7 @@ BOOL SetRect(RECT *rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL AdjustWindowRect(RECT *rect, DWORD, BOOL)
+BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL)
 {
     // The host's window manager draws the frame outside the client area.
     return rect ? TRUE : FALSE;
@@ -619,7 +622,7 @@ BOOL AdjustWindowRect(RECT *rect, DWORD, BOOL)
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window)
         return FALSE;
     if (!(flags & SWP_NOMOVE))
@@ -633,7 +636,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
         ResizeClient(hwnd, width, height);
     if (flags & SWP_SHOWWINDOW)
     {
-        if (SWindow *shown = LookupWindow(hwnd); shown && !shown->m_bVisible)
+        if (SWindow* shown = LookupWindow(hwnd); shown && !shown->m_bVisible)
             ShowHidden(hwnd, !(flags & SWP_NOACTIVATE));
     }
     else if (flags & SWP_HIDEWINDOW)
@@ -645,7 +648,7 @@ int GetSystemMetrics(int index)
 {
     if (index != SM_CXSCREEN && index != SM_CYSCREEN)
         return 0;
-    SState &state = State();
+    SState& state = State();
     if (state.m_bModeSet)
         return index == SM_CXSCREEN ? state.m_nModeWidth : state.m_nModeHeight;
     int width = 0, height = 0;
@@ -661,10 +664,10 @@ HWND GetDesktopWindow()
 
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || !name || IS_INTRESOURCE(name))
         return FALSE;
-    for (auto &prop : window->m_Props)
+    for (auto& prop : window->m_Props)
         if (SameName(prop.first, name))
         {
             prop.second = data;
@@ -676,10 +679,10 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || !name || IS_INTRESOURCE(name))
         return nullptr;
-    for (auto &prop : window->m_Props)
+    for (auto& prop : window->m_Props)
         if (SameName(prop.first, name))
             return prop.second;
     return nullptr;
@@ -687,7 +690,7 @@ HANDLE GetPropW(HWND hwnd, LPCWSTR name)
 
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || !name || IS_INTRESOURCE(name))
         return nullptr;
     for (auto it = window->m_Props.begin(); it != window->m_Props.end(); ++it)
@@ -704,13 +707,13 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title)
 {
     if (!className || IS_INTRESOURCE(className))
         return nullptr;
-    if (SWindow *window = FirstWindowOfClass(className))
+    if (SWindow* window = FirstWindowOfClass(className))
     {
         if (!title)
             return window->m_hWnd;
-        for (auto &entry : State().m_Windows)
+        for (auto& entry : State().m_Windows)
         {
-            SWindow *w = entry.second.get();
+            SWindow* w = entry.second.get();
             if (!w->m_bRemote && !w->m_bDestroying && SameName(w->m_strClass, className) && w->m_pSdlWindow &&
                 Utf8ToUtf16(SDL_GetWindowTitle(w->m_pSdlWindow)) == title)
                 return w->m_hWnd;
@@ -723,7 +726,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title)
     int socket = InstanceConnect(name);
     if (socket < 0)
         return nullptr; // the other copy is still starting, or it died and left its socket file
-    SState &state = State();
+    SState& state = State();
     auto window = std::make_unique<SWindow>();
     HWND hwnd = reinterpret_cast<HWND>(state.m_nNextHandle);
     state.m_nNextHandle += 4;
@@ -748,7 +751,7 @@ HDC GetDC(HWND hwnd)
         return kScreenDC;
     if (!LookupWindow(hwnd))
         return nullptr;
-    SState &state = State();
+    SState& state = State();
     uintptr_t id = state.m_nNextDC;
     state.m_nNextDC += 4;
     if (state.m_nNextDC >= 0x10000)
@@ -766,14 +769,14 @@ int ReleaseDC(HWND, HDC dc)
 
 HWND WindowFromDC(HDC dc)
 {
-    auto &dcs = State().m_DCs;
+    auto& dcs = State().m_DCs;
     auto it = dcs.find(HandleValue(dc));
     return it == dcs.end() ? nullptr : it->second;
 }
 
-bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo *info)
+bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo* info)
 {
-    SWindow *window = LookupWindow(hwnd);
+    SWindow* window = LookupWindow(hwnd);
     if (!window || !info)
         return false;
     SWindowPresentInfo result{};
@@ -794,7 +797,7 @@ bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo *info)
     return true;
 }
 
-bool GetDesktopSize(int *width, int *height)
+bool GetDesktopSize(int* width, int* height)
 {
     if (!width || !height || !EnsureVideo())
         return false;

@@ -22,7 +22,7 @@ struct SWindow
     bool m_bRemote = false;
     int m_nRemoteSocket = -1;
 
-    SDL_Window *m_pSdlWindow = nullptr;
+    SDL_Window* m_pSdlWindow = nullptr;
     uint32_t m_nSdlId = 0;
     std::u16string m_strClass;
     WNDPROC m_pfWndProc = nullptr;
@@ -55,7 +55,7 @@ struct STimer
     TIMERPROC m_pfProc;
 };
 
-using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t *text, const char16_t *caption, UINT type);
+using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 
 struct SState
 {
@@ -93,16 +93,16 @@ struct SState
     int m_nRaiseCount = 0;
 };
 
-SState &State();
+SState& State();
 // Brings up SDL's video (once); false when there is no display.
 bool EnsureVideo();
 // A live window of this process, else null.
-SWindow *LookupWindow(HWND hwnd);
+SWindow* LookupWindow(HWND hwnd);
 // A live window of this process or of another copy.
-SWindow *LookupAnyWindow(HWND hwnd);
-SWindow *LookupSdlWindow(uint32_t sdlWindowId);
+SWindow* LookupAnyWindow(HWND hwnd);
+SWindow* LookupSdlWindow(uint32_t sdlWindowId);
 // The first live top-level window of the class, or of any class for null.
-SWindow *FirstWindowOfClass(const char16_t *className);
+SWindow* FirstWindowOfClass(const char16_t* className);
 // Calls the window procedure at once, as a sent message; 0 for a window that is gone.
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -111,24 +111,24 @@ void ActivateWindow(HWND hwnd);
 void DeactivateWindow(HWND hwnd);
 void SetFocusWindow(HWND hwnd);
 // The host changed a window's size, minimised or restored it.
-void OnHostResized(SWindow *window, int width, int height);
-void OnHostMinimized(SWindow *window);
-void OnHostRestored(SWindow *window);
-void OnHostMaximized(SWindow *window);
-void OnHostMoved(SWindow *window, int x, int y);
+void OnHostResized(SWindow* window, int width, int height);
+void OnHostMinimized(SWindow* window);
+void OnHostRestored(SWindow* window);
+void OnHostMaximized(SWindow* window);
+void OnHostMoved(SWindow* window, int x, int y);
 // A request from another copy: 'R' raises the class's window, 'S' shows it.
-void OnInstanceRequest(const std::u16string &className, char command);
+void OnInstanceRequest(const std::u16string& className, char command);
 
 // Host window coordinates to the client area the engine sees (for a fullscreen window, through the fitted
 // rectangle). The result may lie outside the client area.
-void HostToClient(const SWindow *window, int hostX, int hostY, int *clientX, int *clientY);
+void HostToClient(const SWindow* window, int hostX, int hostY, int* clientX, int* clientY);
 
 // Message queue helpers (Message.cpp).
 void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool atFront = false);
 // Removes every queued message and timer of a window being destroyed.
 void ForgetWindowMessages(HWND hwnd);
-void TranslateHostEvent(const SDL_Event &event);
+void TranslateHostEvent(const SDL_Event& event);
 
 // Case-insensitive (ASCII) comparison of class and property names.
-bool SameName(const std::u16string &a, const char16_t *b);
+bool SameName(const std::u16string& a, const char16_t* b);
 } // namespace win32_detail

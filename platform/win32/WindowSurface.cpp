@@ -2,8 +2,8 @@
 
 // GetWindowPresentInfo and GetDesktopSize live with the windows (Window.cpp).
 
-void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int *x, int *y, int *w,
-                       int *h)
+void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int* x, int* y, int* w,
+                       int* h)
 {
     if (clientWidth <= 0 || clientHeight <= 0 || outputWidth <= 0 || outputHeight <= 0)
     {

@@ -10,7 +10,7 @@ struct SDL_Window;
 
 struct SWindowPresentInfo
 {
-    SDL_Window *m_pWindow; // null when the handle has no real window (destroyed, or none in tests)
+    SDL_Window* m_pWindow; // null when the handle has no real window (destroyed, or none in tests)
     int m_nClientWidth;    // the client area the engine sees
     int m_nClientHeight;
     int m_nOutputWidth; // the window's physical pixels
@@ -20,9 +20,9 @@ struct SWindowPresentInfo
 };
 
 // Fills info for hwnd; false for a handle that is not a live window.
-bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo *info);
+bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo* info);
 // The desktop's size; false when there is no display.
-bool GetDesktopSize(int *width, int *height);
+bool GetDesktopSize(int* width, int* height);
 // The largest rectangle of the client's aspect ratio centred in an output of the given size.
-void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int *x, int *y, int *w,
-                       int *h);
+void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int* x, int* y, int* w,
+                       int* h);

@@ -22,7 +22,7 @@ SDL_Event Key(uint32_t window, bool down, SDL_Scancode scancode, SDL_Keycode sym
     return e;
 }
 
-SDL_Event Text(uint32_t window, const char *utf8)
+SDL_Event Text(uint32_t window, const char* utf8)
 {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -80,7 +80,7 @@ SDL_Event WindowEvent(uint32_t window, SDL_WindowEventID id, int data1 = 0, int 
 
 struct STranslationCase
 {
-    const char *m_szName;
+    const char* m_szName;
     std::function<std::vector<SDL_Event>(uint32_t window)> m_Events;
     std::vector<UINT> m_Kinds; // the messages looked at
     std::vector<SRecordedMessage> m_Expected;
@@ -218,7 +218,7 @@ const STranslationCase kCases[] = {
       {WM_DESTROY, 0, 0}}},
 };
 
-void PrintTo(const STranslationCase &c, std::ostream *os)
+void PrintTo(const STranslationCase& c, std::ostream* os)
 {
     *os << c.m_szName;
 }
@@ -229,22 +229,22 @@ class CTranslationTest : public CPlatformTest, public ::testing::WithParamInterf
 
 TEST_P(CTranslationTest, WindowReceives)
 {
-    const STranslationCase &c = GetParam();
+    const STranslationCase& c = GetParam();
     HWND hwnd = MakeWindow();
     if (c.m_Setup)
         c.m_Setup(hwnd);
-    for (SDL_Event &e : c.m_Events(SdlId(hwnd)))
+    for (SDL_Event& e : c.m_Events(SdlId(hwnd)))
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     Pump();
     std::vector<SRecordedMessage> received;
-    for (const SRecordedMessage &m : RecordedMessages())
+    for (const SRecordedMessage& m : RecordedMessages())
         if (std::find(c.m_Kinds.begin(), c.m_Kinds.end(), m.m_nMessage) != c.m_Kinds.end())
             received.push_back(m);
     EXPECT_EQ(received, c.m_Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, CTranslationTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<STranslationCase> &info) { return info.param.m_szName; });
+                         [](const ::testing::TestParamInfo<STranslationCase>& info) { return info.param.m_szName; });
 
 TEST_F(CPlatformTest, MovesInsideTheClientAskForTheCursorFirst)
 {

@@ -18,18 +18,18 @@ struct SRecordedMessage
     WPARAM m_wParam;
     LPARAM m_lParam;
 
-    bool operator==(const SRecordedMessage &other) const
+    bool operator==(const SRecordedMessage& other) const
     {
         return m_nMessage == other.m_nMessage && m_wParam == other.m_wParam && m_lParam == other.m_lParam;
     }
 };
 
-inline void PrintTo(const SRecordedMessage &m, std::ostream *os)
+inline void PrintTo(const SRecordedMessage& m, std::ostream* os)
 {
     *os << "{0x" << std::hex << m.m_nMessage << ", 0x" << m.m_wParam << ", 0x" << m.m_lParam << std::dec << "}";
 }
 
-inline std::vector<SRecordedMessage> &RecordedMessages()
+inline std::vector<SRecordedMessage>& RecordedMessages()
 {
     static std::vector<SRecordedMessage> messages;
     return messages;
@@ -41,7 +41,7 @@ inline LRESULT RecordingWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-constexpr const char16_t *kTestClass = u"Grimholt Test Window";
+constexpr const char16_t* kTestClass = u"Grimholt Test Window";
 constexpr UINT WM_USER_TEST = 0x0401; // a message of the test's own
 
 class CPlatformTest : public ::testing::Test
@@ -96,7 +96,7 @@ class CPlatformTest : public ::testing::Test
     static std::vector<SRecordedMessage> Received(std::initializer_list<UINT> kinds)
     {
         std::vector<SRecordedMessage> result;
-        for (const SRecordedMessage &m : RecordedMessages())
+        for (const SRecordedMessage& m : RecordedMessages())
             if (std::find(kinds.begin(), kinds.end(), m.m_nMessage) != kinds.end())
                 result.push_back(m);
         return result;

@@ -10,14 +10,14 @@
 
 namespace
 {
-constexpr const char16_t *kInstanceClass = u"Grimholt Instance Test";
+constexpr const char16_t* kInstanceClass = u"Grimholt Instance Test";
 
 LRESULT PlainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-std::string RuntimePath(const char *extension)
+std::string RuntimePath(const char* extension)
 {
     return std::string(getenv("XDG_RUNTIME_DIR")) + "/Grimholt Instance Test" + extension;
 }
@@ -35,7 +35,7 @@ HWND MakeInstanceWindow()
 // The other copy, in a child process.
 TEST(InstanceHelper, Run)
 {
-    const char *mode = HelperMode();
+    const char* mode = HelperMode();
     if (!mode)
         GTEST_SKIP() << "runs only as the helper of another test";
     std::string m = mode;
@@ -112,7 +112,7 @@ TEST_F(CSingleInstanceTest, KilledCopyLeavesNoBlockingLock)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     strcpy(address.sun_path, RuntimePath(".sock").c_str());
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(client);
 }
 

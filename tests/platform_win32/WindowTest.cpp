@@ -15,7 +15,7 @@ const std::vector<UINT> kLifecycle = {WM_SIZE, WM_ACTIVATE, WM_SETFOCUS, WM_KILL
 std::vector<SRecordedMessage> Lifecycle()
 {
     std::vector<SRecordedMessage> result;
-    for (const SRecordedMessage &m : RecordedMessages())
+    for (const SRecordedMessage& m : RecordedMessages())
         if (std::find(kLifecycle.begin(), kLifecycle.end(), m.m_nMessage) != kLifecycle.end())
             result.push_back(m);
     return result;
@@ -293,8 +293,8 @@ TEST_F(CPlatformTest, CursorCounterAndCapture)
 
 TEST_F(CPlatformTest, MessageBoxWithoutADisplayGoesToStandardError)
 {
-    const char *display = getenv("DISPLAY");
-    const char *wayland = getenv("WAYLAND_DISPLAY");
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
     std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -312,8 +312,8 @@ TEST_F(CPlatformTest, SystemLanguageFromTheLocale)
 {
     struct SCase
     {
-        const char *m_szLcAll;
-        const char *m_szLang;
+        const char* m_szLcAll;
+        const char* m_szLang;
         LANGID m_wExpected;
     };
     const SCase cases[] = {
@@ -340,7 +340,7 @@ TEST_F(CPlatformTest, SystemLanguageFromTheLocale)
     std::string savedMessages = getenv("LC_MESSAGES") ? getenv("LC_MESSAGES") : "";
     std::string savedLang = getenv("LANG") ? getenv("LANG") : "";
     unsetenv("LC_MESSAGES");
-    for (const SCase &c : cases)
+    for (const SCase& c : cases)
     {
         setenv("LC_ALL", c.m_szLcAll, 1);
         setenv("LANG", c.m_szLang, 1);

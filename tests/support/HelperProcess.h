@@ -17,29 +17,31 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 class CHelperProcess
 {
   public:
-    CHelperProcess(const char *testName, const char *mode)
+    CHelperProcess(const char* testName, const char* mode)
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
         std::string filter = std::string("--gtest_filter=") + testName;
         std::string modeVar = std::string("GRIM_HELPER_MODE=") + mode;
-        std::vector<char *> env;
-        for (char **e = environ; *e; ++e)
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
             if (strncmp(*e, "GRIM_HELPER_MODE=", 17) != 0)
                 env.push_back(*e);
         env.push_back(modeVar.data());
         env.push_back(nullptr);
         char exe[] = "/proc/self/exe";
-        char *argv[] = {exe, filter.data(), nullptr};
+        char* argv[] = {exe, filter.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        // The child's own test report is of no interest here.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (posix_spawn(&m_nPid, exe, &actions, nullptr, argv, env.data()) != 0)
             m_nPid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -110,12 +112,12 @@ class CHelperProcess
 };
 
 // In the child: what GRIM_HELPER_MODE asks for, or null in a normal test run.
-inline const char *HelperMode()
+inline const char* HelperMode()
 {
     return getenv("GRIM_HELPER_MODE");
 }
 
-inline void HelperReport(const char *line)
+inline void HelperReport(const char* line)
 {
     std::string text = std::string(line) + "\n";
     (void)!write(3, text.data(), text.size());

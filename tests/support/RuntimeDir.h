@@ -14,7 +14,7 @@ class CRuntimeDirEnvironment : public ::testing::Environment
     void SetUp() override
     {
         // A helper process started by a test inherits its parent's folder instead of making one.
-        if (const char *inherited = getenv("GRIM_TEST_RUNTIME_DIR"))
+        if (const char* inherited = getenv("GRIM_TEST_RUNTIME_DIR"))
         {
             setenv("XDG_RUNTIME_DIR", inherited, 1);
             return;
@@ -38,5 +38,5 @@ class CRuntimeDirEnvironment : public ::testing::Environment
     std::string m_strFolder;
 };
 
-inline ::testing::Environment *const g_pRuntimeDirEnvironment =
+inline ::testing::Environment* const g_pRuntimeDirEnvironment =
     ::testing::AddGlobalTestEnvironment(new CRuntimeDirEnvironment);

@@ -1,7 +1,7 @@
 // The managed world's part that the program entry uses: its Load scaling, the main window operations and
 // the window messages it handles itself; and the game world that stands on it.
-#include "WorldFakes.h"
 #include "engine/core/ManagedWorld.h"
+#include "WorldFakes.h"
 #include "game/HiddenObjectsWorld.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"

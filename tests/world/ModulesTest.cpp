@@ -1,6 +1,6 @@
 // The module registry and the validation of a platform choice.
-#include "WorldFakes.h"
 #include "engine/core/Modules.h"
+#include "WorldFakes.h"
 
 #include <gtest/gtest.h>
 

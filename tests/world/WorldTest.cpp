@@ -1,10 +1,10 @@
 // CWorld: construction, parameters, module loading with its failures, render settings, input state over
 // frames, the frame itself, resizing and release.
+#include "engine/core/World.h"
 #include "WorldFakes.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Packer.h"
 #include "engine/core/Text.h"
-#include "engine/core/World.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"
@@ -210,8 +210,8 @@ TEST_F(CWorldTest, ModuleThatCannotStartIsDroppedAndLoadingGoesOn)
     EXPECT_EQ(m_World.m_pAudioEngine, nullptr);
     EXPECT_EQ(m_World.m_pInputEngine, nullptr);
     EXPECT_NE(m_World.m_pNetworkEngine, nullptr);
-    std::vector<std::string> expected{"renderer created", "renderer Load",   "audio Load",      "audio Unload",
-                                      "audio destroyed",  "input Load",      "input Unload",    "input destroyed",
+    std::vector<std::string> expected{"renderer created", "renderer Load",      "audio Load",   "audio Unload",
+                                      "audio destroyed",  "input Load",         "input Unload", "input destroyed",
                                       "network Load",     "renderer FogingInit"};
     ASSERT_GE(Journal().size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(Journal().begin(), Journal().begin() + expected.size()), expected);
@@ -244,9 +244,9 @@ TEST_F(CWorldTest, ColoursArePackedAlphaRedGreenBlue)
                         "[TEXT]\nCOLOR_TEXT_A = 255\nCOLOR_TEXT_B = 16\n"),
               eOK);
     EXPECT_EQ(Infos().m_Fog.m_dwColor, 0x01020304u);
-    EXPECT_EQ(Infos().m_dwTextColor, 0xFF00FF10u);     // the keys given, the defaults for the others
-    EXPECT_EQ(Infos().m_dwClearColor, 0x00969696u);    // 0, 150, 150, 150
-    EXPECT_EQ(Infos().m_dwAmbientColor, 0x007F7F7Fu);  // 0, 127, 127, 127
+    EXPECT_EQ(Infos().m_dwTextColor, 0xFF00FF10u);    // the keys given, the defaults for the others
+    EXPECT_EQ(Infos().m_dwClearColor, 0x00969696u);   // 0, 150, 150, 150
+    EXPECT_EQ(Infos().m_dwAmbientColor, 0x007F7F7Fu); // 0, 127, 127, 127
     EXPECT_EQ(Infos().m_dwWireframeColor, 0x00009600u);
 }
 
@@ -291,10 +291,10 @@ TEST_F(CWorldTest, LightsSwitchesAndSpritesFromTheBuiltInText)
 TEST_F(CWorldTest, KeyTableMapsVirtualKeysToKeyIndices)
 {
     const std::pair<uint32_t, uint8_t> cases[] = {
-        {VK_ESCAPE, 1},     {VK_F1, 2},      {VK_F12, 13},     {VK_SHIFT, 16},   {VK_SPACE, 20},
-        {VK_RETURN, 26},    {VK_LEFT, 37},   {VK_DECIMAL, 44}, {'0', 45},        {'9', 54},
-        {VK_NUMPAD9, 64},   {VK_OEM_102, 66}, {VK_OEM_8, 74},  {'A', 75},        {'Z', 100},
-        {VK_MENU, 0},       {VK_LSHIFT, 0},  {0x100, 0},       {0xFFFFFFFF, 0},
+        {VK_ESCAPE, 1},   {VK_F1, 2},       {VK_F12, 13},     {VK_SHIFT, 16},  {VK_SPACE, 20},
+        {VK_RETURN, 26},  {VK_LEFT, 37},    {VK_DECIMAL, 44}, {'0', 45},       {'9', 54},
+        {VK_NUMPAD9, 64}, {VK_OEM_102, 66}, {VK_OEM_8, 74},   {'A', 75},       {'Z', 100},
+        {VK_MENU, 0},     {VK_LSHIFT, 0},   {0x100, 0},       {0xFFFFFFFF, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeyIndexFromVirtualKey(c.first), c.second) << std::hex << c.first;
@@ -357,8 +357,8 @@ TEST_F(CWorldTest, CaptureLastsUntilTheLastButtonIsReleased)
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"Grimholt World Test";
     ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, u"w", 0x06CA0000, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, u"w", 0x06CA0000, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_EQ(LoadWorld(), eOK);
     Message(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20), hwnd);

@@ -71,8 +71,8 @@ RESULT CPlaceholderRendererDX81::EndScene()
         {
             // A synchronised present waits for the display; without a device, wait as long as one refresh.
             SDL_DisplayMode mode;
-            int rate = SDL_GetWindowDisplayMode(info.m_pWindow, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
-                                                                                                      : 60;
+            int rate =
+                SDL_GetWindowDisplayMode(info.m_pWindow, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
             uint64_t period = 1000 / static_cast<uint64_t>(rate);
             uint64_t now = SDL_GetTicks64();
             if (now - m_nLastPresent < period)
