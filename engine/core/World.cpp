@@ -192,6 +192,27 @@ bool CWorld::IsModuleWarning(const char16_t* text) const
     return m_szModuleWarning[0] && text && WStrCompare(text, m_szModuleWarning) == 0;
 }
 
+template <class TModule> void CWorld::DestroyModuleOf(TModule*& module, EModuleKind kind)
+{
+    if (PFN_DESTROY_MODULE destroy = m_pSharedInfos->m_Modules[kind].m_pfDestroy)
+        destroy(module);
+    else
+        delete module;
+    module = nullptr;
+}
+
+template <class TModule> bool CWorld::CreateOptionalModule(TModule*& module, EModuleKind kind, const char16_t* failure)
+{
+    const SModuleSelection& selection = m_pSharedInfos->m_Modules[kind];
+    if (!selection.m_pDescriptor || !selection.m_pfCreate)
+        return true;
+    module = static_cast<TModule*>(selection.m_pfCreate(m_pSharedInfos));
+    if (module)
+        return true;
+    LogMessage(m_pSharedInfos->m_szLogPath, 0, failure);
+    return false;
+}
+
 template <class TModule>
 void CWorld::LoadOptionalModule(TModule*& module, EModuleKind kind, HWND window, const char16_t* warning)
 {
@@ -202,11 +223,7 @@ void CWorld::LoadOptionalModule(TModule*& module, EModuleKind kind, HWND window,
     WStrCopy(m_szModuleWarning, warning);
     LogMessage(infos->m_szLogPath, 0, u"# CWorld::Load warning! %s\n", infos->m_szErrorText);
     module->Unload();
-    if (PFN_DESTROY_MODULE destroy = infos->m_Modules[kind].m_pfDestroy)
-        destroy(module);
-    else
-        delete module;
-    module = nullptr;
+    DestroyModuleOf(module, kind);
 }
 
 void CWorld::ReadRenderSettings()
@@ -310,33 +327,13 @@ RESULT CWorld::Load(HWND window, uint16_t virtualWidth, uint16_t virtualHeight, 
     }
 
     // 4. The optional modules.
-    if (const SModuleSelection& audio = infos->m_Modules[MODULE_AUDIO]; audio.m_pDescriptor && audio.m_pfCreate)
-    {
-        m_pAudioEngine = static_cast<CAudioEngine*>(audio.m_pfCreate(infos));
-        if (!m_pAudioEngine)
-        {
-            LogMessage(log, 0, u"# CWorld::Load failed! Can't install MODULE_AUDIO !!!\n");
-            return eFAILED;
-        }
-    }
-    if (const SModuleSelection& input = infos->m_Modules[MODULE_INPUT]; input.m_pDescriptor && input.m_pfCreate)
-    {
-        m_pInputEngine = static_cast<CInputEngine*>(input.m_pfCreate(infos));
-        if (!m_pInputEngine)
-        {
-            LogMessage(log, 0, u"# CWorld::Load failed! Can't install MODULE_INPUT !!!\n");
-            return eFAILED;
-        }
-    }
-    if (const SModuleSelection& network = infos->m_Modules[MODULE_NETWORK]; network.m_pDescriptor && network.m_pfCreate)
-    {
-        m_pNetworkEngine = static_cast<CNetworkEngine*>(network.m_pfCreate(infos));
-        if (!m_pNetworkEngine)
-        {
-            LogMessage(log, 0, u"# CWorld::Load failed! Can't install MODULE_NETWORK !!!\n");
-            return eFAILED;
-        }
-    }
+    if (!CreateOptionalModule(m_pAudioEngine, MODULE_AUDIO,
+                              u"# CWorld::Load failed! Can't install MODULE_AUDIO !!!\n") ||
+        !CreateOptionalModule(m_pInputEngine, MODULE_INPUT,
+                              u"# CWorld::Load failed! Can't install MODULE_INPUT !!!\n") ||
+        !CreateOptionalModule(m_pNetworkEngine, MODULE_NETWORK,
+                              u"# CWorld::Load failed! Can't install MODULE_NETWORK !!!\n"))
+        return eFAILED;
 
     // 5. The math helper and the frame clock.
     m_p3DMath = new (std::nothrow) C3DMath;
@@ -414,15 +411,11 @@ RESULT CWorld::Load(HWND window, uint16_t virtualWidth, uint16_t virtualHeight, 
 RESULT CWorld::Unload()
 {
     SSharedInfos* infos = m_pSharedInfos;
-    auto release = [infos](auto*& module, EModuleKind kind) {
+    auto release = [this](auto*& module, EModuleKind kind) {
         if (!module)
             return;
         module->Unload();
-        if (PFN_DESTROY_MODULE destroy = infos->m_Modules[kind].m_pfDestroy)
-            destroy(module);
-        else
-            delete module;
-        module = nullptr;
+        DestroyModuleOf(module, kind);
     };
     release(m_p3DEngine, MODULE_3D);
     release(m_pAudioEngine, MODULE_AUDIO);

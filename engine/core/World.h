@@ -75,6 +75,11 @@ class CWorld : public CEngineObject
     CTimerFactor* m_pTimerFactor;
 
   private:
+    // Creates the selected module of an optional kind; false (with the failure line logged) when its create
+    // callback gives nothing. A kind without a selection has no module.
+    template <class TModule> bool CreateOptionalModule(TModule*& module, EModuleKind kind, const char16_t* failure);
+    // Destroys a module through its kind's destroy callback and forgets it.
+    template <class TModule> void DestroyModuleOf(TModule*& module, EModuleKind kind);
     // Loads an optional module; one whose Load fails is unloaded, destroyed and dropped with its warning.
     template <class TModule>
     void LoadOptionalModule(TModule*& module, EModuleKind kind, HWND window, const char16_t* warning);

@@ -1,6 +1,7 @@
 // Single instance across processes: the lock file, the socket, and copies that die or are still starting.
 #include "PlatformTestWindow.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/RaiseWait.h"
 #include "tests/support/RuntimeDir.h"
 
 #include <sys/file.h>
@@ -48,22 +49,8 @@ TEST(InstanceHelper, Run)
         ShowWindow(hwnd, SW_SHOW);
     }
     HelperReport("ready");
-    for (int i = 0; i < 1000; ++i) // 10 s at most
-    {
-        if (m == "serve")
-        {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            if (win32_test::GetRaiseCount() > 0)
-            {
-                HelperReport("raised");
-                return;
-            }
-        }
-        usleep(10000);
-    }
-    FAIL() << "never asked to raise";
+    // A copy that holds the lock without answering never handles its messages.
+    EXPECT_EQ(HelperWaitUntilRaised(m == "serve"), m == "serve");
 }
 
 class CSingleInstanceTest : public ::testing::Test

@@ -13,6 +13,7 @@
 #include "shell/EntryTestHooks.h"
 #include "shell/WinMain.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/RaiseWait.h"
 #include "tests/support/RuntimeDir.h"
 #include "tests/world/WorldFakes.h"
 
@@ -462,18 +463,7 @@ TEST(EntryHelper, Run)
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     HelperReport("ready");
-    for (int i = 0; i < 1000; ++i)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        if (win32_test::GetRaiseCount() > 0)
-        {
-            HelperReport("raised");
-            return;
-        }
-        usleep(10000);
-    }
+    HelperWaitUntilRaised();
 }
 
 TEST_F(CEntryTest, SecondStartWithAnEmptyCommandLineRaisesTheFirst)
