@@ -1,0 +1,107 @@
+// A renderer without a device for the 3D core's tests: memory meshes, textures that "decode" the names the
+// test declares, the base camera, and counters that show what was made and freed.
+#pragma once
+
+#include "engine/3d/3DCamera.h"
+#include "engine/3d/3DEngine.h"
+#include "engine/3d/3DObjectMemory.h"
+#include "engine/3d/3DShader.h"
+#include "engine/3d/3DStencilShadow.h"
+#include "engine/3d/3DTexture.h"
+#include "engine/3d/Container.h"
+#include "engine/core/3DMath.h"
+#include "engine/core/SharedInfos.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+class CFake3DEngine;
+
+// A texture whose loaders succeed for the names its engine knows, making a 1 x 1 picture.
+class CFakeTexture : public C3DTexture
+{
+  public:
+    explicit CFakeTexture(CFake3DEngine* engine);
+    ~CFakeTexture() override;
+
+    RESULT CreateFromPixels(uint16_t width, uint16_t height, uint8_t bitsPerPixel, const uint8_t* pixels,
+                            const char16_t* name) override;
+    RESULT MakeFromAddress(const void* data, uint32_t size, const char16_t* name) override;
+    RESULT LoadFromPacker(SPackerFile* entry) override;
+    RESULT LoadFromFile(const char16_t* path) override;
+
+  private:
+    RESULT Decode(const char16_t* name);
+    CFake3DEngine* m_pEngine;
+};
+
+class CFake3DEngine : public C3DEngine
+{
+  public:
+    explicit CFake3DEngine(SSharedInfos* sharedInfos) : C3DEngine(sharedInfos)
+    {
+    }
+
+    RESULT Load(HWND window) override;
+    RESULT Unload() override;
+    RESULT SetLight(uint32_t index) override
+    {
+        m_Lights.push_back(index);
+        return eOK;
+    }
+    RESULT PointSpriteInit() override
+    {
+        return eOK;
+    }
+    RESULT FogingInit() override
+    {
+        return eOK;
+    }
+    RESULT CheckCaps() override
+    {
+        return eOK;
+    }
+
+    // Lists a container made by the test itself, as the three creators would.
+    void AdoptContainer(C3DContainer* container)
+    {
+        m_listContainer.AddTail(reinterpret_cast<uintptr_t>(container));
+    }
+    bool IsContainerListed(C3DContainer* container);
+    bool IsObjectListed(C3DObject* object);
+
+    // Names the fake decoder accepts (compared as given to the loader).
+    std::set<std::u16string> m_KnownPictures;
+    // The next allocation of that kind fails.
+    bool m_bFailNextObject = false;
+    bool m_bFailNextTexture = false;
+    // Texture objects alive and ever made.
+    int m_nTexturesAlive = 0;
+    int m_nTexturesMade = 0;
+    std::vector<uint32_t> m_Lights;
+
+  protected:
+    C3DObject* NewObject(uint32_t format) override;
+    C3DObjectIndex* NewObjectIndex(uint32_t type) override;
+    C3DTexture* NewTexture() override;
+    C3DShader* NewShader() override;
+    C3DStencilShadow* NewStencilShadow() override;
+};
+
+// The shared record and math helper a test runs on, and a loaded fake renderer.
+struct S3DTestWorld
+{
+    S3DTestWorld();
+    ~S3DTestWorld();
+
+    C3DMath m_Math;
+    SSharedInfos m_Infos;
+    CFake3DEngine* m_pEngine;
+};
+
+// Reads a memory mesh back through the renderer interface.
+inline C3DObjectMemory* AsMemory(C3DObject* object)
+{
+    return static_cast<C3DObjectMemory*>(object);
+}
