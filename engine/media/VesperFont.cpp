@@ -436,7 +436,9 @@ RESULT CVesperFont::LoadBitmapFont(const CParam* param, const char16_t* logForma
 RESULT CVesperFont::MakeTextureFromAddress(const CParam* param, const char16_t* name, const void* data, uint32_t size)
 {
     return LoadBitmapFont(param, u"# CVesperFont::MakeTextureFromAddress failed! (\"%s\")\n", name, [&] {
-        return m_pMesh->MakeTextureFromAddress(kFontTextureKind, kFontTextureFlags, data, size, 0, name);
+        // An empty block would only clear the mesh's texture: there is no picture to load.
+        return data && size ? m_pMesh->MakeTextureFromAddress(kFontTextureKind, kFontTextureFlags, data, size, 0, name)
+                            : eFAILED;
     });
 }
 
