@@ -254,7 +254,7 @@ RESULT CVesperFont::MakeGlyphTableFromAddress(const void* data, uint32_t size)
     if (!data || size != kGlyphFileSize)
         return eFAILED;
     return ReadThroughStream(m_pSharedInfos, new (std::nothrow) CMemoryStream(STREAM_READ, data, size),
-                      [this](CStream& s) { return ReadGlyphFile(s); });
+                             [this](CStream& s) { return ReadGlyphFile(s); });
 }
 
 RESULT CVesperFont::LoadGlyphTableFromPacker(SPackerFile* entry)
@@ -262,7 +262,7 @@ RESULT CVesperFont::LoadGlyphTableFromPacker(SPackerFile* entry)
     if (!entry)
         return eFAILED;
     return ReadThroughStream(m_pSharedInfos, new (std::nothrow) CPackerStream(STREAM_READ, entry),
-                      [this](CStream& s) { return ReadGlyphFile(s); });
+                             [this](CStream& s) { return ReadGlyphFile(s); });
 }
 
 RESULT CVesperFont::LoadGlyphTableFromFile(const char16_t* path)
@@ -270,7 +270,7 @@ RESULT CVesperFont::LoadGlyphTableFromFile(const char16_t* path)
     if (!path || !path[0])
         return eFAILED;
     return ReadThroughStream(m_pSharedInfos, new (std::nothrow) CFileStream(STREAM_READ, path),
-                      [this](CStream& s) { return ReadGlyphFile(s); });
+                             [this](CStream& s) { return ReadGlyphFile(s); });
 }
 
 RESULT CVesperFont::MakeGlyphTextureFromAddress(const void* data, uint32_t size)
@@ -282,9 +282,8 @@ RESULT CVesperFont::MakeGlyphTextureFromAddress(const void* data, uint32_t size)
     const uint64_t address = reinterpret_cast<uintptr_t>(data);
     char16_t name[64];
     FormatText(name, 64, u"glyph.%08x%08x.%u.png", uint32_t(address >> 32), uint32_t(address), size);
-    return Failed(m_pMesh->MakeTextureFromAddress(kFontTextureKind, kFontTextureFlags, data, size, 0, name))
-               ? eFAILED
-               : eOK;
+    return Failed(m_pMesh->MakeTextureFromAddress(kFontTextureKind, kFontTextureFlags, data, size, 0, name)) ? eFAILED
+                                                                                                             : eOK;
 }
 
 RESULT CVesperFont::LoadGlyphTextureFromPacker(SPackerFile* entry)
@@ -357,10 +356,9 @@ bool FontKeyFor(uint32_t code, char16_t (&key)[16])
     {
         char16_t m_Code;
         const char16_t* m_pszKey;
-    } kNamed[] = {{u' ', u"SPACE"},         {u',', u"VIRGULE"},    {u'.', u"POINT"},
-                  {u':', u"2POINTS"},       {u';', u"POINT_VIRG"}, {u'=', u"EGAL"},
-                  {u'@', u"AROBAZ"},        {u'[', u"CROCHET_OPEN"}, {u']', u"CROCHET_CLOSE"},
-                  {u'%', u"POURCENT"},      {u'{', u"}"},          {u'}', u"}"}};
+    } kNamed[] = {{u' ', u"SPACE"},         {u',', u"VIRGULE"},  {u'.', u"POINT"},  {u':', u"2POINTS"},
+                  {u';', u"POINT_VIRG"},    {u'=', u"EGAL"},     {u'@', u"AROBAZ"}, {u'[', u"CROCHET_OPEN"},
+                  {u']', u"CROCHET_CLOSE"}, {u'%', u"POURCENT"}, {u'{', u"}"},      {u'}', u"}"}};
     for (const auto& named : kNamed)
         if (named.m_Code == code)
         {
@@ -453,7 +451,6 @@ RESULT CVesperFont::LoadTextureFromPacker(const CParam* param, SPackerFile* entr
 RESULT CVesperFont::LoadTextureFromFile(const CParam* param, const char16_t* path)
 {
     return LoadBitmapFont(param, u"# CVesperFont::LoadTextureFromFile failed! (\"%s\")\n", path, [&] {
-        return path && path[0] ? m_pMesh->LoadTextureFromFile(kFontTextureKind, kFontTextureFlags, path, 0)
-                               : eFAILED;
+        return path && path[0] ? m_pMesh->LoadTextureFromFile(kFontTextureKind, kFontTextureFlags, path, 0) : eFAILED;
     });
 }

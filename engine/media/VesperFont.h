@@ -117,8 +117,7 @@ class CVesperFont : public CEngineObject
     virtual RESULT RenderLineMesh(uint32_t flags, const void* extra1, uint32_t extra2);
 
     // Bitmap font: a picture of a character grid, each code's cell named by the FONT keys of param.
-    virtual RESULT MakeTextureFromAddress(const CParam* param, const char16_t* name, const void* data,
-                                          uint32_t size);
+    virtual RESULT MakeTextureFromAddress(const CParam* param, const char16_t* name, const void* data, uint32_t size);
     virtual RESULT LoadTextureFromPacker(const CParam* param, SPackerFile* entry);
     virtual RESULT LoadTextureFromFile(const CParam* param, const char16_t* path);
 
@@ -243,9 +242,9 @@ class CVesperFont : public CEngineObject
 
     SSharedInfos* m_pSharedInfos;
     C3DEngine* m_p3DEngine;
-    std::unique_ptr<SGlyphRect[]> m_pGlyphs;    // glyph pages x 256 rectangles, entry c for code c
-    std::unique_ptr<SGlyphInfo[]> m_pInfos;     // one per glyph page
-    std::unique_ptr<uint32_t[]> m_pFillCounts;  // vertices written per page while a line mesh is filled
+    std::unique_ptr<SGlyphRect[]> m_pGlyphs;   // glyph pages x 256 rectangles, entry c for code c
+    std::unique_ptr<SGlyphInfo[]> m_pInfos;    // one per glyph page
+    std::unique_ptr<uint32_t[]> m_pFillCounts; // vertices written per page while a line mesh is filled
     uint32_t m_dwGlyphPages = 0;
     const char16_t* m_pCursor = nullptr;
     int32_t m_nCullMode = 1;

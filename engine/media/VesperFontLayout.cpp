@@ -169,8 +169,7 @@ D3DVECTOR CVesperFont::RenderText(const char16_t* text, const D3DVECTOR& positio
         m_pCursor = text;
         while (m_pCursor)
         {
-            pen = BuildLineMesh(m_pCursor, startX, pen, flags, 0xFFFFFFFF, scale, lineHeight, nullptr, extra1,
-                                extra2);
+            pen = BuildLineMesh(m_pCursor, startX, pen, flags, 0xFFFFFFFF, scale, lineHeight, nullptr, extra1, extra2);
             RenderLineMesh(flags, extra1, extra2);
         }
     }

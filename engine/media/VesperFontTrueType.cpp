@@ -76,9 +76,9 @@ RESULT OpenFace(SFreeTypeFace& ft, const void* data, uint32_t size, const char* 
         ft.m_Library = nullptr;
         return eFAILED;
     }
-    const FT_Error error = data ? FT_New_Memory_Face(ft.m_Library, static_cast<const FT_Byte*>(data), FT_Long(size),
-                                                     0, &ft.m_Face)
-                                : FT_New_Face(ft.m_Library, hostPath, 0, &ft.m_Face);
+    const FT_Error error =
+        data ? FT_New_Memory_Face(ft.m_Library, static_cast<const FT_Byte*>(data), FT_Long(size), 0, &ft.m_Face)
+             : FT_New_Face(ft.m_Library, hostPath, 0, &ft.m_Face);
     if (error)
     {
         ft.m_Face = nullptr;
@@ -222,8 +222,7 @@ RESULT CVesperFont::FindCharSize(FT_FaceRec_* face, uint8_t charSize)
     return eOK;
 }
 
-RESULT CVesperFont::MakeTTF(const void* data, uint32_t size, const char* hostPath, uint8_t charSize,
-                            uint8_t spaceSize)
+RESULT CVesperFont::MakeTTF(const void* data, uint32_t size, const char* hostPath, uint8_t charSize, uint8_t spaceSize)
 {
     if (!m_pMesh || !m_pGlyphs || !m_p3DEngine)
         return eFAILED;

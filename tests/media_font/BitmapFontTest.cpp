@@ -43,18 +43,18 @@ TEST_F(BitmapFont, KeysNameTheCellsCountedFromOne)
     ASSERT_EQ(m_Font.LoadTextureFromFile(&param, u"grid.png"), eOK);
     EXPECT_NE(m_Font.GetTexture(0), nullptr);
     const float c = 1.0f / 16;
-    ExpectCell(u'A', 0.9375f, 0.9375f, 1.0f, 1.0f);        // the lower-right cell
+    ExpectCell(u'A', 0.9375f, 0.9375f, 1.0f, 1.0f); // the lower-right cell
     ExpectCell(u'b', c, 2 * c, 2 * c, 3 * c);
     ExpectCell(u',', 3 * c, 0, 4 * c, c);
     ExpectCell(u':', 4 * c, c, 5 * c, 2 * c);
-    ExpectCell(u'{', 6 * c, 6 * c, 7 * c, 7 * c);          // both braces share one key
+    ExpectCell(u'{', 6 * c, 6 * c, 7 * c, 7 * c); // both braces share one key
     ExpectCell(u'}', 6 * c, 6 * c, 7 * c, 7 * c);
     ExpectCell(u'\\', 2 * c, 2 * c, 3 * c, 3 * c);
     ExpectCell(u'"', 8 * c, 0, 9 * c, c);
-    ExpectCell(u'B', 0, 0, c, c);                          // a missing key: the upper-left cell
+    ExpectCell(u'B', 0, 0, c, c); // a missing key: the upper-left cell
     ExpectCell(u'0', 0, 0, c, c);
-    ExpectCell(u' ', 0.5f, 0.5f, 0.75f, 0.75f);            // a value without "." keeps the cell
-    ExpectCell(u'^', 0.5f, 0.5f, 0.75f, 0.75f);            // no key at all
+    ExpectCell(u' ', 0.5f, 0.5f, 0.75f, 0.75f); // a value without "." keeps the cell
+    ExpectCell(u'^', 0.5f, 0.5f, 0.75f, 0.75f); // no key at all
     ExpectCell(u'~', 0, 0, 0, 0);
     ExpectCell(127, 0, 0, 0, 0);
 }

@@ -232,10 +232,10 @@ TEST_F(Draw, HoverIsStrictlyInsideTheBox)
         uint32_t m_dwFlags;
         float m_fHit;
     } cases[] = {
-        {{101, 55}, TEXT_CENTER_X, 0.0f},            // centred: the box is 99 to 101, so 101 is its edge
+        {{101, 55}, TEXT_CENTER_X, 0.0f}, // centred: the box is 99 to 101, so 101 is its edge
         {{100.5f, 55}, TEXT_CENTER_X, 1.0f},
-        {{101, 55}, 0, 1.0f},                        // no alignment flag: tested at the position itself
-        {{100, 55}, 0, 0.0f},                        // on the left edge
+        {{101, 55}, 0, 1.0f},                               // no alignment flag: tested at the position itself
+        {{100, 55}, 0, 0.0f},                               // on the left edge
         {{101, 61}, TEXT_HOVER_TALL | TEXT_CENTER_Y, 1.0f}, // centred on y: 45 to 55, grown by 7.5
         {{100.5f, 63}, TEXT_HOVER_TALL | TEXT_CENTER_Y, 0.0f},
     };

@@ -54,8 +54,8 @@ CFontTestTexture::~CFontTestTexture()
     --m_pEngine->m_nTexturesAlive;
 }
 
-RESULT CFontTestTexture::CreateFromPixels(uint16_t width, uint16_t height, uint8_t bitsPerPixel,
-                                          const uint8_t* pixels, const char16_t* name)
+RESULT CFontTestTexture::CreateFromPixels(uint16_t width, uint16_t height, uint8_t bitsPerPixel, const uint8_t* pixels,
+                                          const char16_t* name)
 {
     m_wWidth = width;
     m_wHeight = height;

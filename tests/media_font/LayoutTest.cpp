@@ -49,16 +49,16 @@ TEST_F(Layout, MeasureText)
     } cases[] = {
         {u"", 1, 10, 0, 10},
         {u"ab", 1, 10, 2, 10},
-        {u"ab\nc", 1, 10, 2, 20},     // two letters, a line feed and one letter
-        {u"ab\n", 1, 10, 2, 20},      // a trailing line feed counts a line too
-        {u"a\nWa", 1, 10, 4, 20},     // the widest line wins
-        {u"a\rb", 1, 10, 2, 10},      // carriage returns are skipped
-        {u"a\x01\x7F" u"b", 1, 10, 2, 10}, // characters without a glyph have no width
+        {u"ab\nc", 1, 10, 2, 20},          // two letters, a line feed and one letter
+        {u"ab\n", 1, 10, 2, 20},           // a trailing line feed counts a line too
+        {u"a\nWa", 1, 10, 4, 20},          // the widest line wins
+        {u"a\rb", 1, 10, 2, 10},           // carriage returns are skipped
+        {u"a\u0001\u007Fb", 1, 10, 2, 10}, // characters without a glyph have no width
         {u"a\u0100\uFFFFb", 1, 10, 2, 10}, // nor do codes beyond the table
-        {u"a|b", 1, 10, 3, 10},       // the line-feed symbol is a glyph here: callers turn it into a line feed
+        {u"a|b", 1, 10, 3, 10},            // the line-feed symbol is a glyph here: callers turn it into a line feed
         {u"ab", 2.5f, 10, 5, 10},
-        {u"ab", -2, 10, -4, 10},      // widths use |scale|, the result takes its sign
-        {u"ab\nc", 1, -10, 2, 20},    // the height is never negative
+        {u"ab", -2, 10, -4, 10},   // widths use |scale|, the result takes its sign
+        {u"ab\nc", 1, -10, 2, 20}, // the height is never negative
     };
     for (const auto& c : cases)
     {
@@ -85,11 +85,11 @@ TEST_F(Layout, AlignText)
         {TEXT_SCREEN_CENTER_Y, {0, 0, 0}, {24, 10, 0}, {0, 379, 0}},
         {TEXT_ALIGN_RIGHT, {-10, 0, 0}, {200, 20, 0}, {814, 0, 0}},
         {TEXT_ALIGN_RIGHT, {0, 0, 0}, {200, 20, 30}, {854, 0, 0}},
-        {TEXT_CENTER_X | TEXT_SCREEN_CENTER_X, {100, 0, 0}, {20, 10, 0}, {90, 0, 0}}, // 1 wins over 4
+        {TEXT_CENTER_X | TEXT_SCREEN_CENTER_X, {100, 0, 0}, {20, 10, 0}, {90, 0, 0}},   // 1 wins over 4
         {TEXT_SCREEN_CENTER_X | TEXT_ALIGN_RIGHT, {0, 0, 0}, {24, 10, 0}, {500, 0, 0}}, // 4 over 0x10
-        {TEXT_CENTER_Y | TEXT_SCREEN_CENTER_Y, {0, 100, 0}, {24, 10, 0}, {0, 95, 0}}, // 2 over 8
-        {TEXT_SWAP_AXES | TEXT_SCREEN_CENTER_X, {0, 0, 0}, {24, 10, 0}, {372, 0, 0}}, // x uses the height
-        {TEXT_SWAP_AXES | TEXT_SCREEN_CENTER_Y, {0, 0, 0}, {24, 10, 0}, {0, 507, 0}}, // y the width
+        {TEXT_CENTER_Y | TEXT_SCREEN_CENTER_Y, {0, 100, 0}, {24, 10, 0}, {0, 95, 0}},   // 2 over 8
+        {TEXT_SWAP_AXES | TEXT_SCREEN_CENTER_X, {0, 0, 0}, {24, 10, 0}, {372, 0, 0}},   // x uses the height
+        {TEXT_SWAP_AXES | TEXT_SCREEN_CENTER_Y, {0, 0, 0}, {24, 10, 0}, {0, 507, 0}},   // y the width
     };
     for (const auto& c : cases)
     {
@@ -122,19 +122,19 @@ TEST_F(Layout, WrapText)
         uint16_t m_wWidth;
         const char16_t* m_pszExpected;
     } cases[] = {
-        {u"aa bb cc", 5, u"aa bb\ncc"},      // the space before cc becomes the line feed
+        {u"aa bb cc", 5, u"aa bb\ncc"}, // the space before cc becomes the line feed
         {u"aa bb cc", 8, u"aa bb cc"},
-        {u"aa !bb", 4, u"aa !\nbb"},         // no break before "!"
+        {u"aa !bb", 4, u"aa !\nbb"},            // no break before "!"
         {u"\u00AB aa bb", 4, u"\u00AB aa\nbb"}, // none right after the left guillemet
-        {u"abcdefg", 3, u"abc\ndef\ng"},     // a word longer than the line is cut before the overflow
-        {u"ab ", 10, u"ab"},                 // a break character that ends the text is dropped
+        {u"abcdefg", 3, u"abc\ndef\ng"},        // a word longer than the line is cut before the overflow
+        {u"ab ", 10, u"ab"},                    // a break character that ends the text is dropped
         {u"ab  ", 10, u"ab "},
-        {u"aaaa\naaaa", 4, u"aaaa\naaaa"},   // line feeds start the count again
+        {u"aaaa\naaaa", 4, u"aaaa\naaaa"}, // line feeds start the count again
         {u"aa bb\ncc dd", 5, u"aa bb\ncc dd"},
-        {u"W", 2, u"W"},                     // wider than the line: a line of its own
+        {u"W", 2, u"W"}, // wider than the line: a line of its own
         {u"aWa", 2, u"a\nW\na"},
         {u"W W", 2, u"W\nW"},
-        {u"a\x01\x01\x01" u"a", 1, u"a\x01\x01\x01\na"}, // characters without a glyph add nothing
+        {u"a\u0001\u0001\u0001a", 1, u"a\u0001\u0001\u0001\na"}, // characters without a glyph add nothing
         {u"", 5, u""},
     };
     for (const auto& c : cases)

@@ -267,9 +267,9 @@ TEST_F(PagedFont, CharsetTexturesGoToTheirPagesGroups)
 
 TEST_F(PagedFont, MapCharactersUsesThePagesCharacters)
 {
-    std::u16string text = {0x0000 + 2, 0x0003, 0x0101, 0x0102, 0x0500, u'\0'};
-    // Code 0 cannot be in a terminated text; slot 3 equals page 0's character count and slot 2 of page 1
-    // is beyond its two characters, so both stay.
+    std::u16string text = {0x0002, 0x0003, 0x0101, 0x0102, 0x0500, u'\0'};
+    // Slot 3 equals page 0's character count, slot 2 of page 1 is beyond its two characters and page 5
+    // does not exist: those stay.
     m_Font.MapCharacters(text.data());
     EXPECT_EQ(text[0], u'z');
     EXPECT_EQ(text[1], 0x0003);

@@ -86,11 +86,11 @@ TEST(AtlasLayout, RowsBreakWhenACellNoLongerFits)
         uint32_t m_dwRows;
     } cases[] = {
         {{}, 1},
-        {{200, 200, 200, 200, 200, 14}, 1},    // exactly 1014 pixels stay on the row
-        {{200, 200, 200, 200, 200, 15}, 2},    // one more starts a new row
-        {{255, 255, 255, 255, 255}, 2},        // 1020 > 1014
-        {{0, 0, 0}, 1},                        // cells that wrapped to 0 take no room
-        {std::vector<uint8_t>(256, 10), 3},    // 101 cells of 10 per row
+        {{200, 200, 200, 200, 200, 14}, 1}, // exactly 1014 pixels stay on the row
+        {{200, 200, 200, 200, 200, 15}, 2}, // one more starts a new row
+        {{255, 255, 255, 255, 255}, 2},     // 1020 > 1014
+        {{0, 0, 0}, 1},                     // cells that wrapped to 0 take no room
+        {std::vector<uint8_t>(256, 10), 3}, // 101 cells of 10 per row
     };
     for (const auto& c : cases)
         EXPECT_EQ(CountAtlasRows(c.m_Widths.data(), c.m_Widths.size()), c.m_dwRows);
@@ -98,8 +98,8 @@ TEST(AtlasLayout, RowsBreakWhenACellNoLongerFits)
 
 TEST(AtlasLayout, HeightIsAPowerOfTwoFrom16)
 {
-    const std::pair<uint64_t, uint32_t> cases[] = {{0, 16},     {10, 16},       {16, 16},   {17, 32},
-                                                   {300, 512},  {512, 512},     {513, 1024}, {32768, 32768},
+    const std::pair<uint64_t, uint32_t> cases[] = {{0, 16},    {10, 16},       {16, 16},    {17, 32},
+                                                   {300, 512}, {512, 512},     {513, 1024}, {32768, 32768},
                                                    {32769, 0}, {1ull << 40, 0}};
     for (const auto& [need, height] : cases)
         EXPECT_EQ(AtlasHeightFor(need), height) << need;
