@@ -46,6 +46,30 @@ uint32_t AtlasHeightFor(uint64_t need)
     return height;
 }
 
+uint8_t AtlasCellWidth(int64_t advance)
+{
+    return uint8_t((advance >> 6) + kAtlasMargin);
+}
+
+void BlitCoverage(const uint8_t* buffer, int32_t pitch, uint32_t width, uint32_t rows, int64_t left, int64_t top,
+                  uint8_t* atlas, uint32_t height)
+{
+    for (uint32_t i = 0; i < rows; ++i)
+    {
+        const int64_t y = top + i;
+        if (y < 1 || y > int64_t(height))
+            continue;
+        const uint8_t* src = buffer + (pitch >= 0 ? int64_t(i) * pitch : int64_t(rows - 1 - i) * -int64_t(pitch));
+        uint8_t* dst = atlas + size_t(height - y) * kFontAtlasWidth;
+        for (uint32_t j = 0; j < width; ++j)
+        {
+            const int64_t column = left + j;
+            if (column >= 0 && column < int64_t(kFontAtlasWidth))
+                dst[column] = src[j];
+        }
+    }
+}
+
 namespace
 {
 // The codes the atlas holds: 32 to 287 (the last 32 take space and file records but never get a glyph).
@@ -112,7 +136,7 @@ RESULT MeasureAtlas(FT_Face face, SAtlasLayout& layout)
             continue;
         }
         const FT_GlyphSlot g = face->glyph;
-        layout.m_CellWidths[k] = uint8_t((g->advance.x >> 6) + kAtlasMargin);
+        layout.m_CellWidths[k] = AtlasCellWidth(g->advance.x);
         layout.m_nMaxTop = std::max<int64_t>(layout.m_nMaxTop, g->bitmap_top);
         layout.m_nMaxBelow = std::max<int64_t>(layout.m_nMaxBelow, int64_t(g->bitmap.rows) - g->bitmap_top);
     }
@@ -123,28 +147,11 @@ RESULT MeasureAtlas(FT_Face face, SAtlasLayout& layout)
     return layout.m_dwHeight ? eOK : eFAILED;
 }
 
-// Copies a rendered glyph's coverage into the atlas (rows bottom first: the row y counted from the top is
-// buffer row height - y), clipped to the atlas.
 void Blit(const FT_GlyphSlot g, int64_t x, int64_t baseline, uint8_t* atlas, uint32_t height)
 {
     const FT_Bitmap& b = g->bitmap;
-    if (b.pixel_mode != FT_PIXEL_MODE_GRAY || !b.buffer)
-        return;
-    const int64_t pitch = b.pitch;
-    for (uint32_t i = 0; i < b.rows; ++i)
-    {
-        const int64_t y = baseline - g->bitmap_top + i;
-        if (y < 1 || y > int64_t(height))
-            continue;
-        const uint8_t* src = b.buffer + (pitch >= 0 ? int64_t(i) * pitch : int64_t(b.rows - 1 - i) * -pitch);
-        uint8_t* dst = atlas + size_t(height - y) * kFontAtlasWidth;
-        for (uint32_t j = 0; j < b.width; ++j)
-        {
-            const int64_t column = x + g->bitmap_left + j;
-            if (column >= 0 && column < int64_t(kFontAtlasWidth))
-                dst[column] = src[j];
-        }
-    }
+    if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.buffer)
+        BlitCoverage(b.buffer, b.pitch, b.width, b.rows, x + g->bitmap_left, baseline - g->bitmap_top, atlas, height);
 }
 
 // Second pass: places each code's cell, hands its rectangle to onRect and blits its glyph.

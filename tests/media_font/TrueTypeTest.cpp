@@ -105,6 +105,65 @@ TEST(AtlasLayout, HeightIsAPowerOfTwoFrom16)
         EXPECT_EQ(AtlasHeightFor(need), height) << need;
 }
 
+TEST(AtlasLayout, CellWidthsKeepEightBits)
+{
+    const std::pair<int64_t, uint8_t> cases[] = {{0, 10},       {(100 << 6) + 63, 110}, {245 << 6, 255}, {246 << 6, 0},
+                                                 {255 << 6, 9}, {300 << 6, 54},         {-(3 << 6), 7}};
+    for (const auto& [advance, width] : cases)
+        EXPECT_EQ(AtlasCellWidth(advance), width) << advance;
+}
+
+TEST(AtlasLayout, BlitIsClippedToTheAtlas)
+{
+    // A 4 x 3 glyph whose pixels are 1 to 12, row by row from the top, into a 1024 x 16 atlas kept between
+    // guard bytes.
+    const uint32_t H = 16;
+    const size_t guard = 4096;
+    const uint8_t glyph[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    uint8_t upsideDown[12];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            upsideDown[(2 - r) * 4 + c] = glyph[r * 4 + c];
+    for (bool negativePitch : {false, true})
+    {
+        std::vector<uint8_t> memory(guard + 1024 * H + guard, 0xEE);
+        uint8_t* atlas = memory.data() + guard;
+        std::fill(atlas, atlas + 1024 * H, 0);
+        auto blit = [&](int64_t left, int64_t top) {
+            if (negativePitch)
+                BlitCoverage(upsideDown, -4, 4, 3, left, top, atlas, H); // bottom row first
+            else
+                BlitCoverage(glyph, 4, 4, 3, left, top, atlas, H);
+        };
+        auto at = [&](int64_t column, int64_t y) { return atlas[size_t(H - y) * 1024 + size_t(column)]; };
+        blit(-2, 0);    // past the left edge and above row 1
+        blit(1022, 15); // past the right edge and below the last row
+        blit(100, 100); // entirely below
+        blit(-100, 5);  // entirely left
+        blit(2000, 5);  // entirely right
+        blit(500, -50); // entirely above
+        for (size_t i = 0; i < guard; ++i)
+        {
+            ASSERT_EQ(memory[i], 0xEE) << "before, " << i;
+            ASSERT_EQ(memory[guard + 1024 * H + i], 0xEE) << "after, " << i;
+        }
+        // Row 0 of the first glyph is clipped (y = 0 has no buffer row); its rows 1 and 2 keep columns 0, 1.
+        EXPECT_EQ(at(0, 1), 7);
+        EXPECT_EQ(at(1, 1), 8);
+        EXPECT_EQ(at(0, 2), 11);
+        EXPECT_EQ(at(1, 2), 12);
+        // The second keeps columns 1022 and 1023 of its rows at y = 15 and 16.
+        EXPECT_EQ(at(1022, 15), 1);
+        EXPECT_EQ(at(1023, 15), 2);
+        EXPECT_EQ(at(1022, 16), 5);
+        EXPECT_EQ(at(1023, 16), 6);
+        size_t written = 0;
+        for (size_t i = 0; i < 1024 * H; ++i)
+            written += atlas[i] != 0;
+        EXPECT_EQ(written, 8u);
+    }
+}
+
 class TrueTypeFont : public ::testing::Test
 {
   protected:
@@ -188,8 +247,8 @@ TEST_F(TrueTypeFont, AtlasCellsLieInsideTheAtlasAndNeverOverlap)
 
 TEST_F(TrueTypeFont, CharSize255BuildStaysInsideTheAtlas)
 {
-    // Cell widths wrap at 8 bits and glyphs reach past their cells and the atlas's left edge: every blit is
-    // clipped (the sanitizers watch the writes).
+    // The largest cells: glyphs reach past their cells (the sanitizers watch the writes; the clipping itself
+    // is checked on hand-placed glyphs above).
     ASSERT_EQ(m_Font.MakeTTFFromAddress(u"DejaVuSans.ttf", m_Face.data(), uint32_t(m_Face.size()), 255, 3), eOK);
     CFontTestTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
