@@ -159,7 +159,8 @@ RESULT CVesperFont::ShareGroupTexture(C3DTexture* texture, uint32_t group)
 
 RESULT CVesperFont::Clone(CVesperFont* source, uint32_t capacity)
 {
-    if (!source || source == this || !source->m_pMesh || !source->m_pGlyphs || capacity == 0 ||
+    // The source needs a first page to copy (a paged font may have none).
+    if (!source || source == this || !source->m_pMesh || source->m_dwGlyphPages == 0 || capacity == 0 ||
         capacity > kFontMaxCapacity)
         return eFAILED;
     if (!MakeMesh(source->m_pMesh->GetFlags(), source->m_pMesh->GetRenderFlags()))

@@ -262,6 +262,17 @@ TEST_F(PagedFont, CharsetTexturesGoToTheirPagesGroups)
     CVesperFont plain(&m_World.m_Infos, m_World.m_pEngine);
     ASSERT_EQ(plain.Create(FONT_SCREEN, 8), eOK);
     EXPECT_EQ(copy.Clone(&plain, 8), eFAILED);
+    // A plain font takes the first page of a paged one, and nothing from a paged font without pages.
+    EXPECT_EQ(plain.Clone(&m_Font, 8), eOK);
+    EXPECT_EQ(plain.GetTexture(0), t0);
+    EXPECT_EQ(plain.GetGlyphRect(u'C')->m_fLeft, 2.0f / 64.0f);
+    EXPECT_EQ(plain.GetGlyphRect(0x141), nullptr);
+    CVesperPagedFont empty(&m_World.m_Infos, m_World.m_pEngine);
+    ASSERT_EQ(empty.Create(FONT_SCREEN, 8), eOK);
+    const std::vector<uint8_t> none = CharsetFile({}, 0);
+    ASSERT_EQ(empty.MakeCharsetFromAddress(none.data(), uint32_t(none.size())), eOK);
+    EXPECT_EQ(plain.Clone(&empty, 8), eFAILED);
+    empty.Release();
     plain.Release();
 }
 
