@@ -14,9 +14,14 @@ namespace
 class CD3DXBuffer final : public ID3DXBuffer
 {
   public:
-    explicit CD3DXBuffer(std::vector<uint8_t>&& bytes) : m_bytes(std::move(bytes)) {}
+    explicit CD3DXBuffer(std::vector<uint8_t> &&bytes) : m_bytes(std::move(bytes))
+    {
+    }
 
-    ULONG AddRef() override { return ++m_nRefs; }
+    ULONG AddRef() override
+    {
+        return ++m_nRefs;
+    }
     ULONG Release() override
     {
         if (m_nRefs == 0)
@@ -26,8 +31,14 @@ class CD3DXBuffer final : public ID3DXBuffer
             delete this;
         return left;
     }
-    void* GetBufferPointer() override { return m_bytes.data(); }
-    DWORD GetBufferSize() override { return DWORD(m_bytes.size()); }
+    void *GetBufferPointer() override
+    {
+        return m_bytes.data();
+    }
+    DWORD GetBufferSize() override
+    {
+        return DWORD(m_bytes.size());
+    }
 
   private:
     ~CD3DXBuffer() = default;
@@ -35,20 +46,20 @@ class CD3DXBuffer final : public ID3DXBuffer
     ULONG m_nRefs = 1;
 };
 
-ID3DXBuffer* MakeTextBuffer(const char* text)
+ID3DXBuffer *MakeTextBuffer(const char *text)
 {
     try
     {
         std::vector<uint8_t> bytes(text, text + std::strlen(text) + 1);
         return new CD3DXBuffer(std::move(bytes));
     }
-    catch (const std::bad_alloc&)
+    catch (const std::bad_alloc &)
     {
         return nullptr;
     }
 }
 
-HRESULT RefuseShader(LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled, LPD3DXBUFFER* errors)
+HRESULT RefuseShader(LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled, LPD3DXBUFFER *errors)
 {
     if (constants)
         *constants = nullptr;
@@ -62,13 +73,13 @@ HRESULT RefuseShader(LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled, LPD3DXBUFF
 // A surface's pixels as 32-bit ARGB, in and out.
 struct SSurfaceAccess
 {
-    CSoftTexture* texture = nullptr;
-    CSoftDevice* backBufferDevice = nullptr;
+    CSoftTexture *texture = nullptr;
+    CSoftDevice *backBufferDevice = nullptr;
     UINT width = 0, height = 0;
 
-    explicit SSurfaceAccess(IDirect3DSurface8* surface)
+    explicit SSurfaceAccess(IDirect3DSurface8 *surface)
     {
-        CSoftSurface* s = static_cast<CSoftSurface*>(surface);
+        CSoftSurface *s = static_cast<CSoftSurface *>(surface);
         texture = s->Texture();
         backBufferDevice = s->BackBufferDevice();
         if (texture)
@@ -94,7 +105,7 @@ struct SSurfaceAccess
     }
 };
 
-bool CheckRect(const RECT* r, UINT width, UINT height, RECT* out)
+bool CheckRect(const RECT *r, UINT width, UINT height, RECT *out)
 {
     if (!r)
     {
@@ -157,15 +168,14 @@ std::vector<std::vector<STap>> PointTaps(int src, int dst)
     return taps;
 }
 
-void WritePixel(const SSurfaceAccess& dst, UINT x, UINT y, uint32_t argb)
+void WritePixel(const SSurfaceAccess &dst, UINT x, UINT y, uint32_t argb)
 {
     if (dst.texture)
     {
-        uint8_t* p = dst.texture->Bits() + size_t(y) * dst.texture->Pitch() + size_t(x) * dst.texture->BytesPerTexel();
+        uint8_t *p = dst.texture->Bits() + size_t(y) * dst.texture->Pitch() + size_t(x) * dst.texture->BytesPerTexel();
         switch (dst.texture->Format())
         {
-        case D3DFMT_A8L8:
-        {
+        case D3DFMT_A8L8: {
             double l = 0.2126 * ((argb >> 16) & 255) + 0.7152 * ((argb >> 8) & 255) + 0.0722 * (argb & 255);
             p[0] = uint8_t(std::clamp(int(l + 0.5), 0, 255));
             p[1] = uint8_t(argb >> 24);
@@ -184,18 +194,18 @@ void WritePixel(const SSurfaceAccess& dst, UINT x, UINT y, uint32_t argb)
 }
 } // namespace
 
-HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8** texture)
+HRESULT D3DXCreateTexture(IDirect3DDevice8 *device, UINT width, UINT height, UINT, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture8 **texture)
 {
     if (!device || !texture)
         return D3DERR_INVALIDCALL;
     // One level of exactly the size asked for; D3DX takes 0 as 1.
-    return static_cast<CSoftDevice*>(device)->CreateTexture(width ? width : 1, height ? height : 1, format, usage,
+    return static_cast<CSoftDevice *>(device)->CreateTexture(width ? width : 1, height ? height : 1, format, usage,
                                                              pool, texture);
 }
 
-HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY*, const RECT* destRect,
-                                   IDirect3DSurface8* srcSurface, const PALETTEENTRY*, const RECT* srcRect,
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTEENTRY *, const RECT *destRect,
+                                   IDirect3DSurface8 *srcSurface, const PALETTEENTRY *, const RECT *srcRect,
                                    DWORD filter, D3DCOLOR colorKey)
 {
     if (!destSurface || !srcSurface)
@@ -211,9 +221,9 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
         return D3DERR_INVALIDCALL;
 
     // Everything drawn so far lands in the back buffer first; the destination may be read by queued draws.
-    CSoftDevice* device = src.texture ? src.texture->Device() : src.backBufferDevice;
+    CSoftDevice *device = src.texture ? src.texture->Device() : src.backBufferDevice;
     device->FinishRendering();
-    CSoftDevice* destDevice = dst.texture ? dst.texture->Device() : dst.backBufferDevice;
+    CSoftDevice *destDevice = dst.texture ? dst.texture->Device() : dst.backBufferDevice;
     if (destDevice != device)
         destDevice->FinishRendering();
 
@@ -224,7 +234,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
     {
         pixels.resize(size_t(sw) * size_t(sh));
     }
-    catch (const std::bad_alloc&)
+    catch (const std::bad_alloc &)
     {
         return E_OUTOFMEMORY;
     }
@@ -242,7 +252,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
         // No scaling: what the source does not cover is transparent black.
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x)
-                WritePixel(dst, UINT(dr.left + x), UINT(dr.top + y), (x < sw && y < sh) ? pixels[size_t(y) * sw + x] : 0u);
+                WritePixel(dst, UINT(dr.left + x), UINT(dr.top + y),
+                           (x < sw && y < sh) ? pixels[size_t(y) * sw + x] : 0u);
         return D3D_OK;
     }
     std::vector<std::vector<STap>> tx, ty;
@@ -256,8 +267,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
         for (int x = 0; x < dw; ++x)
         {
             double acc[4] = {0, 0, 0, 0};
-            for (const STap& a : ty[size_t(y)])
-                for (const STap& b : tx[size_t(x)])
+            for (const STap &a : ty[size_t(y)])
+                for (const STap &b : tx[size_t(x)])
                 {
                     uint32_t c = pixels[size_t(a.index) * sw + b.index];
                     double w = a.weight * b.weight;
@@ -272,8 +283,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
     return D3D_OK;
 }
 
-HRESULT D3DXAssembleShader(const void* srcData, UINT srcDataLen, DWORD, LPD3DXBUFFER* constants,
-                           LPD3DXBUFFER* compiled, LPD3DXBUFFER* errors)
+HRESULT D3DXAssembleShader(const void *srcData, UINT srcDataLen, DWORD, LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled,
+                           LPD3DXBUFFER *errors)
 {
     if (!srcData || srcDataLen == 0)
     {
@@ -284,8 +295,8 @@ HRESULT D3DXAssembleShader(const void* srcData, UINT srcDataLen, DWORD, LPD3DXBU
     return RefuseShader(constants, compiled, errors);
 }
 
-HRESULT D3DXAssembleShaderFromFileW(LPCWSTR srcFile, DWORD, LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled,
-                                    LPD3DXBUFFER* errors)
+HRESULT D3DXAssembleShaderFromFileW(LPCWSTR srcFile, DWORD, LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled,
+                                    LPD3DXBUFFER *errors)
 {
     if (!srcFile)
     {

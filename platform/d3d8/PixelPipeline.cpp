@@ -1,6 +1,7 @@
 #include "platform/d3d8/PixelPipeline.h"
 
 #include "engine/core/FloatConv.h"
+#include "platform/d3d8/ColorKernels.h"
 #include "platform/d3d8/TextureSampler.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 namespace
 {
 constexpr int kChunk = 64;
+const uint32_t kZeros[kChunk] = {};
 
 bool IsSupportedOp(DWORD op)
 {
@@ -81,51 +83,14 @@ inline uint32_t StencilOp(DWORD op, uint32_t s, uint32_t ref)
     }
 }
 
-// ---- Byte-wise colour arithmetic over whole chunks (the compiler vectorises these loops) ----
+// ---- Colour arithmetic over whole chunks ----
 
-void Modulate(const uint32_t* a, const uint32_t* b, uint32_t* out, int n)
+void MultiplyAdd(const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, uint32_t *out, int n)
 {
-    const uint8_t* x = reinterpret_cast<const uint8_t*>(a);
-    const uint8_t* y = reinterpret_cast<const uint8_t*>(b);
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    for (int k = 0; k < n * 4; ++k)
-    {
-        uint16_t p = uint16_t(uint16_t(x[k]) * uint16_t(y[k]) + 128u);
-        o[k] = uint8_t((p + (p >> 8)) >> 8);
-    }
-}
-
-void ModulateConst(const uint32_t* a, uint32_t c, uint32_t* out, int n)
-{
-    const uint8_t* x = reinterpret_cast<const uint8_t*>(a);
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    const uint8_t f[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 4; ++k)
-        {
-            uint16_t p = uint16_t(uint16_t(x[i * 4 + k]) * f[k] + 128u);
-            o[i * 4 + k] = uint8_t((p + (p >> 8)) >> 8);
-        }
-}
-
-void AddSat(const uint32_t* a, const uint32_t* b, uint32_t* out, int n)
-{
-    const uint8_t* x = reinterpret_cast<const uint8_t*>(a);
-    const uint8_t* y = reinterpret_cast<const uint8_t*>(b);
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    for (int k = 0; k < n * 4; ++k)
-    {
-        unsigned s = unsigned(x[k]) + y[k];
-        o[k] = uint8_t(s > 255 ? 255 : s);
-    }
-}
-
-void MultiplyAdd(const uint32_t* a0, const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n)
-{
-    const uint8_t* x = reinterpret_cast<const uint8_t*>(a0);
-    const uint8_t* y = reinterpret_cast<const uint8_t*>(a1);
-    const uint8_t* z = reinterpret_cast<const uint8_t*>(a2);
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    const uint8_t *x = reinterpret_cast<const uint8_t *>(a0);
+    const uint8_t *y = reinterpret_cast<const uint8_t *>(a1);
+    const uint8_t *z = reinterpret_cast<const uint8_t *>(a2);
+    uint8_t *o = reinterpret_cast<uint8_t *>(out);
     for (int k = 0; k < n * 4; ++k)
     {
         uint16_t p = uint16_t(uint16_t(y[k]) * uint16_t(z[k]) + 128u);
@@ -137,11 +102,11 @@ void MultiplyAdd(const uint32_t* a0, const uint32_t* a1, const uint32_t* a2, uin
 // The inputs of the texture stages for one chunk.
 struct SStageInputs
 {
-    const uint32_t* diffuse;
-    const uint32_t* specular;
-    const uint32_t* texture[kStages];
-    const uint32_t* factor;
-    const uint32_t* zero;
+    const uint32_t *diffuse;
+    const uint32_t *specular;
+    const uint32_t *texture[kStages];
+    const uint32_t *factor;
+    const uint32_t *zero;
     bool diffuseWhite;
 };
 
@@ -152,7 +117,6 @@ struct SChunk
     uint32_t specular[kChunk];
     uint32_t texture[kStages][kChunk];
     uint32_t factor[kChunk];
-    uint32_t zero[kChunk];
     uint32_t stageOut[2][kChunk];
     uint32_t alpha[kChunk];
     uint32_t scratch[3][kChunk]; // modified arguments of the operation being run
@@ -163,7 +127,7 @@ struct SChunk
     uint8_t live[kChunk];
 };
 
-const uint32_t* ArgumentArray(DWORD arg, const SStageInputs& in, const uint32_t* current, int stage)
+const uint32_t *ArgumentArray(DWORD arg, const SStageInputs &in, const uint32_t *current, int stage)
 {
     switch (arg & D3DTA_SELECTMASK)
     {
@@ -183,7 +147,7 @@ const uint32_t* ArgumentArray(DWORD arg, const SStageInputs& in, const uint32_t*
 }
 
 // Whether an argument reads opaque white over the whole chunk, so modulating by it changes nothing.
-bool ArgumentIsWhite(DWORD arg, const SPixelState& s, const SStageInputs& in, int stage)
+bool ArgumentIsWhite(DWORD arg, const SPixelState &s, const SStageInputs &in, int stage)
 {
     if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE))
         return false;
@@ -202,10 +166,10 @@ bool ArgumentIsWhite(DWORD arg, const SPixelState& s, const SStageInputs& in, in
     }
 }
 
-const uint32_t* Argument(DWORD arg, const SStageInputs& in, const uint32_t* current, int stage, uint32_t* scratch,
+const uint32_t *Argument(DWORD arg, const SStageInputs &in, const uint32_t *current, int stage, uint32_t *scratch,
                          int n)
 {
-    const uint32_t* src = ArgumentArray(arg, in, current, stage);
+    const uint32_t *src = ArgumentArray(arg, in, current, stage);
     if (!(arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)))
         return src;
     for (int i = 0; i < n; ++i)
@@ -221,11 +185,11 @@ const uint32_t* Argument(DWORD arg, const SStageInputs& in, const uint32_t* curr
 }
 
 // One operation over the chunk; returns where the result is (which may be an argument array).
-const uint32_t* RunOperation(DWORD op, const DWORD* args, const SPixelState& s, const SStageInputs& in,
-                             const uint32_t* current, int stage, SChunk& c, uint32_t* out)
+const uint32_t *RunOperation(DWORD op, const DWORD *args, const SPixelState &s, const SStageInputs &in,
+                             const uint32_t *current, int stage, SChunk &c, uint32_t *out)
 {
     const int n = c.n;
-    const uint32_t* a[3] = {nullptr, nullptr, nullptr};
+    const uint32_t *a[3] = {nullptr, nullptr, nullptr};
     for (int k = 0; k < 3; ++k)
         if (OpReads(op, k))
             a[k] = Argument(args[k], in, current, stage, c.scratch[k], n);
@@ -238,11 +202,11 @@ const uint32_t* RunOperation(DWORD op, const DWORD* args, const SPixelState& s, 
             return a[1];
         DWORD sel1 = args[1], sel2 = args[2];
         if (sel2 == D3DTA_TFACTOR)
-            ModulateConst(a[1], s.textureFactor, out, n);
+            kernels::ModulateConst(a[1], s.textureFactor, out, n);
         else if (sel1 == D3DTA_TFACTOR)
-            ModulateConst(a[2], s.textureFactor, out, n);
+            kernels::ModulateConst(a[2], s.textureFactor, out, n);
         else
-            Modulate(a[1], a[2], out, n);
+            kernels::Modulate(a[1], a[2], out, n);
         return out;
     }
     switch (op)
@@ -252,7 +216,7 @@ const uint32_t* RunOperation(DWORD op, const DWORD* args, const SPixelState& s, 
     case D3DTOP_SELECTARG2:
         return a[2];
     case D3DTOP_ADD:
-        AddSat(a[1], a[2], out, n);
+        kernels::AddSat(a[1], a[2], out, n);
         return out;
     default: // MULTIPLYADD
         MultiplyAdd(a[0], a[1], a[2], out, n);
@@ -261,21 +225,21 @@ const uint32_t* RunOperation(DWORD op, const DWORD* args, const SPixelState& s, 
 }
 
 // The texture stage cascade; returns the final colour of each pixel.
-const uint32_t* RunStages(const SPixelState& s, const SStageInputs& in, SChunk& c)
+const uint32_t *RunStages(const SPixelState &s, const SStageInputs &in, SChunk &c)
 {
-    const uint32_t* current = in.diffuse;
+    const uint32_t *current = in.diffuse;
     for (int st = 0; st < s.stageCount; ++st)
     {
-        const SStagePixelState& stage = s.stage[st];
-        uint32_t* out = c.stageOut[st & 1];
-        const uint32_t* colour = RunOperation(stage.colorOp, stage.colorArg, s, in, current, st, c, out);
+        const SStagePixelState &stage = s.stage[st];
+        uint32_t *out = c.stageOut[st & 1];
+        const uint32_t *colour = RunOperation(stage.colorOp, stage.colorArg, s, in, current, st, c, out);
         if (colour == c.scratch[0] || colour == c.scratch[1] || colour == c.scratch[2])
         {
             // The scratch arrays are reused by the alpha operation and the next stage.
             std::memcpy(out, colour, size_t(c.n) * 4);
             colour = out;
         }
-        const uint32_t* alpha;
+        const uint32_t *alpha;
         if (!IsSupportedOp(stage.alphaOp))
             alpha = current; // ALPHAOP DISABLE with the colour enabled passes the current alpha on
         else if (stage.alphaOp == stage.colorOp && std::equal(stage.alphaArg, stage.alphaArg + 3, stage.colorArg))
@@ -294,7 +258,7 @@ const uint32_t* RunStages(const SPixelState& s, const SStageInputs& in, SChunk& 
     return current;
 }
 
-void FillPlaneColours(const SPlane64* planes, int x, int y, int n, uint32_t* out)
+void FillPlaneColours(const SPlane64 *planes, int x, int y, int n, uint32_t *out)
 {
     int64_t v[4], step[4];
     for (int k = 0; k < 4; ++k)
@@ -316,8 +280,8 @@ void FillPlaneColours(const SPlane64* planes, int x, int y, int n, uint32_t* out
     }
 }
 
-void FillPerspectiveColours(const SPrimitive& p, const SPlaneF* planes, int x, int y, const double* w, int n,
-                            uint32_t* out)
+void FillPerspectiveColours(const SPrimitive &p, const SPlaneF *planes, int x, int y, const double *w, int n,
+                            uint32_t *out)
 {
     const double fy = double(y) - p.oy;
     for (int i = 0; i < n; ++i)
@@ -335,7 +299,7 @@ void FillPerspectiveColours(const SPrimitive& p, const SPlaneF* planes, int x, i
 }
 
 // Blend factors for one side of the blend, per byte.
-void BlendFactors(DWORD mode, const uint32_t* src, const uint32_t* dst, int n, uint32_t* out)
+void BlendFactors(DWORD mode, const uint32_t *src, const uint32_t *dst, int n, uint32_t *out)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -378,14 +342,14 @@ void BlendFactors(DWORD mode, const uint32_t* src, const uint32_t* dst, int n, u
     }
 }
 
-void BlendGeneric(const uint32_t* src, const uint32_t* fs, const uint32_t* dst, const uint32_t* fd, int n,
-                  uint32_t* out)
+void BlendGeneric(const uint32_t *src, const uint32_t *fs, const uint32_t *dst, const uint32_t *fd, int n,
+                  uint32_t *out)
 {
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
-    const uint8_t* a = reinterpret_cast<const uint8_t*>(fs);
-    const uint8_t* d = reinterpret_cast<const uint8_t*>(dst);
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(fd);
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    const uint8_t *s = reinterpret_cast<const uint8_t *>(src);
+    const uint8_t *a = reinterpret_cast<const uint8_t *>(fs);
+    const uint8_t *d = reinterpret_cast<const uint8_t *>(dst);
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(fd);
+    uint8_t *o = reinterpret_cast<uint8_t *>(out);
     for (int k = 0; k < n * 4; ++k)
     {
         uint32_t x = uint32_t(s[k]) * a[k] + uint32_t(d[k]) * b[k] + 128;
@@ -394,28 +358,7 @@ void BlendGeneric(const uint32_t* src, const uint32_t* fs, const uint32_t* dst, 
     }
 }
 
-// Source-alpha blending, the common case: (s * a + d * (255 - a)) / 255 rounded.
-void BlendSourceAlpha(const uint32_t* src, const uint32_t* dst, int n, uint32_t* out)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t a = src[i] >> 24, ia = 255 - a;
-        uint32_t sv = src[i], dv = dst[i], r = 0;
-        for (int k = 0; k < 24; k += 8)
-        {
-            uint32_t x = ((sv >> k) & 0xFF) * a + ((dv >> k) & 0xFF) * ia + 128;
-            r |= ((x + (x >> 8)) >> 8) << k;
-        }
-        out[i] = r;
-    }
-}
-
-void BlendAdd(const uint32_t* src, const uint32_t* dst, int n, uint32_t* out)
-{
-    AddSat(src, dst, out, n);
-}
-
-void Blend(const SPixelState& s, const uint32_t* src, const uint32_t* dst, SChunk& c, uint32_t* out)
+void Blend(const SPixelState &s, const uint32_t *src, const uint32_t *dst, SChunk &c, uint32_t *out)
 {
     const int n = c.n;
     DWORD sb = s.srcBlend, db = s.destBlend;
@@ -424,24 +367,45 @@ void Blend(const SPixelState& s, const uint32_t* src, const uint32_t* dst, SChun
     else if (sb == D3DBLEND_BOTHINVSRCALPHA)
         db = D3DBLEND_SRCALPHA;
     if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA)
-        BlendSourceAlpha(src, dst, n, out);
+        kernels::BlendSourceAlpha(src, dst, out, n);
     else if (sb == D3DBLEND_ONE && db == D3DBLEND_ONE)
-        BlendAdd(src, dst, n, out);
+        kernels::AddSat(src, dst, out, n);
     else if (sb == D3DBLEND_ONE && db == D3DBLEND_ZERO)
         std::memcpy(out, src, size_t(n) * 4);
     else
     {
-        uint32_t* fs = c.blendSrc;
-        uint32_t* fd = c.blendDst;
+        uint32_t *fs = c.blendSrc;
+        uint32_t *fd = c.blendDst;
         BlendFactors(sb, src, dst, n, fs);
         BlendFactors(db, src, dst, n, fd);
         BlendGeneric(src, fs, dst, fd, n, out);
     }
 }
 
-// Alpha, stencil and depth tests for the live pixels, with their stencil and depth writes.
-void TestPixels(const SPixelState& s, const uint32_t* colour, uint32_t* ds, SChunk& c, bool testAlpha)
+template <class Pass> void AlphaTestOnly(const uint32_t *colour, uint8_t *live, int n, Pass pass)
 {
+    for (int i = 0; i < n; ++i)
+        live[i] = uint8_t(live[i] & uint8_t(pass(colour[i] >> 24)));
+}
+
+// Alpha, stencil and depth tests for the live pixels, with their stencil and depth writes.
+void TestPixels(const SPixelState &s, const uint32_t *colour, uint32_t *ds, SChunk &c, bool testAlpha)
+{
+    if (testAlpha && !ds)
+    {
+        const uint32_t ref = s.alphaRef;
+        switch (s.alphaFunc)
+        {
+        case D3DCMP_GREATEREQUAL:
+            AlphaTestOnly(colour, c.live, c.n, [ref](uint32_t a) { return a >= ref; });
+            return;
+        case D3DCMP_GREATER:
+            AlphaTestOnly(colour, c.live, c.n, [ref](uint32_t a) { return a > ref; });
+            return;
+        default:
+            break;
+        }
+    }
     for (int i = 0; i < c.n; ++i)
     {
         if (!c.live[i])
@@ -486,7 +450,7 @@ void TestPixels(const SPixelState& s, const uint32_t* colour, uint32_t* ds, SChu
 }
 } // namespace
 
-void FinishPixelState(SPixelState* s)
+void FinishPixelState(SPixelState *s)
 {
     s->stageCount = 0;
     for (int st = 0; st < kStages; ++st)
@@ -499,12 +463,12 @@ void FinishPixelState(SPixelState* s)
     s->needSpecular = s->specularAdd;
     for (int st = 0; st < s->stageCount; ++st)
     {
-        SStagePixelState& stage = s->stage[st];
+        SStagePixelState &stage = s->stage[st];
         stage.usesTexture = false;
         for (int pass = 0; pass < 2; ++pass)
         {
             DWORD op = pass == 0 ? stage.colorOp : stage.alphaOp;
-            const DWORD* args = pass == 0 ? stage.colorArg : stage.alphaArg;
+            const DWORD *args = pass == 0 ? stage.colorArg : stage.alphaArg;
             if (!IsSupportedOp(op))
             {
                 // The alpha passes the current value on: at stage 0 that is the diffuse alpha.
@@ -526,12 +490,26 @@ void FinishPixelState(SPixelState* s)
             }
         }
     }
+    // The factor as an array is needed unless every use is a plain TFACTOR multiplied in (MODULATE).
+    s->factorArray = false;
+    for (int st = 0; st < s->stageCount; ++st)
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const SStagePixelState &stage = s->stage[st];
+            DWORD op = pass == 0 ? stage.colorOp : stage.alphaOp;
+            const DWORD *args = pass == 0 ? stage.colorArg : stage.alphaArg;
+            const bool bothFactor = args[1] == D3DTA_TFACTOR && args[2] == D3DTA_TFACTOR;
+            for (int k = 0; k < 3; ++k)
+                if (IsSupportedOp(op) && OpReads(op, k) && (args[k] & D3DTA_SELECTMASK) == D3DTA_TFACTOR &&
+                    !(op == D3DTOP_MODULATE && args[k] == D3DTA_TFACTOR && !bothFactor))
+                    s->factorArray = true;
+        }
     bool colourWrites = s->colorWriteMask != 0;
     bool depthWrites = s->depthTest && s->depthWrite;
     s->writesNothing = !colourWrites && !depthWrites && !s->stencil;
 }
 
-void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& rt, int y, int x0, int x1)
+void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &rt, int y, int x0, int x1)
 {
     if (s.writesNothing)
         return;
@@ -542,8 +520,8 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
         const int n = std::min(kChunk, x1 - x);
         c.n = n;
         std::memset(c.live, 1, size_t(n));
-        uint32_t* dst = rt.color + size_t(y) * size_t(rt.pitch) + x;
-        uint32_t* ds = needDepth ? rt.depthStencil + size_t(y) * size_t(rt.pitch) + x : nullptr;
+        uint32_t *dst = rt.color + size_t(y) * size_t(rt.pitch) + x;
+        uint32_t *ds = needDepth ? rt.depthStencil + size_t(y) * size_t(rt.pitch) + x : nullptr;
 
         if (needDepth && s.depthTest)
         {
@@ -576,7 +554,7 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
         }
 
         SStageInputs in;
-        in.zero = c.zero;
+        in.zero = kZeros;
         in.diffuseWhite = false;
         if (s.needDiffuse)
         {
@@ -601,14 +579,10 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
         }
         in.diffuse = c.diffuse;
         in.specular = c.specular;
-        bool factorUsed = false;
         for (int st = 0; st < s.stageCount; ++st)
         {
-            const SStagePixelState& stage = s.stage[st];
+            const SStagePixelState &stage = s.stage[st];
             in.texture[st] = c.texture[st];
-            for (int k = 0; k < 3; ++k)
-                factorUsed |= (stage.colorArg[k] & D3DTA_SELECTMASK) == D3DTA_TFACTOR ||
-                              (stage.alphaArg[k] & D3DTA_SELECTMASK) == D3DTA_TFACTOR;
             if (!stage.usesTexture)
                 continue;
             SSampler sampler{stage.image, p.texLinear[st]};
@@ -618,8 +592,8 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
                 for (int i = 0; i < n; ++i)
                 {
                     double fx = double(x + i) - p.ox;
-                    const SPlaneF& pu = p.texP[st][0];
-                    const SPlaneF& pv = p.texP[st][1];
+                    const SPlaneF &pu = p.texP[st][0];
+                    const SPlaneF &pv = p.texP[st][1];
                     c.u[i] = FloatToIntClamp<int64_t>((pu.a + pu.b * fx + pu.c * fy) * c.w[i] * 65536.0);
                     c.v[i] = FloatToIntClamp<int64_t>((pv.a + pv.b * fx + pv.c * fy) * c.w[i] * 65536.0);
                     c.u[i] = std::clamp<int64_t>(c.u[i], -(int64_t(1) << 46), int64_t(1) << 46);
@@ -631,17 +605,16 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
                 SampleAffine(sampler, p.tex[st][0].At(x, y), p.tex[st][0].b, p.tex[st][1].At(x, y), p.tex[st][1].b, n,
                              c.texture[st]);
         }
-        if (factorUsed)
+        if (s.factorArray)
             std::fill(c.factor, c.factor + n, s.textureFactor);
         in.factor = c.factor;
         for (int st = s.stageCount; st < kStages; ++st)
-            in.texture[st] = c.zero;
-        std::memset(c.zero, 0, size_t(n) * 4);
+            in.texture[st] = kZeros;
 
-        const uint32_t* colour = RunStages(s, in, c);
+        const uint32_t *colour = RunStages(s, in, c);
         if (s.specularAdd)
         {
-            uint32_t* out = c.stageOut[0] == colour ? c.stageOut[1] : c.stageOut[0];
+            uint32_t *out = c.stageOut[0] == colour ? c.stageOut[1] : c.stageOut[0];
             for (int i = 0; i < n; ++i)
             {
                 uint32_t a = colour[i], b = c.specular[i], r = a & 0xFF000000u;
@@ -661,17 +634,13 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
         if (s.colorWriteMask == 0)
             continue;
 
-        const uint32_t* result = colour;
+        const uint32_t *result = colour;
         if (s.blend)
         {
-            uint32_t* out = c.blendOut;
+            uint32_t *out = c.blendOut;
             Blend(s, colour, dst, c, out);
             result = out;
         }
-        const uint32_t keep = ~s.colorWriteMask & 0x00FFFFFFu;
-        const uint32_t put = s.colorWriteMask;
-        for (int i = 0; i < n; ++i)
-            if (c.live[i])
-                dst[i] = (result[i] & put) | (dst[i] & keep) | 0xFF000000u;
+        kernels::WritePixels(result, c.live, s.colorWriteMask, dst, n);
     }
 }

@@ -7,7 +7,7 @@
 namespace
 {
 // The live window of an id, or null: a window pointer is never used after SDL has destroyed the window.
-SDL_Window* LiveWindow(uint32_t id)
+SDL_Window *LiveWindow(uint32_t id)
 {
     return id ? SDL_GetWindowFromID(id) : nullptr;
 }
@@ -26,7 +26,7 @@ CPresenter::~CPresenter()
 
 void CPresenter::Release()
 {
-    SDL_Window* window = LiveWindow(m_nWindowId);
+    SDL_Window *window = LiveWindow(m_nWindowId);
     if (window && m_pRenderer && SDL_GetRenderer(window) == m_pRenderer)
     {
         if (m_pTexture)
@@ -42,7 +42,7 @@ void CPresenter::Release()
     m_nTextureWidth = m_nTextureHeight = 0;
 }
 
-bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, int width, int height, bool vsync)
+bool CPresenter::Show(const SWindowPresentInfo &info, const uint32_t *pixels, int width, int height, bool vsync)
 {
     if (!info.m_pWindow || width <= 0 || height <= 0)
         return false;
@@ -67,7 +67,8 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
     {
         if (m_pTexture)
             SDL_DestroyTexture(m_pTexture);
-        m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        m_pTexture =
+            SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m_pTexture)
         {
             m_nTextureWidth = m_nTextureHeight = 0;
@@ -87,13 +88,14 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
     return true;
 }
 
-void ComposePresentedFrame(const uint32_t* pixels, int width, int height, const SWindowPresentInfo& info,
-                           std::vector<uint32_t>* out)
+void ComposePresentedFrame(const uint32_t *pixels, int width, int height, const SWindowPresentInfo &info,
+                           std::vector<uint32_t> *out)
 {
     const int ow = std::max(info.m_nOutputWidth, 0), oh = std::max(info.m_nOutputHeight, 0);
     out->assign(size_t(ow) * size_t(oh), 0xFF000000u);
     const int dx0 = std::max(info.m_nDestX, 0), dy0 = std::max(info.m_nDestY, 0);
-    const int dx1 = std::min(info.m_nDestX + info.m_nDestWidth, ow), dy1 = std::min(info.m_nDestY + info.m_nDestHeight, oh);
+    const int dx1 = std::min(info.m_nDestX + info.m_nDestWidth, ow),
+              dy1 = std::min(info.m_nDestY + info.m_nDestHeight, oh);
     if (width <= 0 || height <= 0 || info.m_nDestWidth <= 0 || info.m_nDestHeight <= 0)
         return;
     for (int y = dy0; y < dy1; ++y)

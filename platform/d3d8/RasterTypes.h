@@ -20,8 +20,8 @@ constexpr int kStages = 2;
 // The colour and depth-stencil buffers (depth in bits 31..8, stencil in 7..0), rows of pitch pixels.
 struct SRenderTarget
 {
-    uint32_t* color = nullptr;
-    uint32_t* depthStencil = nullptr;
+    uint32_t *color = nullptr;
+    uint32_t *depthStencil = nullptr;
     int pitch = 0;
     int width = 0, height = 0;
 };
@@ -36,7 +36,7 @@ struct SStagePixelState
 {
     DWORD colorOp = D3DTOP_DISABLE, alphaOp = D3DTOP_DISABLE;
     DWORD colorArg[3] = {}, alphaArg[3] = {}; // arg0, arg1, arg2
-    const SSamplingImage* image = nullptr;    // null: the stage reads opaque white
+    const SSamplingImage *image = nullptr;    // null: the stage reads opaque white
     bool minLinear = false, magLinear = false;
     bool usesTexture = false;
 };
@@ -61,6 +61,7 @@ struct SPixelState
     uint32_t colorWriteMask = 0x00FFFFFFu; // channel bytes written (alpha always reads 255 in X8R8G8B8)
     bool specularAdd = false;
     bool needDiffuse = false, needSpecular = false;
+    bool factorArray = false;   // some stage reads the texture factor other than by modulating with it
     bool writesNothing = false; // colour masked and no depth or stencil effect: draws can be skipped
 };
 
@@ -68,7 +69,10 @@ struct SPixelState
 struct SPlane64
 {
     int64_t a = 0, b = 0, c = 0;
-    int64_t At(int x, int y) const { return a + b * x + c * y; }
+    int64_t At(int x, int y) const
+    {
+        return a + b * x + c * y;
+    }
 };
 
 // value(x, y) = a + b * (x - ox) + c * (y - oy) with the primitive's origin (ox, oy).
@@ -99,7 +103,7 @@ struct SPrimitive
     bool perspective = false;
     bool diffuseFlat = true, specularFlat = true;
     bool texLinear[kStages] = {}; // bilinear for this primitive (magnification or minification filter)
-    SRect bounds;                  // pixels the primitive may touch, clipped to the viewport
+    SRect bounds;                 // pixels the primitive may touch, clipped to the viewport
     SEdge edges[kMaxPolygonVertices];
 
     SPlane64 depth; // depth x 2^24-1, in 16.16
