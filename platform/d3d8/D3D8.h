@@ -610,7 +610,7 @@ struct D3DGAMMARAMP
 struct D3DLOCKED_RECT
 {
     INT Pitch;
-    void *pBits;
+    void* pBits;
 };
 
 struct D3DSURFACE_DESC
@@ -673,9 +673,9 @@ class IDirect3DSurface8 : public IDirect3DResource8
 {
   public:
     // Format, size and pool of the surface.
-    virtual HRESULT GetDesc(D3DSURFACE_DESC *pDesc) = 0;
+    virtual HRESULT GetDesc(D3DSURFACE_DESC* pDesc) = 0;
     // Maps the whole surface (pRect null) or a rectangle of it for CPU access.
-    virtual HRESULT LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags) = 0;
+    virtual HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) = 0;
     virtual HRESULT UnlockRect() = 0;
 
   protected:
@@ -693,9 +693,9 @@ class IDirect3DTexture8 : public IDirect3DBaseTexture8
 {
   public:
     // The surface of a level; it holds a reference on the texture until released.
-    virtual HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface8 **ppSurfaceLevel) = 0;
+    virtual HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface8** ppSurfaceLevel) = 0;
     // Maps a level (whole or a rectangle); rows are Pitch bytes apart, Pitch = width x bytes per texel.
-    virtual HRESULT LockRect(UINT Level, D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags) = 0;
+    virtual HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) = 0;
     virtual HRESULT UnlockRect(UINT Level) = 0;
 
   protected:
@@ -706,7 +706,7 @@ class IDirect3DVertexBuffer8 : public IDirect3DResource8
 {
   public:
     // Maps SizeToLock bytes from OffsetToLock (0 and 0: the whole buffer); reading through it works.
-    virtual HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE **ppbData, DWORD Flags) = 0;
+    virtual HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) = 0;
     virtual HRESULT Unlock() = 0;
 
   protected:
@@ -717,7 +717,7 @@ class IDirect3DIndexBuffer8 : public IDirect3DResource8
 {
   public:
     // As the vertex buffer's Lock.
-    virtual HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE **ppbData, DWORD Flags) = 0;
+    virtual HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) = 0;
     virtual HRESULT Unlock() = 0;
 
   protected:
@@ -733,42 +733,42 @@ class IDirect3DDevice8
 
     // D3D_OK, or D3DERR_DEVICELOST / D3DERR_DEVICENOTRESET while the device cannot render.
     virtual HRESULT TestCooperativeLevel() = 0;
-    virtual HRESULT GetDeviceCaps(D3DCAPS8 *pCaps) = 0;
+    virtual HRESULT GetDeviceCaps(D3DCAPS8* pCaps) = 0;
     // New back buffer and window; every state returns to its default, resources and state blocks stay.
-    virtual HRESULT Reset(D3DPRESENT_PARAMETERS *pPresentationParameters) = 0;
+    virtual HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) = 0;
     // Shows the back buffer in the device window (all arguments null).
-    virtual HRESULT Present(const RECT *pSourceRect, const RECT *pDestRect, HWND hDestWindowOverride,
-                            const RGNDATA *pDirtyRegion) = 0;
+    virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                            const RGNDATA* pDirtyRegion) = 0;
     // The back buffer; the caller releases the surface.
-    virtual HRESULT GetRenderTarget(IDirect3DSurface8 **ppRenderTarget) = 0;
+    virtual HRESULT GetRenderTarget(IDirect3DSurface8** ppRenderTarget) = 0;
     // The ramp is kept always and applied at Present while the device is fullscreen.
-    virtual void SetGammaRamp(DWORD Flags, const D3DGAMMARAMP *pRamp) = 0;
+    virtual void SetGammaRamp(DWORD Flags, const D3DGAMMARAMP* pRamp) = 0;
 
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
     // Clears target, depth and stencil inside the viewport (and the rectangles, when given).
-    virtual HRESULT Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
+    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
 
-    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatrix) = 0;
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
     // Refused (keeping the previous viewport) when the rectangle leaves the render target.
-    virtual HRESULT SetViewport(const D3DVIEWPORT8 *pViewport) = 0;
-    virtual HRESULT SetMaterial(const D3DMATERIAL8 *pMaterial) = 0;
-    virtual HRESULT SetLight(DWORD Index, const D3DLIGHT8 *pLight) = 0;
+    virtual HRESULT SetViewport(const D3DVIEWPORT8* pViewport) = 0;
+    virtual HRESULT SetMaterial(const D3DMATERIAL8* pMaterial) = 0;
+    virtual HRESULT SetLight(DWORD Index, const D3DLIGHT8* pLight) = 0;
     // Enabling an index never set creates the default white directional light there.
     virtual HRESULT LightEnable(DWORD Index, BOOL Enable) = 0;
 
     // Between Begin and End, state calls are recorded into the block instead of being applied.
     virtual HRESULT BeginStateBlock() = 0;
-    virtual HRESULT EndStateBlock(DWORD *pToken) = 0;
+    virtual HRESULT EndStateBlock(DWORD* pToken) = 0;
     virtual HRESULT ApplyStateBlock(DWORD Token) = 0;
     // Refreshes the recorded values from the device's current ones.
     virtual HRESULT CaptureStateBlock(DWORD Token) = 0;
     virtual HRESULT DeleteStateBlock(DWORD Token) = 0;
 
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
-    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD *pValue) = 0;
+    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) = 0;
     // Binds a texture to a stage (null unbinds); the device holds a reference until it is replaced.
-    virtual HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture8 *pTexture) = 0;
+    virtual HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture8* pTexture) = 0;
     virtual HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) = 0;
 
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) = 0;
@@ -776,19 +776,19 @@ class IDirect3DDevice8
                                          UINT StartIndex, UINT PrimitiveCount) = 0;
     // Draws from caller memory; stream 0 is unbound afterwards.
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
-                                    const void *pVertexStreamZeroData, UINT VertexStreamZeroStride) = 0;
+                                    const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) = 0;
 
     virtual HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
-                                       IDirect3DVertexBuffer8 **ppVertexBuffer) = 0;
+                                       IDirect3DVertexBuffer8** ppVertexBuffer) = 0;
     virtual HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                      IDirect3DIndexBuffer8 **ppIndexBuffer) = 0;
-    virtual HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer8 *pStreamData, UINT Stride) = 0;
+                                      IDirect3DIndexBuffer8** ppIndexBuffer) = 0;
+    virtual HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer8* pStreamData, UINT Stride) = 0;
     // Indexed draws add BaseVertexIndex to every index.
-    virtual HRESULT SetIndices(IDirect3DIndexBuffer8 *pIndexData, UINT BaseVertexIndex) = 0;
+    virtual HRESULT SetIndices(IDirect3DIndexBuffer8* pIndexData, UINT BaseVertexIndex) = 0;
     // The vertex format of the next draws, as an FVF code.
     virtual HRESULT SetVertexShader(DWORD Handle) = 0;
 
-    virtual HRESULT CreatePixelShader(const DWORD *pFunction, DWORD *pHandle) = 0;
+    virtual HRESULT CreatePixelShader(const DWORD* pFunction, DWORD* pHandle) = 0;
     virtual HRESULT SetPixelShader(DWORD Handle) = 0;
     virtual HRESULT DeletePixelShader(DWORD Handle) = 0;
 
@@ -802,18 +802,18 @@ class IDirect3D8
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
     // The desktop mode (D3DFMT_X8R8G8B8, refresh rate 0; 1024 x 768 without a display).
-    virtual HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE *pMode) = 0;
+    virtual HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) = 0;
     // HAL and REF both give the software device.
     virtual HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
-                                 D3DPRESENT_PARAMETERS *pPresentationParameters,
-                                 IDirect3DDevice8 **ppReturnedDeviceInterface) = 0;
+                                 D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                 IDirect3DDevice8** ppReturnedDeviceInterface) = 0;
 
   protected:
     ~IDirect3D8() = default;
 };
 
 // The Direct3D object; null for an SDK version other than D3D_SDK_VERSION.
-IDirect3D8 *Direct3DCreate8(UINT SDKVersion);
+IDirect3D8* Direct3DCreate8(UINT SDKVersion);
 
 constexpr DWORD D3DPS_VERSION(DWORD major, DWORD minor)
 {

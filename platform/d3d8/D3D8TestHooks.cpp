@@ -19,13 +19,13 @@ struct SHookState
     std::vector<D3DPRESENT_PARAMETERS> createParameters, resetParameters;
 };
 
-SHookState &Hooks()
+SHookState& Hooks()
 {
     static SHookState state;
     return state;
 }
 
-bool Take(std::deque<HRESULT> &queue, HRESULT *result)
+bool Take(std::deque<HRESULT>& queue, HRESULT* result)
 {
     if (queue.empty())
         return false;
@@ -34,9 +34,9 @@ bool Take(std::deque<HRESULT> &queue, HRESULT *result)
     return true;
 }
 
-CSoftDevice *Soft(IDirect3DDevice8 *device)
+CSoftDevice* Soft(IDirect3DDevice8* device)
 {
-    return static_cast<CSoftDevice *>(device);
+    return static_cast<CSoftDevice*>(device);
 }
 } // namespace
 
@@ -47,9 +47,9 @@ bool d3d8_hooks::CreateFails()
     return Hooks().createFails;
 }
 
-bool d3d8_hooks::CreateDeviceResult(D3DDEVTYPE type, DWORD flags, HRESULT *result)
+bool d3d8_hooks::CreateDeviceResult(D3DDEVTYPE type, DWORD flags, HRESULT* result)
 {
-    auto &map = Hooks().createDevice;
+    auto& map = Hooks().createDevice;
     auto it = map.find({DWORD(type), flags});
     if (it == map.end())
         return false;
@@ -57,24 +57,24 @@ bool d3d8_hooks::CreateDeviceResult(D3DDEVTYPE type, DWORD flags, HRESULT *resul
     return true;
 }
 
-bool d3d8_hooks::NextCooperativeLevel(HRESULT *result)
+bool d3d8_hooks::NextCooperativeLevel(HRESULT* result)
 {
     return Take(Hooks().cooperative, result);
 }
 
-bool d3d8_hooks::NextResetResult(HRESULT *result)
+bool d3d8_hooks::NextResetResult(HRESULT* result)
 {
     return Take(Hooks().reset, result);
 }
 
-bool d3d8_hooks::NextPresentResult(HRESULT *result)
+bool d3d8_hooks::NextPresentResult(HRESULT* result)
 {
     return Take(Hooks().present, result);
 }
 
-void d3d8_hooks::ApplyCapsOverride(D3DCAPS8 *caps)
+void d3d8_hooks::ApplyCapsOverride(D3DCAPS8* caps)
 {
-    const d3d8_test::SCapsOverride &o = Hooks().caps;
+    const d3d8_test::SCapsOverride& o = Hooks().caps;
     if (o.rasterCaps)
         caps->RasterCaps = *o.rasterCaps;
     if (o.stencilCaps)
@@ -85,9 +85,9 @@ void d3d8_hooks::ApplyCapsOverride(D3DCAPS8 *caps)
         caps->MaxTextureHeight = *o.maxTextureHeight;
 }
 
-bool d3d8_hooks::FakeWindow(HWND hwnd, SWindowPresentInfo *info)
+bool d3d8_hooks::FakeWindow(HWND hwnd, SWindowPresentInfo* info)
 {
-    auto &windows = Hooks().windows;
+    auto& windows = Hooks().windows;
     auto it = windows.find(hwnd);
     if (!hwnd || it == windows.end())
         return false;
@@ -95,12 +95,12 @@ bool d3d8_hooks::FakeWindow(HWND hwnd, SWindowPresentInfo *info)
     return true;
 }
 
-void d3d8_hooks::RecordCreateParameters(const D3DPRESENT_PARAMETERS &pp)
+void d3d8_hooks::RecordCreateParameters(const D3DPRESENT_PARAMETERS& pp)
 {
     Hooks().createParameters.push_back(pp);
 }
 
-void d3d8_hooks::RecordResetParameters(const D3DPRESENT_PARAMETERS &pp)
+void d3d8_hooks::RecordResetParameters(const D3DPRESENT_PARAMETERS& pp)
 {
     Hooks().resetParameters.push_back(pp);
 }
@@ -133,22 +133,22 @@ void d3d8_test::QueuePresentResult(HRESULT result)
     Hooks().present.push_back(result);
 }
 
-void d3d8_test::OverrideCaps(const SCapsOverride &caps)
+void d3d8_test::OverrideCaps(const SCapsOverride& caps)
 {
     Hooks().caps = caps;
 }
 
-void d3d8_test::SetFakeWindow(HWND hwnd, const SWindowPresentInfo &info)
+void d3d8_test::SetFakeWindow(HWND hwnd, const SWindowPresentInfo& info)
 {
     Hooks().windows[hwnd] = info;
 }
 
-const std::vector<D3DPRESENT_PARAMETERS> &d3d8_test::CreateDeviceParameters()
+const std::vector<D3DPRESENT_PARAMETERS>& d3d8_test::CreateDeviceParameters()
 {
     return Hooks().createParameters;
 }
 
-const std::vector<D3DPRESENT_PARAMETERS> &d3d8_test::ResetParameters()
+const std::vector<D3DPRESENT_PARAMETERS>& d3d8_test::ResetParameters()
 {
     return Hooks().resetParameters;
 }
@@ -158,46 +158,46 @@ void d3d8_test::ClearAll()
     Hooks() = SHookState();
 }
 
-bool d3d8_test::GetStateBlock(IDirect3DDevice8 *device, DWORD handle, SStateBlockView *view)
+bool d3d8_test::GetStateBlock(IDirect3DDevice8* device, DWORD handle, SStateBlockView* view)
 {
-    const CStateBlock *b = Soft(device)->FindStateBlock(handle);
+    const CStateBlock* b = Soft(device)->FindStateBlock(handle);
     if (!b)
         return false;
     *view = SStateBlockView();
     view->renderStates = b->renderStates;
-    for (const auto &e : b->stageStates)
+    for (const auto& e : b->stageStates)
         view->stageStates.push_back({e.stage, e.type, e.value});
-    for (const auto &e : b->textures)
-        view->textures.emplace_back(e.first, e.second ? static_cast<IDirect3DTexture8 *>(e.second) : nullptr);
+    for (const auto& e : b->textures)
+        view->textures.emplace_back(e.first, e.second ? static_cast<IDirect3DTexture8*>(e.second) : nullptr);
     view->lightEnables = b->lightEnables;
     view->lights = b->lights;
     return true;
 }
 
-DWORD d3d8_test::GetTextureStageState(IDirect3DDevice8 *device, DWORD stage, D3DTEXTURESTAGESTATETYPE type)
+DWORD d3d8_test::GetTextureStageState(IDirect3DDevice8* device, DWORD stage, D3DTEXTURESTAGESTATETYPE type)
 {
     return Soft(device)->State().stageStates[stage][type];
 }
 
-D3DMATRIX d3d8_test::GetTransform(IDirect3DDevice8 *device, D3DTRANSFORMSTATETYPE type)
+D3DMATRIX d3d8_test::GetTransform(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE type)
 {
-    const SDeviceState &s = Soft(device)->State();
+    const SDeviceState& s = Soft(device)->State();
     return type == D3DTS_WORLD ? s.world : (type == D3DTS_VIEW ? s.view : s.projection);
 }
 
-D3DVIEWPORT8 d3d8_test::GetViewport(IDirect3DDevice8 *device)
+D3DVIEWPORT8 d3d8_test::GetViewport(IDirect3DDevice8* device)
 {
     return Soft(device)->State().viewport;
 }
 
-D3DMATERIAL8 d3d8_test::GetMaterial(IDirect3DDevice8 *device)
+D3DMATERIAL8 d3d8_test::GetMaterial(IDirect3DDevice8* device)
 {
     return Soft(device)->State().material;
 }
 
-bool d3d8_test::GetLight(IDirect3DDevice8 *device, DWORD index, D3DLIGHT8 *light, bool *enabled)
+bool d3d8_test::GetLight(IDirect3DDevice8* device, DWORD index, D3DLIGHT8* light, bool* enabled)
 {
-    const auto &lights = Soft(device)->State().lights;
+    const auto& lights = Soft(device)->State().lights;
     auto it = lights.find(index);
     if (it == lights.end())
         return false;
@@ -208,20 +208,20 @@ bool d3d8_test::GetLight(IDirect3DDevice8 *device, DWORD index, D3DLIGHT8 *light
     return true;
 }
 
-IDirect3DBaseTexture8 *d3d8_test::GetTexture(IDirect3DDevice8 *device, DWORD stage)
+IDirect3DBaseTexture8* d3d8_test::GetTexture(IDirect3DDevice8* device, DWORD stage)
 {
-    CSoftTexture *t = Soft(device)->State().textures[stage];
-    return t ? static_cast<IDirect3DTexture8 *>(t) : nullptr;
+    CSoftTexture* t = Soft(device)->State().textures[stage];
+    return t ? static_cast<IDirect3DTexture8*>(t) : nullptr;
 }
 
-D3DGAMMARAMP d3d8_test::GetGammaRamp(IDirect3DDevice8 *device)
+D3DGAMMARAMP d3d8_test::GetGammaRamp(IDirect3DDevice8* device)
 {
     return Soft(device)->GammaRamp();
 }
 
-void d3d8_test::ReadBackBuffer(IDirect3DDevice8 *device, std::vector<uint32_t> *pixels, int *width, int *height)
+void d3d8_test::ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>* pixels, int* width, int* height)
 {
-    CSoftDevice *d = Soft(device);
+    CSoftDevice* d = Soft(device);
     d->FinishRendering();
     const size_t n = size_t(d->Width()) * d->Height();
     pixels->assign(d->BackBufferPixels(), d->BackBufferPixels() + n);
@@ -229,9 +229,9 @@ void d3d8_test::ReadBackBuffer(IDirect3DDevice8 *device, std::vector<uint32_t> *
     *height = int(d->Height());
 }
 
-void d3d8_test::ReadDepthStencil(IDirect3DDevice8 *device, std::vector<uint32_t> *depth, std::vector<uint8_t> *stencil)
+void d3d8_test::ReadDepthStencil(IDirect3DDevice8* device, std::vector<uint32_t>* depth, std::vector<uint8_t>* stencil)
 {
-    CSoftDevice *d = Soft(device);
+    CSoftDevice* d = Soft(device);
     d->FinishRendering();
     depth->clear();
     stencil->clear();
@@ -242,27 +242,27 @@ void d3d8_test::ReadDepthStencil(IDirect3DDevice8 *device, std::vector<uint32_t>
     }
 }
 
-bool d3d8_test::ReadPresentedFrame(IDirect3DDevice8 *device, std::vector<uint32_t> *pixels, int *width, int *height)
+bool d3d8_test::ReadPresentedFrame(IDirect3DDevice8* device, std::vector<uint32_t>* pixels, int* width, int* height)
 {
     return Soft(device)->PresentedFrame(pixels, width, height);
 }
 
-bool d3d8_test::LastPresentWaitedForVsync(IDirect3DDevice8 *device)
+bool d3d8_test::LastPresentWaitedForVsync(IDirect3DDevice8* device)
 {
     return Soft(device)->LastPresentWaitedForVsync();
 }
 
-void d3d8_test::SetRasterThreads(IDirect3DDevice8 *device, int threads)
+void d3d8_test::SetRasterThreads(IDirect3DDevice8* device, int threads)
 {
     Soft(device)->SetRasterThreads(threads);
 }
 
-int d3d8_test::RasterThreads(IDirect3DDevice8 *device)
+int d3d8_test::RasterThreads(IDirect3DDevice8* device)
 {
     return Soft(device)->RasterThreads();
 }
 
-void d3d8_test::SetQuadMerging(IDirect3DDevice8 *device, bool merge)
+void d3d8_test::SetQuadMerging(IDirect3DDevice8* device, bool merge)
 {
     Soft(device)->SetQuadMerging(merge);
 }

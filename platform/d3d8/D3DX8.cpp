@@ -14,7 +14,7 @@ namespace
 class CD3DXBuffer final : public ID3DXBuffer
 {
   public:
-    explicit CD3DXBuffer(std::vector<uint8_t> &&bytes) : m_bytes(std::move(bytes))
+    explicit CD3DXBuffer(std::vector<uint8_t>&& bytes) : m_bytes(std::move(bytes))
     {
     }
 
@@ -31,7 +31,7 @@ class CD3DXBuffer final : public ID3DXBuffer
             delete this;
         return left;
     }
-    void *GetBufferPointer() override
+    void* GetBufferPointer() override
     {
         return m_bytes.data();
     }
@@ -46,20 +46,20 @@ class CD3DXBuffer final : public ID3DXBuffer
     ULONG m_nRefs = 1;
 };
 
-ID3DXBuffer *MakeTextBuffer(const char *text)
+ID3DXBuffer* MakeTextBuffer(const char* text)
 {
     try
     {
         std::vector<uint8_t> bytes(text, text + std::strlen(text) + 1);
         return new CD3DXBuffer(std::move(bytes));
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         return nullptr;
     }
 }
 
-HRESULT RefuseShader(LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled, LPD3DXBUFFER *errors)
+HRESULT RefuseShader(LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled, LPD3DXBUFFER* errors)
 {
     if (constants)
         *constants = nullptr;
@@ -73,13 +73,13 @@ HRESULT RefuseShader(LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled, LPD3DXBUFF
 // A surface's pixels as 32-bit ARGB, in and out.
 struct SSurfaceAccess
 {
-    CSoftTexture *texture = nullptr;
-    CSoftDevice *backBufferDevice = nullptr;
+    CSoftTexture* texture = nullptr;
+    CSoftDevice* backBufferDevice = nullptr;
     UINT width = 0, height = 0;
 
-    explicit SSurfaceAccess(IDirect3DSurface8 *surface)
+    explicit SSurfaceAccess(IDirect3DSurface8* surface)
     {
-        CSoftSurface *s = static_cast<CSoftSurface *>(surface);
+        CSoftSurface* s = static_cast<CSoftSurface*>(surface);
         texture = s->Texture();
         backBufferDevice = s->BackBufferDevice();
         if (texture)
@@ -105,7 +105,7 @@ struct SSurfaceAccess
     }
 };
 
-bool CheckRect(const RECT *r, UINT width, UINT height, RECT *out)
+bool CheckRect(const RECT* r, UINT width, UINT height, RECT* out)
 {
     if (!r)
     {
@@ -168,11 +168,11 @@ std::vector<std::vector<STap>> PointTaps(int src, int dst)
     return taps;
 }
 
-void WritePixel(const SSurfaceAccess &dst, UINT x, UINT y, uint32_t argb)
+void WritePixel(const SSurfaceAccess& dst, UINT x, UINT y, uint32_t argb)
 {
     if (dst.texture)
     {
-        uint8_t *p = dst.texture->Bits() + size_t(y) * dst.texture->Pitch() + size_t(x) * dst.texture->BytesPerTexel();
+        uint8_t* p = dst.texture->Bits() + size_t(y) * dst.texture->Pitch() + size_t(x) * dst.texture->BytesPerTexel();
         switch (dst.texture->Format())
         {
         case D3DFMT_A8L8: {
@@ -194,18 +194,18 @@ void WritePixel(const SSurfaceAccess &dst, UINT x, UINT y, uint32_t argb)
 }
 } // namespace
 
-HRESULT D3DXCreateTexture(IDirect3DDevice8 *device, UINT width, UINT height, UINT, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture8 **texture)
+HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture8** texture)
 {
     if (!device || !texture)
         return D3DERR_INVALIDCALL;
     // One level of exactly the size asked for; D3DX takes 0 as 1.
-    return static_cast<CSoftDevice *>(device)->CreateTexture(width ? width : 1, height ? height : 1, format, usage,
-                                                             pool, texture);
+    return static_cast<CSoftDevice*>(device)->CreateTexture(width ? width : 1, height ? height : 1, format, usage, pool,
+                                                            texture);
 }
 
-HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTEENTRY *, const RECT *destRect,
-                                   IDirect3DSurface8 *srcSurface, const PALETTEENTRY *, const RECT *srcRect,
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY*, const RECT* destRect,
+                                   IDirect3DSurface8* srcSurface, const PALETTEENTRY*, const RECT* srcRect,
                                    DWORD filter, D3DCOLOR colorKey)
 {
     if (!destSurface || !srcSurface)
@@ -221,9 +221,9 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTE
         return D3DERR_INVALIDCALL;
 
     // Everything drawn so far lands in the back buffer first; the destination may be read by queued draws.
-    CSoftDevice *device = src.texture ? src.texture->Device() : src.backBufferDevice;
+    CSoftDevice* device = src.texture ? src.texture->Device() : src.backBufferDevice;
     device->FinishRendering();
-    CSoftDevice *destDevice = dst.texture ? dst.texture->Device() : dst.backBufferDevice;
+    CSoftDevice* destDevice = dst.texture ? dst.texture->Device() : dst.backBufferDevice;
     if (destDevice != device)
         destDevice->FinishRendering();
 
@@ -234,7 +234,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTE
     {
         pixels.resize(size_t(sw) * size_t(sh));
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         return E_OUTOFMEMORY;
     }
@@ -245,7 +245,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTE
             pixels[size_t(y) * sw + x] = (colorKey != 0 && c == colorKey) ? 0u : c;
         }
     if (dst.texture)
-        destDevice->TextureChanging();
+        dst.texture->TexelsChanging();
 
     if (kind == D3DX_FILTER_NONE)
     {
@@ -267,8 +267,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTE
         for (int x = 0; x < dw; ++x)
         {
             double acc[4] = {0, 0, 0, 0};
-            for (const STap &a : ty[size_t(y)])
-                for (const STap &b : tx[size_t(x)])
+            for (const STap& a : ty[size_t(y)])
+                for (const STap& b : tx[size_t(x)])
                 {
                     uint32_t c = pixels[size_t(a.index) * sw + b.index];
                     double w = a.weight * b.weight;
@@ -283,8 +283,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *destSurface, const PALETTE
     return D3D_OK;
 }
 
-HRESULT D3DXAssembleShader(const void *srcData, UINT srcDataLen, DWORD, LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled,
-                           LPD3DXBUFFER *errors)
+HRESULT D3DXAssembleShader(const void* srcData, UINT srcDataLen, DWORD, LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled,
+                           LPD3DXBUFFER* errors)
 {
     if (!srcData || srcDataLen == 0)
     {
@@ -295,8 +295,8 @@ HRESULT D3DXAssembleShader(const void *srcData, UINT srcDataLen, DWORD, LPD3DXBU
     return RefuseShader(constants, compiled, errors);
 }
 
-HRESULT D3DXAssembleShaderFromFileW(LPCWSTR srcFile, DWORD, LPD3DXBUFFER *constants, LPD3DXBUFFER *compiled,
-                                    LPD3DXBUFFER *errors)
+HRESULT D3DXAssembleShaderFromFileW(LPCWSTR srcFile, DWORD, LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled,
+                                    LPD3DXBUFFER* errors)
 {
     if (!srcFile)
     {

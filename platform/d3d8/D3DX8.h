@@ -22,29 +22,29 @@ class ID3DXBuffer
   public:
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
-    virtual void *GetBufferPointer() = 0;
+    virtual void* GetBufferPointer() = 0;
     virtual DWORD GetBufferSize() = 0;
 
   protected:
     ~ID3DXBuffer() = default;
 };
-using LPD3DXBUFFER = ID3DXBuffer *;
+using LPD3DXBUFFER = ID3DXBuffer*;
 
 // An empty texture of exactly the requested size (0 counts as 1) and format, with one level.
-HRESULT D3DXCreateTexture(IDirect3DDevice8 *pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                          D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture8 **ppTexture);
+HRESULT D3DXCreateTexture(IDirect3DDevice8* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                          D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture8** ppTexture);
 
 // Copies a rectangle of one surface into a rectangle of another, converting the format and scaling with the
 // filter (NONE copies without scaling, POINT picks, LINEAR is bilinear, TRIANGLE and BOX average the covered
 // source area; D3DX_DEFAULT is TRIANGLE). A non-zero ColorKey turns matching source texels transparent black.
-HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8 *pDestSurface, const PALETTEENTRY *pDestPalette,
-                                   const RECT *pDestRect, IDirect3DSurface8 *pSrcSurface,
-                                   const PALETTEENTRY *pSrcPalette, const RECT *pSrcRect, DWORD Filter,
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* pDestSurface, const PALETTEENTRY* pDestPalette,
+                                   const RECT* pDestRect, IDirect3DSurface8* pSrcSurface,
+                                   const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect, DWORD Filter,
                                    D3DCOLOR ColorKey);
 
 // ps.1.x assembly. The software device runs no pixel shaders, so every text is refused with
 // D3DXERR_INVALIDDATA and, when asked for, an error text saying so.
-HRESULT D3DXAssembleShader(const void *pSrcData, UINT SrcDataLen, DWORD Flags, LPD3DXBUFFER *ppConstants,
-                           LPD3DXBUFFER *ppCompiledShader, LPD3DXBUFFER *ppCompilationErrors);
-HRESULT D3DXAssembleShaderFromFileW(LPCWSTR pSrcFile, DWORD Flags, LPD3DXBUFFER *ppConstants,
-                                    LPD3DXBUFFER *ppCompiledShader, LPD3DXBUFFER *ppCompilationErrors);
+HRESULT D3DXAssembleShader(const void* pSrcData, UINT SrcDataLen, DWORD Flags, LPD3DXBUFFER* ppConstants,
+                           LPD3DXBUFFER* ppCompiledShader, LPD3DXBUFFER* ppCompilationErrors);
+HRESULT D3DXAssembleShaderFromFileW(LPCWSTR pSrcFile, DWORD Flags, LPD3DXBUFFER* ppConstants,
+                                    LPD3DXBUFFER* ppCompiledShader, LPD3DXBUFFER* ppCompilationErrors);

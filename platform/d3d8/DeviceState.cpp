@@ -20,9 +20,9 @@ D3DLIGHT8 DefaultLight()
     return l;
 }
 
-void ResetDeviceState(SDeviceState *s, bool autoDepthStencil, UINT width, UINT height)
+void ResetDeviceState(SDeviceState* s, bool autoDepthStencil, UINT width, UINT height)
 {
-    DWORD *rs = s->renderStates;
+    DWORD* rs = s->renderStates;
     std::memset(rs, 0, sizeof s->renderStates);
     rs[D3DRS_ZENABLE] = autoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
     rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
@@ -67,7 +67,7 @@ void ResetDeviceState(SDeviceState *s, bool autoDepthStencil, UINT width, UINT h
 
     for (DWORD st = 0; st < D3DSTAGE_COUNT; ++st)
     {
-        DWORD *ts = s->stageStates[st];
+        DWORD* ts = s->stageStates[st];
         std::memset(ts, 0, sizeof s->stageStates[st]);
         ts[D3DTSS_COLOROP] = st == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
         ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;

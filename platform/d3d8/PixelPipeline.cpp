@@ -85,12 +85,12 @@ inline uint32_t StencilOp(DWORD op, uint32_t s, uint32_t ref)
 
 // ---- Colour arithmetic over whole chunks ----
 
-void MultiplyAdd(const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, uint32_t *out, int n)
+void MultiplyAdd(const uint32_t* a0, const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n)
 {
-    const uint8_t *x = reinterpret_cast<const uint8_t *>(a0);
-    const uint8_t *y = reinterpret_cast<const uint8_t *>(a1);
-    const uint8_t *z = reinterpret_cast<const uint8_t *>(a2);
-    uint8_t *o = reinterpret_cast<uint8_t *>(out);
+    const uint8_t* x = reinterpret_cast<const uint8_t*>(a0);
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(a1);
+    const uint8_t* z = reinterpret_cast<const uint8_t*>(a2);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
     for (int k = 0; k < n * 4; ++k)
     {
         uint16_t p = uint16_t(uint16_t(y[k]) * uint16_t(z[k]) + 128u);
@@ -102,11 +102,11 @@ void MultiplyAdd(const uint32_t *a0, const uint32_t *a1, const uint32_t *a2, uin
 // The inputs of the texture stages for one chunk.
 struct SStageInputs
 {
-    const uint32_t *diffuse;
-    const uint32_t *specular;
-    const uint32_t *texture[kStages];
-    const uint32_t *factor;
-    const uint32_t *zero;
+    const uint32_t* diffuse;
+    const uint32_t* specular;
+    const uint32_t* texture[kStages];
+    const uint32_t* factor;
+    const uint32_t* zero;
     bool diffuseWhite;
 };
 
@@ -127,7 +127,7 @@ struct SChunk
     uint8_t live[kChunk];
 };
 
-const uint32_t *ArgumentArray(DWORD arg, const SStageInputs &in, const uint32_t *current, int stage)
+const uint32_t* ArgumentArray(DWORD arg, const SStageInputs& in, const uint32_t* current, int stage)
 {
     switch (arg & D3DTA_SELECTMASK)
     {
@@ -147,7 +147,7 @@ const uint32_t *ArgumentArray(DWORD arg, const SStageInputs &in, const uint32_t 
 }
 
 // Whether an argument reads opaque white over the whole chunk, so modulating by it changes nothing.
-bool ArgumentIsWhite(DWORD arg, const SPixelState &s, const SStageInputs &in, int stage)
+bool ArgumentIsWhite(DWORD arg, const SPixelState& s, const SStageInputs& in, int stage)
 {
     if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE))
         return false;
@@ -166,10 +166,10 @@ bool ArgumentIsWhite(DWORD arg, const SPixelState &s, const SStageInputs &in, in
     }
 }
 
-const uint32_t *Argument(DWORD arg, const SStageInputs &in, const uint32_t *current, int stage, uint32_t *scratch,
+const uint32_t* Argument(DWORD arg, const SStageInputs& in, const uint32_t* current, int stage, uint32_t* scratch,
                          int n)
 {
-    const uint32_t *src = ArgumentArray(arg, in, current, stage);
+    const uint32_t* src = ArgumentArray(arg, in, current, stage);
     if (!(arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)))
         return src;
     for (int i = 0; i < n; ++i)
@@ -185,11 +185,11 @@ const uint32_t *Argument(DWORD arg, const SStageInputs &in, const uint32_t *curr
 }
 
 // One operation over the chunk; returns where the result is (which may be an argument array).
-const uint32_t *RunOperation(DWORD op, const DWORD *args, const SPixelState &s, const SStageInputs &in,
-                             const uint32_t *current, int stage, SChunk &c, uint32_t *out)
+const uint32_t* RunOperation(DWORD op, const DWORD* args, const SPixelState& s, const SStageInputs& in,
+                             const uint32_t* current, int stage, SChunk& c, uint32_t* out)
 {
     const int n = c.n;
-    const uint32_t *a[3] = {nullptr, nullptr, nullptr};
+    const uint32_t* a[3] = {nullptr, nullptr, nullptr};
     for (int k = 0; k < 3; ++k)
         if (OpReads(op, k))
             a[k] = Argument(args[k], in, current, stage, c.scratch[k], n);
@@ -225,21 +225,21 @@ const uint32_t *RunOperation(DWORD op, const DWORD *args, const SPixelState &s, 
 }
 
 // The texture stage cascade; returns the final colour of each pixel.
-const uint32_t *RunStages(const SPixelState &s, const SStageInputs &in, SChunk &c)
+const uint32_t* RunStages(const SPixelState& s, const SStageInputs& in, SChunk& c)
 {
-    const uint32_t *current = in.diffuse;
+    const uint32_t* current = in.diffuse;
     for (int st = 0; st < s.stageCount; ++st)
     {
-        const SStagePixelState &stage = s.stage[st];
-        uint32_t *out = c.stageOut[st & 1];
-        const uint32_t *colour = RunOperation(stage.colorOp, stage.colorArg, s, in, current, st, c, out);
+        const SStagePixelState& stage = s.stage[st];
+        uint32_t* out = c.stageOut[st & 1];
+        const uint32_t* colour = RunOperation(stage.colorOp, stage.colorArg, s, in, current, st, c, out);
         if (colour == c.scratch[0] || colour == c.scratch[1] || colour == c.scratch[2])
         {
             // The scratch arrays are reused by the alpha operation and the next stage.
             std::memcpy(out, colour, size_t(c.n) * 4);
             colour = out;
         }
-        const uint32_t *alpha;
+        const uint32_t* alpha;
         if (!IsSupportedOp(stage.alphaOp))
             alpha = current; // ALPHAOP DISABLE with the colour enabled passes the current alpha on
         else if (stage.alphaOp == stage.colorOp && std::equal(stage.alphaArg, stage.alphaArg + 3, stage.colorArg))
@@ -258,7 +258,7 @@ const uint32_t *RunStages(const SPixelState &s, const SStageInputs &in, SChunk &
     return current;
 }
 
-void FillPlaneColours(const SPlane64 *planes, int x, int y, int n, uint32_t *out)
+void FillPlaneColours(const SPlane64* planes, int x, int y, int n, uint32_t* out)
 {
     int64_t v[4], step[4];
     for (int k = 0; k < 4; ++k)
@@ -280,8 +280,8 @@ void FillPlaneColours(const SPlane64 *planes, int x, int y, int n, uint32_t *out
     }
 }
 
-void FillPerspectiveColours(const SPrimitive &p, const SPlaneF *planes, int x, int y, const double *w, int n,
-                            uint32_t *out)
+void FillPerspectiveColours(const SPrimitive& p, const SPlaneF* planes, int x, int y, const double* w, int n,
+                            uint32_t* out)
 {
     const double fy = double(y) - p.oy;
     for (int i = 0; i < n; ++i)
@@ -299,7 +299,7 @@ void FillPerspectiveColours(const SPrimitive &p, const SPlaneF *planes, int x, i
 }
 
 // Blend factors for one side of the blend, per byte.
-void BlendFactors(DWORD mode, const uint32_t *src, const uint32_t *dst, int n, uint32_t *out)
+void BlendFactors(DWORD mode, const uint32_t* src, const uint32_t* dst, int n, uint32_t* out)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -342,14 +342,14 @@ void BlendFactors(DWORD mode, const uint32_t *src, const uint32_t *dst, int n, u
     }
 }
 
-void BlendGeneric(const uint32_t *src, const uint32_t *fs, const uint32_t *dst, const uint32_t *fd, int n,
-                  uint32_t *out)
+void BlendGeneric(const uint32_t* src, const uint32_t* fs, const uint32_t* dst, const uint32_t* fd, int n,
+                  uint32_t* out)
 {
-    const uint8_t *s = reinterpret_cast<const uint8_t *>(src);
-    const uint8_t *a = reinterpret_cast<const uint8_t *>(fs);
-    const uint8_t *d = reinterpret_cast<const uint8_t *>(dst);
-    const uint8_t *b = reinterpret_cast<const uint8_t *>(fd);
-    uint8_t *o = reinterpret_cast<uint8_t *>(out);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(fs);
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(dst);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(fd);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
     for (int k = 0; k < n * 4; ++k)
     {
         uint32_t x = uint32_t(s[k]) * a[k] + uint32_t(d[k]) * b[k] + 128;
@@ -358,7 +358,7 @@ void BlendGeneric(const uint32_t *src, const uint32_t *fs, const uint32_t *dst, 
     }
 }
 
-void Blend(const SPixelState &s, const uint32_t *src, const uint32_t *dst, SChunk &c, uint32_t *out)
+void Blend(const SPixelState& s, const uint32_t* src, const uint32_t* dst, SChunk& c, uint32_t* out)
 {
     const int n = c.n;
     DWORD sb = s.srcBlend, db = s.destBlend;
@@ -374,22 +374,22 @@ void Blend(const SPixelState &s, const uint32_t *src, const uint32_t *dst, SChun
         std::memcpy(out, src, size_t(n) * 4);
     else
     {
-        uint32_t *fs = c.blendSrc;
-        uint32_t *fd = c.blendDst;
+        uint32_t* fs = c.blendSrc;
+        uint32_t* fd = c.blendDst;
         BlendFactors(sb, src, dst, n, fs);
         BlendFactors(db, src, dst, n, fd);
         BlendGeneric(src, fs, dst, fd, n, out);
     }
 }
 
-template <class Pass> void AlphaTestOnly(const uint32_t *colour, uint8_t *live, int n, Pass pass)
+template <class Pass> void AlphaTestOnly(const uint32_t* colour, uint8_t* live, int n, Pass pass)
 {
     for (int i = 0; i < n; ++i)
         live[i] = uint8_t(live[i] & uint8_t(pass(colour[i] >> 24)));
 }
 
 // Alpha, stencil and depth tests for the live pixels, with their stencil and depth writes.
-void TestPixels(const SPixelState &s, const uint32_t *colour, uint32_t *ds, SChunk &c, bool testAlpha)
+void TestPixels(const SPixelState& s, const uint32_t* colour, uint32_t* ds, SChunk& c, bool testAlpha)
 {
     if (testAlpha && !ds)
     {
@@ -450,7 +450,7 @@ void TestPixels(const SPixelState &s, const uint32_t *colour, uint32_t *ds, SChu
 }
 } // namespace
 
-void FinishPixelState(SPixelState *s)
+void FinishPixelState(SPixelState* s)
 {
     s->stageCount = 0;
     for (int st = 0; st < kStages; ++st)
@@ -463,12 +463,12 @@ void FinishPixelState(SPixelState *s)
     s->needSpecular = s->specularAdd;
     for (int st = 0; st < s->stageCount; ++st)
     {
-        SStagePixelState &stage = s->stage[st];
+        SStagePixelState& stage = s->stage[st];
         stage.usesTexture = false;
         for (int pass = 0; pass < 2; ++pass)
         {
             DWORD op = pass == 0 ? stage.colorOp : stage.alphaOp;
-            const DWORD *args = pass == 0 ? stage.colorArg : stage.alphaArg;
+            const DWORD* args = pass == 0 ? stage.colorArg : stage.alphaArg;
             if (!IsSupportedOp(op))
             {
                 // The alpha passes the current value on: at stage 0 that is the diffuse alpha.
@@ -495,9 +495,9 @@ void FinishPixelState(SPixelState *s)
     for (int st = 0; st < s->stageCount; ++st)
         for (int pass = 0; pass < 2; ++pass)
         {
-            const SStagePixelState &stage = s->stage[st];
+            const SStagePixelState& stage = s->stage[st];
             DWORD op = pass == 0 ? stage.colorOp : stage.alphaOp;
-            const DWORD *args = pass == 0 ? stage.colorArg : stage.alphaArg;
+            const DWORD* args = pass == 0 ? stage.colorArg : stage.alphaArg;
             const bool bothFactor = args[1] == D3DTA_TFACTOR && args[2] == D3DTA_TFACTOR;
             for (int k = 0; k < 3; ++k)
                 if (IsSupportedOp(op) && OpReads(op, k) && (args[k] & D3DTA_SELECTMASK) == D3DTA_TFACTOR &&
@@ -509,7 +509,7 @@ void FinishPixelState(SPixelState *s)
     s->writesNothing = !colourWrites && !depthWrites && !s->stencil;
 }
 
-void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &rt, int y, int x0, int x1)
+void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& rt, int y, int x0, int x1)
 {
     if (s.writesNothing)
         return;
@@ -520,8 +520,8 @@ void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &r
         const int n = std::min(kChunk, x1 - x);
         c.n = n;
         std::memset(c.live, 1, size_t(n));
-        uint32_t *dst = rt.color + size_t(y) * size_t(rt.pitch) + x;
-        uint32_t *ds = needDepth ? rt.depthStencil + size_t(y) * size_t(rt.pitch) + x : nullptr;
+        uint32_t* dst = rt.color + size_t(y) * size_t(rt.pitch) + x;
+        uint32_t* ds = needDepth ? rt.depthStencil + size_t(y) * size_t(rt.pitch) + x : nullptr;
 
         if (needDepth && s.depthTest)
         {
@@ -581,7 +581,7 @@ void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &r
         in.specular = c.specular;
         for (int st = 0; st < s.stageCount; ++st)
         {
-            const SStagePixelState &stage = s.stage[st];
+            const SStagePixelState& stage = s.stage[st];
             in.texture[st] = c.texture[st];
             if (!stage.usesTexture)
                 continue;
@@ -592,8 +592,8 @@ void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &r
                 for (int i = 0; i < n; ++i)
                 {
                     double fx = double(x + i) - p.ox;
-                    const SPlaneF &pu = p.texP[st][0];
-                    const SPlaneF &pv = p.texP[st][1];
+                    const SPlaneF& pu = p.texP[st][0];
+                    const SPlaneF& pv = p.texP[st][1];
                     c.u[i] = FloatToIntClamp<int64_t>((pu.a + pu.b * fx + pu.c * fy) * c.w[i] * 65536.0);
                     c.v[i] = FloatToIntClamp<int64_t>((pv.a + pv.b * fx + pv.c * fy) * c.w[i] * 65536.0);
                     c.u[i] = std::clamp<int64_t>(c.u[i], -(int64_t(1) << 46), int64_t(1) << 46);
@@ -611,10 +611,10 @@ void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &r
         for (int st = s.stageCount; st < kStages; ++st)
             in.texture[st] = kZeros;
 
-        const uint32_t *colour = RunStages(s, in, c);
+        const uint32_t* colour = RunStages(s, in, c);
         if (s.specularAdd)
         {
-            uint32_t *out = c.stageOut[0] == colour ? c.stageOut[1] : c.stageOut[0];
+            uint32_t* out = c.stageOut[0] == colour ? c.stageOut[1] : c.stageOut[0];
             for (int i = 0; i < n; ++i)
             {
                 uint32_t a = colour[i], b = c.specular[i], r = a & 0xFF000000u;
@@ -634,10 +634,10 @@ void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &r
         if (s.colorWriteMask == 0)
             continue;
 
-        const uint32_t *result = colour;
+        const uint32_t* result = colour;
         if (s.blend)
         {
-            uint32_t *out = c.blendOut;
+            uint32_t* out = c.blendOut;
             Blend(s, colour, dst, c, out);
             result = out;
         }

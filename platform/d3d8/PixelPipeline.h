@@ -4,10 +4,10 @@
 #include "platform/d3d8/RasterTypes.h"
 
 // Works out the stage count and which interpolated colours the state reads.
-void FinishPixelState(SPixelState *s);
+void FinishPixelState(SPixelState* s);
 
 // Shades pixels x0..x1-1 of row y, all covered by the primitive.
-void ShadeSpan(const SPrimitive &p, const SPixelState &s, const SRenderTarget &rt, int y, int x0, int x1);
+void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& rt, int y, int x0, int x1);
 
 // x * y / 255 rounded to nearest, for bytes.
 inline uint32_t Mul255(uint32_t x, uint32_t y)

@@ -7,7 +7,7 @@
 namespace
 {
 // The live window of an id, or null: a window pointer is never used after SDL has destroyed the window.
-SDL_Window *LiveWindow(uint32_t id)
+SDL_Window* LiveWindow(uint32_t id)
 {
     return id ? SDL_GetWindowFromID(id) : nullptr;
 }
@@ -26,7 +26,7 @@ CPresenter::~CPresenter()
 
 void CPresenter::Release()
 {
-    SDL_Window *window = LiveWindow(m_nWindowId);
+    SDL_Window* window = LiveWindow(m_nWindowId);
     if (window && m_pRenderer && SDL_GetRenderer(window) == m_pRenderer)
     {
         if (m_pTexture)
@@ -40,9 +40,10 @@ void CPresenter::Release()
     m_bOwnRenderer = false;
     m_nWindowId = 0;
     m_nTextureWidth = m_nTextureHeight = 0;
+    m_nVsync = -1;
 }
 
-bool CPresenter::Show(const SWindowPresentInfo &info, const uint32_t *pixels, int width, int height, bool vsync)
+bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, int width, int height, bool vsync)
 {
     if (!info.m_pWindow || width <= 0 || height <= 0)
         return false;
@@ -78,7 +79,11 @@ bool CPresenter::Show(const SWindowPresentInfo &info, const uint32_t *pixels, in
         m_nTextureWidth = width;
         m_nTextureHeight = height;
     }
-    SDL_RenderSetVSync(m_pRenderer, vsync ? 1 : 0);
+    if (m_nVsync != int(vsync))
+    {
+        SDL_RenderSetVSync(m_pRenderer, vsync ? 1 : 0);
+        m_nVsync = int(vsync);
+    }
     SDL_UpdateTexture(m_pTexture, nullptr, pixels, width * 4);
     SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
     SDL_RenderClear(m_pRenderer);
@@ -88,8 +93,8 @@ bool CPresenter::Show(const SWindowPresentInfo &info, const uint32_t *pixels, in
     return true;
 }
 
-void ComposePresentedFrame(const uint32_t *pixels, int width, int height, const SWindowPresentInfo &info,
-                           std::vector<uint32_t> *out)
+void ComposePresentedFrame(const uint32_t* pixels, int width, int height, const SWindowPresentInfo& info,
+                           std::vector<uint32_t>* out)
 {
     const int ow = std::max(info.m_nOutputWidth, 0), oh = std::max(info.m_nOutputHeight, 0);
     out->assign(size_t(ow) * size_t(oh), 0xFF000000u);

@@ -20,8 +20,8 @@ constexpr int kStages = 2;
 // The colour and depth-stencil buffers (depth in bits 31..8, stencil in 7..0), rows of pitch pixels.
 struct SRenderTarget
 {
-    uint32_t *color = nullptr;
-    uint32_t *depthStencil = nullptr;
+    uint32_t* color = nullptr;
+    uint32_t* depthStencil = nullptr;
     int pitch = 0;
     int width = 0, height = 0;
 };
@@ -36,7 +36,7 @@ struct SStagePixelState
 {
     DWORD colorOp = D3DTOP_DISABLE, alphaOp = D3DTOP_DISABLE;
     DWORD colorArg[3] = {}, alphaArg[3] = {}; // arg0, arg1, arg2
-    const SSamplingImage *image = nullptr;    // null: the stage reads opaque white
+    const SSamplingImage* image = nullptr;    // null: the stage reads opaque white
     bool minLinear = false, magLinear = false;
     bool usesTexture = false;
 };

@@ -19,7 +19,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b)
     return q;
 }
 
-SRect Intersect(const SRect &a, const SRect &b)
+SRect Intersect(const SRect& a, const SRect& b)
 {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
@@ -33,7 +33,7 @@ struct SEdgeWalk
     int64_t kStep;
     int64_t q, r, d, qs, rs;
 
-    void Start(const SEdge &e, int row)
+    void Start(const SEdge& e, int row)
     {
         const int64_t py = int64_t(row) * kSubPixel;
         int64_t kk = e.dx * (py - e.ay) + e.dy * e.ax - e.bias;
@@ -77,7 +77,7 @@ CRasterizer::~CRasterizer()
     StopWorkers();
 }
 
-void CRasterizer::SetTarget(const SRenderTarget &target)
+void CRasterizer::SetTarget(const SRenderTarget& target)
 {
     Flush();
     m_target = target;
@@ -107,7 +107,7 @@ void CRasterizer::SetThreadCount(int count)
     }
 }
 
-uint32_t CRasterizer::AddState(const SPixelState &state)
+uint32_t CRasterizer::AddState(const SPixelState& state)
 {
     if (m_nThreads == 1)
     {
@@ -118,7 +118,7 @@ uint32_t CRasterizer::AddState(const SPixelState &state)
     return uint32_t(m_states.size() - 1);
 }
 
-void CRasterizer::Submit(const SPrimitive &primitive)
+void CRasterizer::Submit(const SPrimitive& primitive)
 {
     SRect bounds = Intersect(primitive.bounds, {0, 0, m_target.width, m_target.height});
     if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1 || primitive.state >= m_states.size())
@@ -134,7 +134,7 @@ void CRasterizer::Submit(const SPrimitive &primitive)
         DrawQueued(); // the states stay: the primitives still to come refer to them
 }
 
-void CRasterizer::Clear(const SRect &rect, bool color, uint32_t colorValue, uint32_t depthStencilMask,
+void CRasterizer::Clear(const SRect& rect, bool color, uint32_t colorValue, uint32_t depthStencilMask,
                         uint32_t depthStencilValue)
 {
     SRect r = Intersect(rect, {0, 0, m_target.width, m_target.height});
@@ -163,11 +163,11 @@ void CRasterizer::DrawQueued()
         return;
     const int tiles = m_nTilesX * m_nTilesY;
     m_tileCommands.resize(size_t(tiles));
-    for (auto &list : m_tileCommands)
+    for (auto& list : m_tileCommands)
         list.clear();
     for (size_t i = 0; i < m_commands.size(); ++i)
     {
-        const SRect &b = m_commands[i].bounds;
+        const SRect& b = m_commands[i].bounds;
         int tx0 = b.x0 / kTileSize, tx1 = (b.x1 - 1) / kTileSize;
         int ty0 = b.y0 / kTileSize, ty1 = (b.y1 - 1) / kTileSize;
         for (int ty = ty0; ty <= ty1; ++ty)
@@ -187,7 +187,7 @@ void CRasterizer::DrawTile(int tile)
                      std::min((ty + 1) * kTileSize, m_target.height)};
     for (uint32_t ci : m_tileCommands[size_t(tile)])
     {
-        const SCommand &cmd = m_commands[ci];
+        const SCommand& cmd = m_commands[ci];
         SRect clip = Intersect(rect, cmd.bounds);
         if (cmd.clear)
             DoClear(m_clears[cmd.index], clip);
@@ -249,22 +249,22 @@ void CRasterizer::StopWorkers()
         m_bStop = true;
     }
     m_wake.notify_all();
-    for (auto &t : m_workers)
+    for (auto& t : m_workers)
         t.join();
     m_workers.clear();
     m_nThreads = 1;
 }
 
-void CRasterizer::Draw(const SPrimitive &p, const SRect &clip) const
+void CRasterizer::Draw(const SPrimitive& p, const SRect& clip) const
 {
-    const SPixelState &s = m_states[p.state];
+    const SPixelState& s = m_states[p.state];
     if (p.kind == ePrimLine)
         DrawLine(p, s, clip);
     else
         DrawPolygon(p, s, clip);
 }
 
-void CRasterizer::DrawPolygon(const SPrimitive &p, const SPixelState &s, const SRect &clip) const
+void CRasterizer::DrawPolygon(const SPrimitive& p, const SPixelState& s, const SRect& clip) const
 {
     const int y0 = clip.y0, y1 = clip.y1;
     if (y0 >= y1 || clip.x0 >= clip.x1)
@@ -278,7 +278,7 @@ void CRasterizer::DrawPolygon(const SPrimitive &p, const SPixelState &s, const S
         int64_t lo = clip.x0, hi = int64_t(clip.x1) - 1;
         for (int e = 0; e < edges; ++e)
         {
-            SEdgeWalk &w = walk[e];
+            SEdgeWalk& w = walk[e];
             if (w.kind == 0)
             {
                 if (w.k < 0)
@@ -295,7 +295,7 @@ void CRasterizer::DrawPolygon(const SPrimitive &p, const SPixelState &s, const S
     }
 }
 
-void CRasterizer::DrawLine(const SPrimitive &p, const SPixelState &s, const SRect &clip) const
+void CRasterizer::DrawLine(const SPrimitive& p, const SPixelState& s, const SRect& clip) const
 {
     const int64_t x0 = p.lineX0, y0 = p.lineY0, x1 = p.lineX1, y1 = p.lineY1;
     const int64_t dx = x1 - x0, dy = y1 - y0;
@@ -329,7 +329,7 @@ void CRasterizer::DrawLine(const SPrimitive &p, const SPixelState &s, const SRec
     }
 }
 
-void CRasterizer::DoClear(const SClear &c, const SRect &clip) const
+void CRasterizer::DoClear(const SClear& c, const SRect& clip) const
 {
     SRect r = Intersect(c.rect, clip);
     if (r.x0 >= r.x1 || r.y0 >= r.y1)
@@ -341,7 +341,7 @@ void CRasterizer::DoClear(const SClear &c, const SRect &clip) const
             std::fill(m_target.color + row + r.x0, m_target.color + row + r.x1, c.colorValue);
         if (c.dsMask && m_target.depthStencil)
         {
-            uint32_t *ds = m_target.depthStencil + row;
+            uint32_t* ds = m_target.depthStencil + row;
             if (c.dsMask == 0xFFFFFFFFu)
                 std::fill(ds + r.x0, ds + r.x1, c.dsValue);
             else

@@ -17,11 +17,11 @@ class CRasterizer
   public:
     CRasterizer();
     ~CRasterizer();
-    CRasterizer(const CRasterizer &) = delete;
-    CRasterizer &operator=(const CRasterizer &) = delete;
+    CRasterizer(const CRasterizer&) = delete;
+    CRasterizer& operator=(const CRasterizer&) = delete;
 
     // Flushes, then draws into the given buffers from now on.
-    void SetTarget(const SRenderTarget &target);
+    void SetTarget(const SRenderTarget& target);
     // 1 draws on the calling thread as primitives arrive; more queue them for workers (flushes first).
     void SetThreadCount(int count);
     int ThreadCount() const
@@ -30,10 +30,10 @@ class CRasterizer
     }
 
     // The state of the primitives that follow; valid until the next flush.
-    uint32_t AddState(const SPixelState &state);
-    void Submit(const SPrimitive &primitive);
+    uint32_t AddState(const SPixelState& state);
+    void Submit(const SPrimitive& primitive);
     // Clears a rectangle: colour (flag D3DCLEAR_TARGET) and the masked bits of the depth-stencil cells.
-    void Clear(const SRect &rect, bool color, uint32_t colorValue, uint32_t depthStencilMask,
+    void Clear(const SRect& rect, bool color, uint32_t colorValue, uint32_t depthStencilMask,
                uint32_t depthStencilValue);
     // Draws everything queued and forgets the states.
     void Flush();
@@ -62,10 +62,10 @@ class CRasterizer
     };
 
     void DrawQueued();
-    void Draw(const SPrimitive &p, const SRect &clip) const;
-    void DrawPolygon(const SPrimitive &p, const SPixelState &s, const SRect &clip) const;
-    void DrawLine(const SPrimitive &p, const SPixelState &s, const SRect &clip) const;
-    void DoClear(const SClear &c, const SRect &clip) const;
+    void Draw(const SPrimitive& p, const SRect& clip) const;
+    void DrawPolygon(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
+    void DrawLine(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
+    void DoClear(const SClear& c, const SRect& clip) const;
     void DrawTile(int tile);
     void RunOnWorkers(int jobs);
     void WorkerLoop();

@@ -24,9 +24,9 @@ constexpr float kMaxPointSize = 256.0f;
 // Threads for a new device: GRIM_SOFTWARE_THREADS when set, else the machine's, at most 8.
 int DefaultThreadCount()
 {
-    if (const char *env = std::getenv("GRIM_SOFTWARE_THREADS"))
+    if (const char* env = std::getenv("GRIM_SOFTWARE_THREADS"))
     {
-        char *end = nullptr;
+        char* end = nullptr;
         long n = std::strtol(env, &end, 10);
         if (end != env && n >= 1)
             return int(std::min(n, 64L));
@@ -41,7 +41,7 @@ bool IsStencilOp(DWORD v)
 }
 
 // Present parameters this device accepts; fills in the count and, windowed, a zero size from the window.
-HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS *pp, HWND focusWindow)
+HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* pp, HWND focusWindow)
 {
     if (pp->BackBufferFormat != D3DFMT_X8R8G8B8 && pp->BackBufferFormat != D3DFMT_R5G6B5)
         return D3DERR_INVALIDCALL;
@@ -86,7 +86,7 @@ D3DGAMMARAMP IdentityRamp()
     return r;
 }
 
-bool IsIdentityRamp(const D3DGAMMARAMP &r)
+bool IsIdentityRamp(const D3DGAMMARAMP& r)
 {
     for (int i = 0; i < 256; ++i)
         if ((r.red[i] >> 8) != i || (r.green[i] >> 8) != i || (r.blue[i] >> 8) != i)
@@ -106,7 +106,7 @@ bool IsLinearFilter(DWORD f)
 }
 } // namespace
 
-void FillDeviceCaps(D3DCAPS8 *c, D3DDEVTYPE type)
+void FillDeviceCaps(D3DCAPS8* c, D3DDEVTYPE type)
 {
     std::memset(c, 0, sizeof *c);
     c->DeviceType = type;
@@ -160,7 +160,7 @@ void FillDeviceCaps(D3DCAPS8 *c, D3DDEVTYPE type)
 
 // ---- Creation, references, reset ----
 
-CSoftDevice::CSoftDevice(CSoftDirect3D *d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags)
+CSoftDevice::CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags)
     : m_pD3D(d3d), m_nType(type), m_hFocusWindow(focusWindow), m_nBehavior(behaviorFlags), m_backBufferSurface(this)
 {
     m_pD3D->AddRef();
@@ -177,13 +177,13 @@ CSoftDevice::~CSoftDevice()
     m_pD3D->Release();
 }
 
-HRESULT CSoftDevice::Create(CSoftDirect3D *d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                            D3DPRESENT_PARAMETERS *pp, CSoftDevice **device)
+HRESULT CSoftDevice::Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                            D3DPRESENT_PARAMETERS* pp, CSoftDevice** device)
 {
     HRESULT hr = CheckPresentParameters(pp, focusWindow);
     if (FAILED(hr))
         return hr;
-    CSoftDevice *d = new (std::nothrow) CSoftDevice(d3d, type, focusWindow, behaviorFlags);
+    CSoftDevice* d = new (std::nothrow) CSoftDevice(d3d, type, focusWindow, behaviorFlags);
     if (!d)
         return E_OUTOFMEMORY;
     hr = d->Configure(*pp);
@@ -196,7 +196,7 @@ HRESULT CSoftDevice::Create(CSoftDirect3D *d3d, D3DDEVTYPE type, HWND focusWindo
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::Configure(const D3DPRESENT_PARAMETERS &pp)
+HRESULT CSoftDevice::Configure(const D3DPRESENT_PARAMETERS& pp)
 {
     const size_t pixels = size_t(pp.BackBufferWidth) * pp.BackBufferHeight;
     try
@@ -212,7 +212,7 @@ HRESULT CSoftDevice::Configure(const D3DPRESENT_PARAMETERS &pp)
             m_depthStencil.shrink_to_fit();
         }
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         return E_OUTOFMEMORY;
     }
@@ -234,7 +234,7 @@ HRESULT CSoftDevice::Configure(const D3DPRESENT_PARAMETERS &pp)
 
 void CSoftDevice::UnbindAll()
 {
-    for (auto &t : m_state.textures)
+    for (auto& t : m_state.textures)
         ReplaceInside<CSoftTexture>(&t, nullptr);
     ReplaceInside<CSoftVertexBuffer>(&m_state.stream, nullptr);
     ReplaceInside<CSoftIndexBuffer>(&m_state.indices, nullptr);
@@ -263,7 +263,7 @@ HRESULT CSoftDevice::TestCooperativeLevel()
     return m_bNeedsReset ? D3DERR_DEVICENOTRESET : D3D_OK;
 }
 
-HRESULT CSoftDevice::GetDeviceCaps(D3DCAPS8 *caps)
+HRESULT CSoftDevice::GetDeviceCaps(D3DCAPS8* caps)
 {
     if (!caps)
         return D3DERR_INVALIDCALL;
@@ -272,7 +272,7 @@ HRESULT CSoftDevice::GetDeviceCaps(D3DCAPS8 *caps)
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::Reset(D3DPRESENT_PARAMETERS *pp)
+HRESULT CSoftDevice::Reset(D3DPRESENT_PARAMETERS* pp)
 {
     if (!pp)
         return D3DERR_INVALIDCALL;
@@ -324,8 +324,8 @@ uint32_t CSoftDevice::BackBufferPixel(size_t index) const
     return m_pp.BackBufferFormat == D3DFMT_R5G6B5 ? QuantizeTo565(c) : c;
 }
 
-HRESULT CSoftDevice::Present(const RECT *sourceRect, const RECT *destRect, HWND destWindowOverride,
-                             const RGNDATA *dirtyRegion)
+HRESULT CSoftDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                             const RGNDATA* dirtyRegion)
 {
     if (sourceRect || destRect || destWindowOverride || dirtyRegion)
         return D3DERR_INVALIDCALL;
@@ -384,7 +384,7 @@ HRESULT CSoftDevice::Present(const RECT *sourceRect, const RECT *destRect, HWND 
     return D3D_OK;
 }
 
-bool CSoftDevice::PresentedFrame(std::vector<uint32_t> *pixels, int *width, int *height) const
+bool CSoftDevice::PresentedFrame(std::vector<uint32_t>* pixels, int* width, int* height) const
 {
     if (!m_bPresented)
         return false;
@@ -401,7 +401,7 @@ bool CSoftDevice::PresentedFrame(std::vector<uint32_t> *pixels, int *width, int 
     return true;
 }
 
-HRESULT CSoftDevice::GetRenderTarget(IDirect3DSurface8 **renderTarget)
+HRESULT CSoftDevice::GetRenderTarget(IDirect3DSurface8** renderTarget)
 {
     if (!renderTarget)
         return D3DERR_INVALIDCALL;
@@ -427,7 +427,7 @@ ULONG CSoftDevice::ReleaseBackBuffer()
     return left;
 }
 
-HRESULT CSoftDevice::LockBackBuffer(D3DLOCKED_RECT *locked, const RECT *rect, DWORD)
+HRESULT CSoftDevice::LockBackBuffer(D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
 {
     if (!locked || m_bBackBufferLocked || !(m_pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER))
         return D3DERR_INVALIDCALL;
@@ -455,7 +455,7 @@ HRESULT CSoftDevice::UnlockBackBuffer()
     return D3D_OK;
 }
 
-void CSoftDevice::DescribeBackBuffer(D3DSURFACE_DESC *d) const
+void CSoftDevice::DescribeBackBuffer(D3DSURFACE_DESC* d) const
 {
     // Rendering is at 32 bits; a 5-6-5 back buffer is quantised when it is shown or copied.
     d->Format = D3DFMT_X8R8G8B8;
@@ -468,7 +468,7 @@ void CSoftDevice::DescribeBackBuffer(D3DSURFACE_DESC *d) const
     d->Height = m_nHeight;
 }
 
-void CSoftDevice::SetGammaRamp(DWORD, const D3DGAMMARAMP *ramp)
+void CSoftDevice::SetGammaRamp(DWORD, const D3DGAMMARAMP* ramp)
 {
     if (ramp)
         m_gamma = *ramp;
@@ -503,7 +503,7 @@ HRESULT CSoftDevice::EndScene()
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
         return D3DERR_INVALIDCALL;
@@ -511,7 +511,7 @@ HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCO
         return D3DERR_INVALIDCALL;
     if (m_bNeedsReset)
         return D3D_OK;
-    const D3DVIEWPORT8 &vp = m_state.viewport;
+    const D3DVIEWPORT8& vp = m_state.viewport;
     const SRect viewport{int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
     uint32_t dsMask = 0, dsValue = 0;
     if (flags & D3DCLEAR_ZBUFFER)
@@ -534,7 +534,7 @@ HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT *rects, DWORD flags, D3DCO
     }
     for (DWORD i = 0; i < count; ++i)
     {
-        const D3DRECT &r = rects[i];
+        const D3DRECT& r = rects[i];
         SRect rect{int(std::max<LONG>(r.x1, viewport.x0)), int(std::max<LONG>(r.y1, viewport.y0)),
                    int(std::min<LONG>(r.x2, viewport.x1)), int(std::min<LONG>(r.y2, viewport.y1))};
         m_raster.Clear(rect, target, colorValue, dsMask, dsValue);
@@ -556,13 +556,13 @@ void CSoftDevice::ApplyStageState(DWORD stage, DWORD type, DWORD value)
     m_bPixelDirty = true;
 }
 
-void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture *texture)
+void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture* texture)
 {
     ReplaceInside(&m_state.textures[stage], texture);
     m_bPixelDirty = true;
 }
 
-void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX &m)
+void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& m)
 {
     if (type == D3DTS_WORLD)
         m_state.world = m;
@@ -572,7 +572,7 @@ void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX &m)
         m_state.projection = m;
 }
 
-void CSoftDevice::ApplyLight(DWORD index, const D3DLIGHT8 &light)
+void CSoftDevice::ApplyLight(DWORD index, const D3DLIGHT8& light)
 {
     m_state.lights[index].light = light;
 }
@@ -583,7 +583,7 @@ HRESULT CSoftDevice::ApplyLightEnable(DWORD index, bool enable)
     if (enable && !(it != m_state.lights.end() && it->second.enabled))
     {
         DWORD enabled = 0;
-        for (const auto &entry : m_state.lights)
+        for (const auto& entry : m_state.lights)
             enabled += entry.second.enabled ? 1 : 0;
         if (enabled >= kMaxActiveLights)
             return D3DERR_INVALIDCALL;
@@ -594,13 +594,13 @@ HRESULT CSoftDevice::ApplyLightEnable(DWORD index, bool enable)
     return D3D_OK;
 }
 
-void CSoftDevice::ApplyStream(CSoftVertexBuffer *buffer, UINT stride)
+void CSoftDevice::ApplyStream(CSoftVertexBuffer* buffer, UINT stride)
 {
     ReplaceInside(&m_state.stream, buffer);
     m_state.stride = stride;
 }
 
-void CSoftDevice::ApplyIndices(CSoftIndexBuffer *buffer, UINT baseVertex)
+void CSoftDevice::ApplyIndices(CSoftIndexBuffer* buffer, UINT baseVertex)
 {
     ReplaceInside(&m_state.indices, buffer);
     m_state.baseVertex = baseVertex;
@@ -617,7 +617,7 @@ HRESULT CSoftDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD *value)
+HRESULT CSoftDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
     if (state >= D3DRS_COUNT || !value)
         return D3DERR_INVALIDCALL;
@@ -636,11 +636,11 @@ HRESULT CSoftDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE 
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8 *texture)
+HRESULT CSoftDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 {
     if (stage >= D3DSTAGE_COUNT)
         return D3DERR_INVALIDCALL;
-    CSoftTexture *t = static_cast<CSoftTexture *>(static_cast<IDirect3DTexture8 *>(texture));
+    CSoftTexture* t = static_cast<CSoftTexture*>(static_cast<IDirect3DTexture8*>(texture));
     if (t && t->Device() != this)
         return D3DERR_INVALIDCALL;
     if (m_pRecording)
@@ -650,7 +650,7 @@ HRESULT CSoftDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8 *texture)
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX *matrix)
+HRESULT CSoftDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix)
 {
     if (!matrix || (type != D3DTS_WORLD && type != D3DTS_VIEW && type != D3DTS_PROJECTION))
         return D3DERR_INVALIDCALL;
@@ -661,7 +661,7 @@ HRESULT CSoftDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX *m
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::SetViewport(const D3DVIEWPORT8 *viewport)
+HRESULT CSoftDevice::SetViewport(const D3DVIEWPORT8* viewport)
 {
     // Only the rectangle is checked; depth is clamped to [0, 1] after the viewport mapping.
     if (!viewport || uint64_t(viewport->X) + viewport->Width > m_nWidth ||
@@ -674,7 +674,7 @@ HRESULT CSoftDevice::SetViewport(const D3DVIEWPORT8 *viewport)
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::SetMaterial(const D3DMATERIAL8 *material)
+HRESULT CSoftDevice::SetMaterial(const D3DMATERIAL8* material)
 {
     if (!material)
         return D3DERR_INVALIDCALL;
@@ -685,11 +685,11 @@ HRESULT CSoftDevice::SetMaterial(const D3DMATERIAL8 *material)
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::SetLight(DWORD index, const D3DLIGHT8 *light)
+HRESULT CSoftDevice::SetLight(DWORD index, const D3DLIGHT8* light)
 {
     if (!light)
         return D3DERR_INVALIDCALL;
-    const D3DLIGHT8 &l = *light;
+    const D3DLIGHT8& l = *light;
     // Directional and point lights; spot lights are not drawn by this device.
     if (l.Type != D3DLIGHT_DIRECTIONAL && l.Type != D3DLIGHT_POINT)
         return D3DERR_INVALIDCALL;
@@ -715,11 +715,11 @@ HRESULT CSoftDevice::LightEnable(DWORD index, BOOL enable)
     return ApplyLightEnable(index, enable != FALSE);
 }
 
-HRESULT CSoftDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8 *buffer, UINT stride)
+HRESULT CSoftDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride)
 {
     if (stream != 0 || stride > kMaxStreamStride)
         return D3DERR_INVALIDCALL;
-    CSoftVertexBuffer *b = static_cast<CSoftVertexBuffer *>(buffer);
+    CSoftVertexBuffer* b = static_cast<CSoftVertexBuffer*>(buffer);
     if (b && b->Device() != this)
         return D3DERR_INVALIDCALL;
     if (m_pRecording)
@@ -729,9 +729,9 @@ HRESULT CSoftDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8 *buffer
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::SetIndices(IDirect3DIndexBuffer8 *buffer, UINT baseVertex)
+HRESULT CSoftDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex)
 {
-    CSoftIndexBuffer *b = static_cast<CSoftIndexBuffer *>(buffer);
+    CSoftIndexBuffer* b = static_cast<CSoftIndexBuffer*>(buffer);
     if (b && b->Device() != this)
         return D3DERR_INVALIDCALL;
     if (m_pRecording)
@@ -753,7 +753,7 @@ HRESULT CSoftDevice::SetVertexShader(DWORD handle)
     return D3D_OK;
 }
 
-HRESULT CSoftDevice::CreatePixelShader(const DWORD *function, DWORD *handle)
+HRESULT CSoftDevice::CreatePixelShader(const DWORD* function, DWORD* handle)
 {
     if (handle)
         *handle = 0;
@@ -780,17 +780,17 @@ HRESULT CSoftDevice::DeletePixelShader(DWORD)
 
 // ---- State blocks ----
 
-CStateBlock *CSoftDevice::LookupStateBlock(DWORD token) const
+CStateBlock* CSoftDevice::LookupStateBlock(DWORD token) const
 {
     const uint32_t slot = (token & 0xFFFFFu);
     const uint32_t generation = token >> 20;
     if (slot == 0 || slot > m_blocks.size())
         return nullptr;
-    const SBlockSlot &s = m_blocks[slot - 1];
+    const SBlockSlot& s = m_blocks[slot - 1];
     return s.block && s.generation == generation ? s.block.get() : nullptr;
 }
 
-const CStateBlock *CSoftDevice::FindStateBlock(DWORD token) const
+const CStateBlock* CSoftDevice::FindStateBlock(DWORD token) const
 {
     return LookupStateBlock(token);
 }
@@ -803,7 +803,7 @@ HRESULT CSoftDevice::BeginStateBlock()
     return m_pRecording ? D3D_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CSoftDevice::EndStateBlock(DWORD *token)
+HRESULT CSoftDevice::EndStateBlock(DWORD* token)
 {
     if (!m_pRecording || !token)
         return D3DERR_INVALIDCALL;
@@ -820,7 +820,7 @@ HRESULT CSoftDevice::EndStateBlock(DWORD *token)
         m_blocks.emplace_back();
         slot = uint32_t(m_blocks.size() - 1);
     }
-    SBlockSlot &s = m_blocks[slot];
+    SBlockSlot& s = m_blocks[slot];
     s.generation = (s.generation + 1) & 0xFFFu;
     if (s.generation == 0)
         s.generation = 1;
@@ -832,24 +832,24 @@ HRESULT CSoftDevice::EndStateBlock(DWORD *token)
 
 HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
 {
-    CStateBlock *b = LookupStateBlock(token);
+    CStateBlock* b = LookupStateBlock(token);
     if (!b || m_pRecording)
         return D3DERR_INVALIDCALL;
-    for (const auto &e : b->renderStates)
+    for (const auto& e : b->renderStates)
         ApplyRenderState(e.first, e.second);
-    for (const auto &e : b->stageStates)
+    for (const auto& e : b->stageStates)
         ApplyStageState(e.stage, e.type, e.value);
-    for (const auto &e : b->textures)
+    for (const auto& e : b->textures)
         ApplyTexture(e.first, e.second);
-    for (const auto &e : b->transforms)
+    for (const auto& e : b->transforms)
         ApplyTransform(e.type, e.matrix);
     if (b->hasViewport)
         m_state.viewport = b->viewport;
     if (b->hasMaterial)
         m_state.material = b->material;
-    for (const auto &e : b->lights)
+    for (const auto& e : b->lights)
         ApplyLight(e.first, e.second);
-    for (const auto &e : b->lightEnables)
+    for (const auto& e : b->lightEnables)
         ApplyLightEnable(e.first, e.second);
     if (b->hasStream)
         ApplyStream(b->stream, b->stride);
@@ -864,7 +864,7 @@ HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
 
 HRESULT CSoftDevice::CaptureStateBlock(DWORD token)
 {
-    CStateBlock *b = LookupStateBlock(token);
+    CStateBlock* b = LookupStateBlock(token);
     if (!b || m_pRecording)
         return D3DERR_INVALIDCALL;
     b->Capture(m_state);
@@ -873,7 +873,7 @@ HRESULT CSoftDevice::CaptureStateBlock(DWORD token)
 
 HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
 {
-    CStateBlock *b = LookupStateBlock(token);
+    CStateBlock* b = LookupStateBlock(token);
     if (!b)
         return D3DERR_INVALIDCALL;
     const uint32_t slot = (token & 0xFFFFFu) - 1;
@@ -887,7 +887,7 @@ HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
 // ---- Resources ----
 
 HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                        IDirect3DVertexBuffer8 **buffer)
+                                        IDirect3DVertexBuffer8** buffer)
 {
     if (!buffer)
         return D3DERR_INVALIDCALL;
@@ -901,7 +901,7 @@ HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
         std::vector<uint8_t> bytes(length, 0);
         *buffer = new CSoftVertexBuffer(this, std::move(bytes), usage, fvf, pool);
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         return E_OUTOFMEMORY;
     }
@@ -909,7 +909,7 @@ HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
 }
 
 HRESULT CSoftDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                       IDirect3DIndexBuffer8 **buffer)
+                                       IDirect3DIndexBuffer8** buffer)
 {
     if (!buffer)
         return D3DERR_INVALIDCALL;
@@ -922,7 +922,7 @@ HRESULT CSoftDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
         std::vector<uint8_t> bytes(length, 0);
         *buffer = new CSoftIndexBuffer(this, std::move(bytes), usage, format, pool);
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         return E_OUTOFMEMORY;
     }
@@ -930,7 +930,7 @@ HRESULT CSoftDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
 }
 
 HRESULT CSoftDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                                   IDirect3DTexture8 **texture)
+                                   IDirect3DTexture8** texture)
 {
     if (!texture)
         return D3DERR_INVALIDCALL;
@@ -948,7 +948,7 @@ HRESULT CSoftDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, DW
         std::vector<uint8_t> bits(bytes, 0);
         *texture = new CSoftTexture(this, width, height, format, usage, pool, std::move(bits));
     }
-    catch (const std::bad_alloc &)
+    catch (const std::bad_alloc&)
     {
         return E_OUTOFMEMORY;
     }
@@ -961,13 +961,13 @@ void CSoftDevice::UpdatePixelState()
 {
     if (!m_bPixelDirty && m_nPixelFlush == m_raster.FlushCount())
         return;
-    const DWORD *rs = m_state.renderStates;
-    SPixelState &s = m_pixel;
+    const DWORD* rs = m_state.renderStates;
+    SPixelState& s = m_pixel;
     s = SPixelState();
     for (int st = 0; st < kStages; ++st)
     {
-        const DWORD *ts = m_state.stageStates[st];
-        SStagePixelState &stage = s.stage[st];
+        const DWORD* ts = m_state.stageStates[st];
+        SStagePixelState& stage = s.stage[st];
         stage.colorOp = ts[D3DTSS_COLOROP];
         stage.alphaOp = ts[D3DTSS_ALPHAOP];
         stage.colorArg[0] = ts[D3DTSS_COLORARG0];
@@ -1006,10 +1006,10 @@ void CSoftDevice::UpdatePixelState()
     FinishPixelState(&s);
     for (int st = 0; st < s.stageCount; ++st)
     {
-        CSoftTexture *t = m_state.textures[st];
+        CSoftTexture* t = m_state.textures[st];
         if (s.stage[st].usesTexture && t)
         {
-            const DWORD *ts = m_state.stageStates[st];
+            const DWORD* ts = m_state.stageStates[st];
             s.stage[st].image =
                 t->SamplingImage(ts[D3DTSS_ADDRESSU] == D3DTADDRESS_WRAP, ts[D3DTSS_ADDRESSV] == D3DTADDRESS_WRAP);
         }
@@ -1019,8 +1019,8 @@ void CSoftDevice::UpdatePixelState()
     m_bPixelDirty = false;
 }
 
-HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource &vertices, UINT first,
-                          const SIndexSource *indices, UINT firstIndex)
+HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,
+                          const SIndexSource* indices, UINT firstIndex)
 {
     UpdatePixelState();
     if (m_pixel.writesNothing)
@@ -1031,7 +1031,7 @@ HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVer
     params.stateIndex = m_nPixelIndex;
     params.maxPointSize = kMaxPointSize;
     for (int st = 0; st < kStages; ++st)
-        if (const SSamplingImage *image = m_pixel.stage[st].image)
+        if (const SSamplingImage* image = m_pixel.stage[st].image)
         {
             params.texWidth[st] = image->width;
             params.texHeight[st] = image->height;
@@ -1071,7 +1071,7 @@ HRESULT CSoftDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UIN
     return Draw(type, primitiveCount, vs, 0, &is, startIndex);
 }
 
-HRESULT CSoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void *data, UINT stride)
+HRESULT CSoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride)
 {
     const UINT size = FvfVertexSize(m_state.fvf);
     if (!m_bInScene || !data || stride == 0 || size == 0 || stride < size || primitiveCount > kMaxPrimitiveCount ||
@@ -1081,7 +1081,7 @@ HRESULT CSoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
     if (primitiveCount > 0 && !m_bNeedsReset)
     {
         const UINT count = VerticesForPrimitives(type, primitiveCount);
-        SVertexSource vs{static_cast<const uint8_t *>(data), size_t(count - 1) * stride + size, stride};
+        SVertexSource vs{static_cast<const uint8_t*>(data), size_t(count - 1) * stride + size, stride};
         hr = Draw(type, primitiveCount, vs, 0, nullptr, 0);
     }
     // Drawing from caller memory leaves stream 0 unset.

@@ -6,7 +6,7 @@
 
 #include <new>
 
-IDirect3D8 *Direct3DCreate8(UINT sdkVersion)
+IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {
     if (sdkVersion != D3D_SDK_VERSION || d3d8_hooks::CreateFails())
         return nullptr;
@@ -28,7 +28,7 @@ ULONG CSoftDirect3D::Release()
     return left;
 }
 
-HRESULT CSoftDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE *mode)
+HRESULT CSoftDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
 {
     if (adapter != D3DADAPTER_DEFAULT || !mode)
         return D3DERR_INVALIDCALL;
@@ -46,7 +46,7 @@ HRESULT CSoftDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE *mode)
 }
 
 HRESULT CSoftDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                                    D3DPRESENT_PARAMETERS *pp, IDirect3DDevice8 **device)
+                                    D3DPRESENT_PARAMETERS* pp, IDirect3DDevice8** device)
 {
     if (!device)
         return D3DERR_INVALIDCALL;
@@ -67,7 +67,7 @@ HRESULT CSoftDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWin
         return D3DERR_INVALIDCALL;
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
-    CSoftDevice *created = nullptr;
+    CSoftDevice* created = nullptr;
     HRESULT hr = CSoftDevice::Create(this, type, focusWindow, behaviorFlags, pp, &created);
     if (FAILED(hr))
         return hr;

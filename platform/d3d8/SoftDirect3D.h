@@ -10,9 +10,9 @@ class CSoftDirect3D final : public IDirect3D8
 
     ULONG AddRef() override;
     ULONG Release() override;
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE *mode) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                         D3DPRESENT_PARAMETERS *pp, IDirect3DDevice8 **device) override;
+                         D3DPRESENT_PARAMETERS* pp, IDirect3DDevice8** device) override;
 
   private:
     ~CSoftDirect3D() = default;

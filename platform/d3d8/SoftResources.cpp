@@ -7,7 +7,7 @@
 
 // ---- Reference counting ----
 
-CSoftResource::CSoftResource(CSoftDevice *device) : m_pDevice(device)
+CSoftResource::CSoftResource(CSoftDevice* device) : m_pDevice(device)
 {
     m_pDevice->AddRefInternal();
 }
@@ -32,7 +32,7 @@ ULONG CSoftResource::ReleaseOutside()
     if (left > m_nInside || !m_bHoldsDevice)
         return left;
     m_bHoldsDevice = false;
-    CSoftDevice *device = m_pDevice;
+    CSoftDevice* device = m_pDevice;
     if (left == 0)
         delete this;
     // The device may go now, and with it the bindings that still hold this resource.
@@ -57,12 +57,12 @@ void CSoftResource::ReleaseInside()
 
 // ---- Buffers ----
 
-CSoftBuffer::CSoftBuffer(CSoftDevice *device, std::vector<uint8_t> &&bytes, DWORD usage, D3DPOOL pool)
+CSoftBuffer::CSoftBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DPOOL pool)
     : CSoftResource(device), m_bytes(std::move(bytes)), m_nUsage(usage), m_nPool(pool)
 {
 }
 
-HRESULT CSoftBuffer::LockBytes(UINT offset, UINT size, BYTE **data, DWORD)
+HRESULT CSoftBuffer::LockBytes(UINT offset, UINT size, BYTE** data, DWORD)
 {
     if (!data)
         return D3DERR_INVALIDCALL;
@@ -83,13 +83,13 @@ HRESULT CSoftBuffer::UnlockBytes()
     return D3D_OK;
 }
 
-CSoftVertexBuffer::CSoftVertexBuffer(CSoftDevice *device, std::vector<uint8_t> &&bytes, DWORD usage, DWORD fvf,
+CSoftVertexBuffer::CSoftVertexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, DWORD fvf,
                                      D3DPOOL pool)
     : CSoftBuffer(device, std::move(bytes), usage, pool), m_nFvf(fvf)
 {
 }
 
-CSoftIndexBuffer::CSoftIndexBuffer(CSoftDevice *device, std::vector<uint8_t> &&bytes, DWORD usage, D3DFORMAT format,
+CSoftIndexBuffer::CSoftIndexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DFORMAT format,
                                    D3DPOOL pool)
     : CSoftBuffer(device, std::move(bytes), usage, pool), m_nIndexSize(format == D3DFMT_INDEX32 ? 4 : 2)
 {
@@ -97,7 +97,7 @@ CSoftIndexBuffer::CSoftIndexBuffer(CSoftDevice *device, std::vector<uint8_t> &&b
 
 uint32_t CSoftIndexBuffer::Index(size_t i) const
 {
-    const uint8_t *p = Bytes() + i * m_nIndexSize;
+    const uint8_t* p = Bytes() + i * m_nIndexSize;
     if (m_nIndexSize == 2)
         return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -105,8 +105,8 @@ uint32_t CSoftIndexBuffer::Index(size_t i) const
 
 // ---- Textures ----
 
-CSoftTexture::CSoftTexture(CSoftDevice *device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                           std::vector<uint8_t> &&bits)
+CSoftTexture::CSoftTexture(CSoftDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                           std::vector<uint8_t>&& bits)
     : CSoftResource(device), m_nWidth(width), m_nHeight(height), m_nFormat(format), m_nUsage(usage), m_nPool(pool),
       m_bits(std::move(bits)), m_surface(this)
 {
@@ -118,7 +118,7 @@ CSoftTexture::~CSoftTexture()
     Device()->TextureChanging();
 }
 
-HRESULT CSoftTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8 **surface)
+HRESULT CSoftTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface)
 {
     if (!surface)
         return D3DERR_INVALIDCALL;
@@ -130,7 +130,7 @@ HRESULT CSoftTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8 **surface)
     return D3D_OK;
 }
 
-HRESULT CSoftTexture::LockRect(UINT level, D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags)
+HRESULT CSoftTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
     if (!locked || level != 0 || m_bLocked)
         return D3DERR_INVALIDCALL;
@@ -143,13 +143,10 @@ HRESULT CSoftTexture::LockRect(UINT level, D3DLOCKED_RECT *locked, const RECT *r
         x = UINT(rect->left);
         y = UINT(rect->top);
     }
-    Device()->FinishRendering();
-    if (!(flags & D3DLOCK_READONLY))
-    {
-        Device()->TextureChanging();
-        for (auto &image : m_sampling)
-            image.reset();
-    }
+    if (flags & D3DLOCK_READONLY)
+        Device()->FinishRendering();
+    else
+        TexelsChanging();
     m_bLocked = true;
     locked->Pitch = INT(Pitch());
     locked->pBits = m_bits.data() + size_t(y) * Pitch() + size_t(x) * BytesPerTexel();
@@ -164,9 +161,16 @@ HRESULT CSoftTexture::UnlockRect(UINT level)
     return D3D_OK;
 }
 
-const SSamplingImage *CSoftTexture::SamplingImage(bool wrapU, bool wrapV)
+void CSoftTexture::TexelsChanging()
 {
-    std::unique_ptr<SSamplingImage> &image = m_sampling[(wrapU ? 1 : 0) | (wrapV ? 2 : 0)];
+    Device()->TextureChanging();
+    for (auto& image : m_sampling)
+        image.reset();
+}
+
+const SSamplingImage* CSoftTexture::SamplingImage(bool wrapU, bool wrapV)
+{
+    std::unique_ptr<SSamplingImage>& image = m_sampling[(wrapU ? 1 : 0) | (wrapV ? 2 : 0)];
     if (!image)
     {
         std::unique_ptr<SSamplingImage> built(new (std::nothrow) SSamplingImage());
@@ -176,7 +180,7 @@ const SSamplingImage *CSoftTexture::SamplingImage(bool wrapU, bool wrapV)
         {
             BuildSamplingImage(built.get(), m_nFormat, m_bits.data(), int(m_nWidth), int(m_nHeight), wrapU, wrapV);
         }
-        catch (const std::bad_alloc &)
+        catch (const std::bad_alloc&)
         {
             return nullptr; // the stage reads white rather than failing the draw
         }
@@ -197,7 +201,7 @@ ULONG CSoftSurface::Release()
     return m_pTexture ? m_pTexture->ReleaseOutside() : m_pDevice->ReleaseBackBuffer();
 }
 
-HRESULT CSoftSurface::GetDesc(D3DSURFACE_DESC *desc)
+HRESULT CSoftSurface::GetDesc(D3DSURFACE_DESC* desc)
 {
     if (!desc)
         return D3DERR_INVALIDCALL;
@@ -217,7 +221,7 @@ HRESULT CSoftSurface::GetDesc(D3DSURFACE_DESC *desc)
     return D3D_OK;
 }
 
-HRESULT CSoftSurface::LockRect(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags)
+HRESULT CSoftSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
     return m_pTexture ? m_pTexture->LockRect(0, locked, rect, flags) : m_pDevice->LockBackBuffer(locked, rect, flags);
 }

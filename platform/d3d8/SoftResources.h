@@ -16,9 +16,9 @@ class CSoftDevice;
 class CSoftResource
 {
   public:
-    explicit CSoftResource(CSoftDevice *device);
-    CSoftResource(const CSoftResource &) = delete;
-    CSoftResource &operator=(const CSoftResource &) = delete;
+    explicit CSoftResource(CSoftDevice* device);
+    CSoftResource(const CSoftResource&) = delete;
+    CSoftResource& operator=(const CSoftResource&) = delete;
 
     ULONG AddRefOutside();
     // Frees the resource at 0; a return above 0 may still free it when the last device reference goes.
@@ -27,7 +27,7 @@ class CSoftResource
     void AddRefInside();
     void ReleaseInside();
 
-    CSoftDevice *Device() const
+    CSoftDevice* Device() const
     {
         return m_pDevice;
     }
@@ -40,7 +40,7 @@ class CSoftResource
     virtual ~CSoftResource();
 
   private:
-    CSoftDevice *m_pDevice;
+    CSoftDevice* m_pDevice;
     ULONG m_nRefs = 1;
     ULONG m_nInside = 0;
     bool m_bHoldsDevice = true;
@@ -50,12 +50,12 @@ class CSoftResource
 class CSoftBuffer : public CSoftResource
 {
   public:
-    CSoftBuffer(CSoftDevice *device, std::vector<uint8_t> &&bytes, DWORD usage, D3DPOOL pool);
+    CSoftBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DPOOL pool);
 
-    HRESULT LockBytes(UINT offset, UINT size, BYTE **data, DWORD flags);
+    HRESULT LockBytes(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT UnlockBytes();
 
-    const uint8_t *Bytes() const
+    const uint8_t* Bytes() const
     {
         return m_bytes.data();
     }
@@ -74,7 +74,7 @@ class CSoftBuffer : public CSoftResource
 class CSoftVertexBuffer final : public IDirect3DVertexBuffer8, public CSoftBuffer
 {
   public:
-    CSoftVertexBuffer(CSoftDevice *device, std::vector<uint8_t> &&bytes, DWORD usage, DWORD fvf, D3DPOOL pool);
+    CSoftVertexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, DWORD fvf, D3DPOOL pool);
 
     ULONG AddRef() override
     {
@@ -84,7 +84,7 @@ class CSoftVertexBuffer final : public IDirect3DVertexBuffer8, public CSoftBuffe
     {
         return ReleaseOutside();
     }
-    HRESULT Lock(UINT offset, UINT size, BYTE **data, DWORD flags) override
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override
     {
         return LockBytes(offset, size, data, flags);
     }
@@ -100,7 +100,7 @@ class CSoftVertexBuffer final : public IDirect3DVertexBuffer8, public CSoftBuffe
 class CSoftIndexBuffer final : public IDirect3DIndexBuffer8, public CSoftBuffer
 {
   public:
-    CSoftIndexBuffer(CSoftDevice *device, std::vector<uint8_t> &&bytes, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    CSoftIndexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
     ULONG AddRef() override
     {
@@ -110,7 +110,7 @@ class CSoftIndexBuffer final : public IDirect3DIndexBuffer8, public CSoftBuffer
     {
         return ReleaseOutside();
     }
-    HRESULT Lock(UINT offset, UINT size, BYTE **data, DWORD flags) override
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override
     {
         return LockBytes(offset, size, data, flags);
     }
@@ -142,7 +142,7 @@ struct SSamplingImage
     std::vector<uint32_t> texels;
     int width = 0, height = 0;        // the texture's size
     int pitch = 0;                    // texels per row, width + 2
-    const uint32_t *origin = nullptr; // texel (0, 0)
+    const uint32_t* origin = nullptr; // texel (0, 0)
     bool wrapU = false, wrapV = false;
 };
 
@@ -152,38 +152,38 @@ class CSoftTexture;
 class CSoftSurface final : public IDirect3DSurface8
 {
   public:
-    explicit CSoftSurface(CSoftTexture *texture) : m_pTexture(texture)
+    explicit CSoftSurface(CSoftTexture* texture) : m_pTexture(texture)
     {
     }
-    explicit CSoftSurface(CSoftDevice *device) : m_pDevice(device)
+    explicit CSoftSurface(CSoftDevice* device) : m_pDevice(device)
     {
     }
 
     ULONG AddRef() override;
     ULONG Release() override;
-    HRESULT GetDesc(D3DSURFACE_DESC *desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
 
-    CSoftTexture *Texture() const
+    CSoftTexture* Texture() const
     {
         return m_pTexture;
     }
-    CSoftDevice *BackBufferDevice() const
+    CSoftDevice* BackBufferDevice() const
     {
         return m_pDevice;
     }
 
   private:
-    CSoftTexture *m_pTexture = nullptr;
-    CSoftDevice *m_pDevice = nullptr;
+    CSoftTexture* m_pTexture = nullptr;
+    CSoftDevice* m_pDevice = nullptr;
 };
 
 class CSoftTexture final : public IDirect3DTexture8, public CSoftResource
 {
   public:
-    CSoftTexture(CSoftDevice *device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                 std::vector<uint8_t> &&bits);
+    CSoftTexture(CSoftDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                 std::vector<uint8_t>&& bits);
 
     ULONG AddRef() override
     {
@@ -193,8 +193,8 @@ class CSoftTexture final : public IDirect3DTexture8, public CSoftResource
     {
         return ReleaseOutside();
     }
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8 **surface) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
 
     UINT Width() const
@@ -225,17 +225,19 @@ class CSoftTexture final : public IDirect3DTexture8, public CSoftResource
     {
         return m_nPool;
     }
-    const uint8_t *Bits() const
+    const uint8_t* Bits() const
     {
         return m_bits.data();
     }
-    uint8_t *Bits()
+    uint8_t* Bits()
     {
         return m_bits.data();
     }
 
     // The image for the given address modes, built on first use after each change of the texels.
-    const SSamplingImage *SamplingImage(bool wrapU, bool wrapV);
+    const SSamplingImage* SamplingImage(bool wrapU, bool wrapV);
+    // The texels are about to change (a writing lock, a surface copy): queued draws finish first.
+    void TexelsChanging();
 
   private:
     ~CSoftTexture() override;
@@ -251,7 +253,7 @@ class CSoftTexture final : public IDirect3DTexture8, public CSoftResource
 };
 
 // The texel of a texture format as 32-bit ARGB.
-inline uint32_t TexelToArgb(D3DFORMAT format, const uint8_t *p)
+inline uint32_t TexelToArgb(D3DFORMAT format, const uint8_t* p)
 {
     switch (format)
     {

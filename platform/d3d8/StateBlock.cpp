@@ -2,9 +2,9 @@
 
 namespace
 {
-template <class K, class V> void Upsert(std::vector<std::pair<K, V>> &list, K key, const V &value)
+template <class K, class V> void Upsert(std::vector<std::pair<K, V>>& list, K key, const V& value)
 {
-    for (auto &entry : list)
+    for (auto& entry : list)
         if (entry.first == key)
         {
             entry.second = value;
@@ -13,7 +13,7 @@ template <class K, class V> void Upsert(std::vector<std::pair<K, V>> &list, K ke
     list.emplace_back(key, value);
 }
 
-const D3DMATRIX *TransformOf(const SDeviceState &s, D3DTRANSFORMSTATETYPE type)
+const D3DMATRIX* TransformOf(const SDeviceState& s, D3DTRANSFORMSTATETYPE type)
 {
     switch (type)
     {
@@ -41,7 +41,7 @@ void CStateBlock::RecordRenderState(DWORD state, DWORD value)
 
 void CStateBlock::RecordStageState(DWORD stage, DWORD type, DWORD value)
 {
-    for (auto &entry : stageStates)
+    for (auto& entry : stageStates)
         if (entry.stage == stage && entry.type == type)
         {
             entry.value = value;
@@ -50,9 +50,9 @@ void CStateBlock::RecordStageState(DWORD stage, DWORD type, DWORD value)
     stageStates.push_back({stage, type, value});
 }
 
-void CStateBlock::RecordTexture(DWORD stage, CSoftTexture *texture)
+void CStateBlock::RecordTexture(DWORD stage, CSoftTexture* texture)
 {
-    for (auto &entry : textures)
+    for (auto& entry : textures)
         if (entry.first == stage)
         {
             ReplaceInside(&entry.second, texture);
@@ -62,9 +62,9 @@ void CStateBlock::RecordTexture(DWORD stage, CSoftTexture *texture)
     ReplaceInside(&textures.back().second, texture);
 }
 
-void CStateBlock::RecordTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX &m)
+void CStateBlock::RecordTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& m)
 {
-    for (auto &entry : transforms)
+    for (auto& entry : transforms)
         if (entry.type == type)
         {
             entry.matrix = m;
@@ -73,19 +73,19 @@ void CStateBlock::RecordTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX &m
     transforms.push_back({type, m});
 }
 
-void CStateBlock::RecordViewport(const D3DVIEWPORT8 &v)
+void CStateBlock::RecordViewport(const D3DVIEWPORT8& v)
 {
     hasViewport = true;
     viewport = v;
 }
 
-void CStateBlock::RecordMaterial(const D3DMATERIAL8 &m)
+void CStateBlock::RecordMaterial(const D3DMATERIAL8& m)
 {
     hasMaterial = true;
     material = m;
 }
 
-void CStateBlock::RecordLight(DWORD index, const D3DLIGHT8 &light)
+void CStateBlock::RecordLight(DWORD index, const D3DLIGHT8& light)
 {
     Upsert(lights, index, light);
 }
@@ -95,14 +95,14 @@ void CStateBlock::RecordLightEnable(DWORD index, bool enable)
     Upsert(lightEnables, index, enable);
 }
 
-void CStateBlock::RecordStream(CSoftVertexBuffer *buffer, UINT s)
+void CStateBlock::RecordStream(CSoftVertexBuffer* buffer, UINT s)
 {
     hasStream = true;
     ReplaceInside(&stream, buffer);
     stride = s;
 }
 
-void CStateBlock::RecordIndices(CSoftIndexBuffer *buffer, UINT base)
+void CStateBlock::RecordIndices(CSoftIndexBuffer* buffer, UINT base)
 {
     hasIndices = true;
     ReplaceInside(&indices, buffer);
@@ -121,28 +121,28 @@ void CStateBlock::RecordPixelShader(DWORD handle)
     pixelShader = handle;
 }
 
-void CStateBlock::Capture(const SDeviceState &s)
+void CStateBlock::Capture(const SDeviceState& s)
 {
-    for (auto &entry : renderStates)
+    for (auto& entry : renderStates)
         entry.second = s.renderStates[entry.first];
-    for (auto &entry : stageStates)
+    for (auto& entry : stageStates)
         entry.value = s.stageStates[entry.stage][entry.type];
-    for (auto &entry : textures)
+    for (auto& entry : textures)
         ReplaceInside(&entry.second, s.textures[entry.first]);
-    for (auto &entry : transforms)
-        if (const D3DMATRIX *m = TransformOf(s, entry.type))
+    for (auto& entry : transforms)
+        if (const D3DMATRIX* m = TransformOf(s, entry.type))
             entry.matrix = *m;
     if (hasViewport)
         viewport = s.viewport;
     if (hasMaterial)
         material = s.material;
-    for (auto &entry : lights)
+    for (auto& entry : lights)
     {
         auto it = s.lights.find(entry.first);
         if (it != s.lights.end())
             entry.second = it->second.light;
     }
-    for (auto &entry : lightEnables)
+    for (auto& entry : lightEnables)
     {
         auto it = s.lights.find(entry.first);
         entry.second = it != s.lights.end() && it->second.enabled;
@@ -165,7 +165,7 @@ void CStateBlock::Capture(const SDeviceState &s)
 
 void CStateBlock::ReleaseReferences()
 {
-    for (auto &entry : textures)
+    for (auto& entry : textures)
         ReplaceInside<CSoftTexture>(&entry.second, nullptr);
     ReplaceInside<CSoftVertexBuffer>(&stream, nullptr);
     ReplaceInside<CSoftIndexBuffer>(&indices, nullptr);

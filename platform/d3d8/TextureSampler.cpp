@@ -26,9 +26,9 @@ inline uint64_t LerpLanes(uint64_t a, uint64_t b, unsigned w)
 }
 
 // The four texels from (ix, iy), columns first, then across.
-inline uint32_t Bilerp(const uint32_t *row0, int pitch, int ix, unsigned fx, unsigned fy)
+inline uint32_t Bilerp(const uint32_t* row0, int pitch, int ix, unsigned fx, unsigned fy)
 {
-    const uint32_t *p = row0 + ix;
+    const uint32_t* p = row0 + ix;
     uint64_t left = LerpLanes(Spread(p[0]), Spread(p[pitch]), fy);
     uint64_t right = LerpLanes(Spread(p[1]), Spread(p[pitch + 1]), fy);
     return Gather(LerpLanes(left, right, fx));
@@ -49,14 +49,14 @@ inline int AddressIndex(int64_t i, int size, bool wrap, int lo)
 }
 
 // Byte-wise lerps the compiler turns into vector code.
-void LerpRows(const uint8_t *top, const uint8_t *bottom, unsigned w, int bytes, uint8_t *out)
+void LerpRows(const uint8_t* top, const uint8_t* bottom, unsigned w, int bytes, uint8_t* out)
 {
     const uint16_t w1 = uint16_t(w), w0 = uint16_t(256 - w);
     for (int k = 0; k < bytes; ++k)
         out[k] = uint8_t((uint16_t(top[k] * w0) + uint16_t(bottom[k] * w1) + 128u) >> 8);
 }
 
-void LerpNeighbours(const uint8_t *col, unsigned w, int bytes, uint8_t *out)
+void LerpNeighbours(const uint8_t* col, unsigned w, int bytes, uint8_t* out)
 {
     const uint16_t w1 = uint16_t(w), w0 = uint16_t(256 - w);
     for (int k = 0; k < bytes; ++k)
@@ -64,9 +64,9 @@ void LerpNeighbours(const uint8_t *col, unsigned w, int bytes, uint8_t *out)
 }
 
 // n pixels stepping one texel each along a row: the columns are blended once and shared by two pixels.
-void BilerpRun(const uint32_t *row0, int pitch, int ix, unsigned fx, unsigned fy, int n, uint32_t *out)
+void BilerpRun(const uint32_t* row0, int pitch, int ix, unsigned fx, unsigned fy, int n, uint32_t* out)
 {
-    const uint32_t *p = row0 + ix;
+    const uint32_t* p = row0 + ix;
     if (fx == 0 && fy == 0)
     {
         std::memcpy(out, p, size_t(n) * 4);
@@ -79,12 +79,12 @@ void BilerpRun(const uint32_t *row0, int pitch, int ix, unsigned fx, unsigned fy
         if (fy == 0)
             std::memcpy(col, p, size_t(m + 1) * 4);
         else
-            LerpRows(reinterpret_cast<const uint8_t *>(p), reinterpret_cast<const uint8_t *>(p + pitch), fy,
-                     (m + 1) * 4, reinterpret_cast<uint8_t *>(col));
+            LerpRows(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p + pitch), fy, (m + 1) * 4,
+                     reinterpret_cast<uint8_t*>(col));
         if (fx == 0)
             std::memcpy(out, col, size_t(m) * 4);
         else
-            LerpNeighbours(reinterpret_cast<const uint8_t *>(col), fx, m * 4, reinterpret_cast<uint8_t *>(out));
+            LerpNeighbours(reinterpret_cast<const uint8_t*>(col), fx, m * 4, reinterpret_cast<uint8_t*>(out));
         p += m;
         out += m;
         n -= m;
@@ -93,8 +93,8 @@ void BilerpRun(const uint32_t *row0, int pitch, int ix, unsigned fx, unsigned fy
 
 // n pixels whose texel position steps by a whole number of texels: the weights stay the same along the span,
 // so the four texels are gathered and blended as arrays.
-void BilerpWholeSteps(const SSamplingImage &img, const uint32_t *row0, int64_t first, int step, unsigned fx,
-                      unsigned fy, int n, uint32_t *out)
+void BilerpWholeSteps(const SSamplingImage& img, const uint32_t* row0, int64_t first, int step, unsigned fx,
+                      unsigned fy, int n, uint32_t* out)
 {
     uint32_t tl[64], tr[64], bl[64], br[64];
     const int pitch = img.pitch, w = img.width;
@@ -111,14 +111,14 @@ void BilerpWholeSteps(const SSamplingImage &img, const uint32_t *row0, int64_t f
         }
         if (fy)
         {
-            LerpRows(reinterpret_cast<const uint8_t *>(tl), reinterpret_cast<const uint8_t *>(bl), fy, m * 4,
-                     reinterpret_cast<uint8_t *>(tl));
-            LerpRows(reinterpret_cast<const uint8_t *>(tr), reinterpret_cast<const uint8_t *>(br), fy, m * 4,
-                     reinterpret_cast<uint8_t *>(tr));
+            LerpRows(reinterpret_cast<const uint8_t*>(tl), reinterpret_cast<const uint8_t*>(bl), fy, m * 4,
+                     reinterpret_cast<uint8_t*>(tl));
+            LerpRows(reinterpret_cast<const uint8_t*>(tr), reinterpret_cast<const uint8_t*>(br), fy, m * 4,
+                     reinterpret_cast<uint8_t*>(tr));
         }
         if (fx)
-            LerpRows(reinterpret_cast<const uint8_t *>(tl), reinterpret_cast<const uint8_t *>(tr), fx, m * 4,
-                     reinterpret_cast<uint8_t *>(out));
+            LerpRows(reinterpret_cast<const uint8_t*>(tl), reinterpret_cast<const uint8_t*>(tr), fx, m * 4,
+                     reinterpret_cast<uint8_t*>(out));
         else
             std::memcpy(out, tl, size_t(m) * 4);
         first += int64_t(m) * step;
@@ -127,7 +127,7 @@ void BilerpWholeSteps(const SSamplingImage &img, const uint32_t *row0, int64_t f
     }
 }
 
-void PointAffine(const SSamplingImage &img, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t *out)
+void PointAffine(const SSamplingImage& img, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out)
 {
     for (int i = 0; i < n; ++i, u += du, v += dv)
     {
@@ -137,7 +137,7 @@ void PointAffine(const SSamplingImage &img, int64_t u, int64_t du, int64_t v, in
     }
 }
 
-void BilinearAffine(const SSamplingImage &img, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t *out)
+void BilinearAffine(const SSamplingImage& img, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out)
 {
     u -= 32768;
     v -= 32768;
@@ -147,7 +147,7 @@ void BilinearAffine(const SSamplingImage &img, int64_t u, int64_t du, int64_t v,
         // One row pair for the whole span.
         int iy = AddressIndex(v >> 16, h, img.wrapV, -1);
         unsigned fy = unsigned(v >> 8) & 255;
-        const uint32_t *row0 = img.origin + iy * img.pitch;
+        const uint32_t* row0 = img.origin + iy * img.pitch;
         if (du == 65536)
         {
             unsigned fx = unsigned(u >> 8) & 255;
@@ -209,7 +209,7 @@ void BilinearAffine(const SSamplingImage &img, int64_t u, int64_t du, int64_t v,
 }
 } // namespace
 
-void SampleAffine(const SSampler &s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t *out)
+void SampleAffine(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out)
 {
     if (!s.image)
     {
@@ -222,14 +222,14 @@ void SampleAffine(const SSampler &s, int64_t u, int64_t du, int64_t v, int64_t d
         PointAffine(*s.image, u, du, v, dv, n, out);
 }
 
-void SampleEach(const SSampler &s, const int64_t *u, const int64_t *v, int n, uint32_t *out)
+void SampleEach(const SSampler& s, const int64_t* u, const int64_t* v, int n, uint32_t* out)
 {
     if (!s.image)
     {
         std::fill(out, out + n, 0xFFFFFFFFu);
         return;
     }
-    const SSamplingImage &img = *s.image;
+    const SSamplingImage& img = *s.image;
     for (int i = 0; i < n; ++i)
     {
         if (s.linear)
@@ -249,7 +249,7 @@ void SampleEach(const SSampler &s, const int64_t *u, const int64_t *v, int n, ui
     }
 }
 
-void BuildSamplingImage(SSamplingImage *image, D3DFORMAT format, const uint8_t *bits, int width, int height, bool wrapU,
+void BuildSamplingImage(SSamplingImage* image, D3DFORMAT format, const uint8_t* bits, int width, int height, bool wrapU,
                         bool wrapV)
 {
     const int pitch = width + 2;
@@ -260,12 +260,12 @@ void BuildSamplingImage(SSamplingImage *image, D3DFORMAT format, const uint8_t *
     image->pitch = pitch;
     image->wrapU = wrapU;
     image->wrapV = wrapV;
-    uint32_t *base = image->texels.data();
+    uint32_t* base = image->texels.data();
     image->origin = base + pitch + 1;
     for (int y = 0; y < height; ++y)
     {
-        uint32_t *row = base + size_t(y + 1) * pitch + 1;
-        const uint8_t *src = bits + size_t(y) * size_t(width) * bpp;
+        uint32_t* row = base + size_t(y + 1) * pitch + 1;
+        const uint8_t* src = bits + size_t(y) * size_t(width) * bpp;
         if (format == D3DFMT_A8R8G8B8)
             std::memcpy(row, src, size_t(width) * 4);
         else
@@ -274,8 +274,8 @@ void BuildSamplingImage(SSamplingImage *image, D3DFORMAT format, const uint8_t *
         row[-1] = wrapU ? row[width - 1] : row[0];
         row[width] = wrapU ? row[0] : row[width - 1];
     }
-    const uint32_t *firstRow = base + size_t(wrapV ? height : 1) * pitch;
-    const uint32_t *lastRow = base + size_t(wrapV ? 1 : height) * pitch;
+    const uint32_t* firstRow = base + size_t(wrapV ? height : 1) * pitch;
+    const uint32_t* lastRow = base + size_t(wrapV ? 1 : height) * pitch;
     std::memcpy(base, firstRow, size_t(pitch) * 4);
     std::memcpy(base + size_t(height + 1) * pitch, lastRow, size_t(pitch) * 4);
 }

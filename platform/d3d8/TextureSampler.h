@@ -13,15 +13,15 @@
 
 struct SSampler
 {
-    const SSamplingImage *image = nullptr;
+    const SSamplingImage* image = nullptr;
     bool linear = false;
 };
 
 // Samples n pixels whose coordinates step by (du, dv) from (u, v).
-void SampleAffine(const SSampler &s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t *out);
+void SampleAffine(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out);
 // Samples n pixels with their own coordinates.
-void SampleEach(const SSampler &s, const int64_t *u, const int64_t *v, int n, uint32_t *out);
+void SampleEach(const SSampler& s, const int64_t* u, const int64_t* v, int n, uint32_t* out);
 
 // Fills image for a texture of the given format and size (texels rows of width x bytes per texel).
-void BuildSamplingImage(SSamplingImage *image, D3DFORMAT format, const uint8_t *bits, int width, int height, bool wrapU,
+void BuildSamplingImage(SSamplingImage* image, D3DFORMAT format, const uint8_t* bits, int width, int height, bool wrapU,
                         bool wrapV);

@@ -22,7 +22,7 @@ constexpr int kClipPlanes = 7;
 constexpr double kMinW = 1e-15;
 
 // The signed distance of a vertex inside a clip plane (>= 0 inside).
-inline double PlaneDistance(const CVertexPipeline::SVertex &v, int plane)
+inline double PlaneDistance(const CVertexPipeline::SVertex& v, int plane)
 {
     switch (plane)
     {
@@ -43,7 +43,7 @@ inline double PlaneDistance(const CVertexPipeline::SVertex &v, int plane)
     }
 }
 
-void Lerp(const CVertexPipeline::SVertex &a, const CVertexPipeline::SVertex &b, double t, CVertexPipeline::SVertex *out)
+void Lerp(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b, double t, CVertexPipeline::SVertex* out)
 {
     for (int k = 0; k < 4; ++k)
         out->h[k] = a.h[k] + (b.h[k] - a.h[k]) * t;
@@ -56,7 +56,7 @@ void Lerp(const CVertexPipeline::SVertex &a, const CVertexPipeline::SVertex &b, 
     out->valid = true;
 }
 
-void Multiply(const double *a, const double *b, double *out)
+void Multiply(const double* a, const double* b, double* out)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -68,14 +68,14 @@ void Multiply(const double *a, const double *b, double *out)
         }
 }
 
-void ToDoubles(const D3DMATRIX &m, double *out)
+void ToDoubles(const D3DMATRIX& m, double* out)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             out[r * 4 + c] = m.m[r][c];
 }
 
-void Normalize(double *v)
+void Normalize(double* v)
 {
     double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len > 0)
@@ -83,12 +83,12 @@ void Normalize(double *v)
             v[k] /= len;
 }
 
-inline double Dot(const double *a, const double *b)
+inline double Dot(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-void ColorToDoubles(uint32_t c, double *rgba)
+void ColorToDoubles(uint32_t c, double* rgba)
 {
     rgba[0] = double((c >> 16) & 0xFF) / 255.0;
     rgba[1] = double((c >> 8) & 0xFF) / 255.0;
@@ -97,7 +97,7 @@ void ColorToDoubles(uint32_t c, double *rgba)
 }
 
 // An ARGB word into colour bytes B, G, R, A as 0..255.
-void ColorToBytes(uint32_t c, double *out)
+void ColorToBytes(uint32_t c, double* out)
 {
     for (int k = 0; k < 4; ++k)
         out[k] = double((c >> (8 * k)) & 0xFF);
@@ -116,7 +116,7 @@ inline int64_t ToFixed(double v, double limit)
 constexpr double kPlaneCoefLimit = 1099511627776.0;       // 2^40
 constexpr double kPlaneBaseLimit = 1152921504606846976.0; // 2^60
 
-uint32_t PackBytes(const double *c)
+uint32_t PackBytes(const double* c)
 {
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k)
@@ -129,13 +129,13 @@ inline int64_t Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx,
     return (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
 }
 
-bool SamePlane(const SPlane64 &a, const SPlane64 &b)
+bool SamePlane(const SPlane64& a, const SPlane64& b)
 {
     return a.a == b.a && a.b == b.b && a.c == b.c;
 }
 
 // Whether two set-up primitives shade every pixel alike.
-bool SameShading(const SPrimitive &a, const SPrimitive &b, const SPixelState &s)
+bool SameShading(const SPrimitive& a, const SPrimitive& b, const SPixelState& s)
 {
     if (a.perspective || b.perspective || !SamePlane(a.depth, b.depth))
         return false;
@@ -178,7 +178,7 @@ SEdge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
 }
 
 // Fills edges and bounds of a convex polygon given clockwise (on screen) in 1/256 pixel.
-void PolygonEdges(SPrimitive *prim, const int32_t *xs, const int32_t *ys, int count, const SRect &viewport)
+void PolygonEdges(SPrimitive* prim, const int32_t* xs, const int32_t* ys, int count, const SRect& viewport)
 {
     int n = 0;
     int64_t minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
@@ -243,13 +243,13 @@ UINT VerticesForPrimitives(D3DPRIMITIVETYPE type, UINT count)
     }
 }
 
-void CVertexPipeline::Prepare(const SDrawParams &params, const SVertexSource &vertices)
+void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& vertices)
 {
     m_pParams = &params;
     m_pState = params.state;
     m_source = vertices;
-    const SDeviceState &st = *params.state;
-    const DWORD *rs = st.renderStates;
+    const SDeviceState& st = *params.state;
+    const DWORD* rs = st.renderStates;
     m_nFvf = st.fvf;
     m_nVertexSize = FvfVertexSize(m_nFvf);
     m_bRhw = (m_nFvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
@@ -275,7 +275,7 @@ void CVertexPipeline::Prepare(const SDrawParams &params, const SVertexSource &ve
     Multiply(world, view, m_wv);
     Multiply(m_wv, proj, m_wvp);
 
-    const D3DVIEWPORT8 &vp = st.viewport;
+    const D3DVIEWPORT8& vp = st.viewport;
     m_vpX = vp.X;
     m_vpY = vp.Y;
     m_vpW = vp.Width;
@@ -304,7 +304,7 @@ void CVertexPipeline::Prepare(const SDrawParams &params, const SVertexSource &ve
         std::copy(ambient, ambient + 3, m_ambient);
 
         // Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
-        const double *a = m_wv;
+        const double* a = m_wv;
         double c00 = a[5] * a[10] - a[6] * a[9], c01 = a[6] * a[8] - a[4] * a[10], c02 = a[4] * a[9] - a[5] * a[8];
         double det = a[0] * c00 + a[1] * c01 + a[2] * c02;
         std::fill(m_normal, m_normal + 9, 0.0);
@@ -317,11 +317,11 @@ void CVertexPipeline::Prepare(const SDrawParams &params, const SVertexSource &ve
                 for (int c = 0; c < 3; ++c)
                     m_normal[r * 3 + c] = inv[c * 3 + r];
         }
-        for (const auto &entry : st.lights)
+        for (const auto& entry : st.lights)
         {
             if (!entry.second.enabled)
                 continue;
-            const D3DLIGHT8 &l = entry.second.light;
+            const D3DLIGHT8& l = entry.second.light;
             SLight light{};
             light.point = l.Type != D3DLIGHT_DIRECTIONAL;
             const double p[3] = {l.Position.x, l.Position.y, l.Position.z};
@@ -344,11 +344,11 @@ void CVertexPipeline::Prepare(const SDrawParams &params, const SVertexSource &ve
     }
 }
 
-void CVertexPipeline::Light(const double *position, const double *normal, const uint32_t *diffuse,
-                            const uint32_t *specular, SVertex *out) const
+void CVertexPipeline::Light(const double* position, const double* normal, const uint32_t* diffuse,
+                            const uint32_t* specular, SVertex* out) const
 {
-    const D3DMATERIAL8 &mat = m_pState->material;
-    const D3DCOLORVALUE *materialColors[4] = {&mat.Diffuse, &mat.Specular, &mat.Ambient, &mat.Emissive};
+    const D3DMATERIAL8& mat = m_pState->material;
+    const D3DCOLORVALUE* materialColors[4] = {&mat.Diffuse, &mat.Specular, &mat.Ambient, &mat.Emissive};
     double m[4][4];
     for (int k = 0; k < 4; ++k)
     {
@@ -359,14 +359,14 @@ void CVertexPipeline::Light(const double *position, const double *normal, const 
             ColorToDoubles(*specular, m[k]);
         else
         {
-            const D3DCOLORVALUE &c = *materialColors[k];
+            const D3DCOLORVALUE& c = *materialColors[k];
             m[k][0] = c.r, m[k][1] = c.g, m[k][2] = c.b, m[k][3] = c.a;
         }
     }
     double amb[3] = {m_ambient[0], m_ambient[1], m_ambient[2]};
     double dif[3] = {0, 0, 0}, spe[3] = {0, 0, 0};
     const double power = mat.Power;
-    for (const SLight &l : m_lights)
+    for (const SLight& l : m_lights)
     {
         double toLight[3], atten = 1.0;
         if (l.point)
@@ -428,7 +428,7 @@ void CVertexPipeline::Light(const double *position, const double *normal, const 
     out->color[7] = s[3] * 255.0;
 }
 
-void CVertexPipeline::ProcessVertex(int64_t index, SVertex *out) const
+void CVertexPipeline::ProcessVertex(int64_t index, SVertex* out) const
 {
     out->valid = false;
     if (index < 0 || m_source.stride == 0)
@@ -436,7 +436,7 @@ void CVertexPipeline::ProcessVertex(int64_t index, SVertex *out) const
     size_t start = size_t(index) * m_source.stride;
     if (size_t(index) > (SIZE_MAX - m_nVertexSize) / m_source.stride || start + m_nVertexSize > m_source.bytes)
         return;
-    const uint8_t *p = m_source.data + start;
+    const uint8_t* p = m_source.data + start;
     float pos[4] = {0, 0, 0, 1};
     std::memcpy(pos, p, m_bRhw ? 16 : 12);
     uint32_t diffuse = 0xFFFFFFFFu, specular = 0;
@@ -508,7 +508,7 @@ void CVertexPipeline::ProcessVertex(int64_t index, SVertex *out) const
     out->valid = true;
 }
 
-const CVertexPipeline::SVertex &CVertexPipeline::Fetch(int64_t index, int slot)
+const CVertexPipeline::SVertex& CVertexPipeline::Fetch(int64_t index, int slot)
 {
     int64_t at = index - m_nCacheFirst;
     if (at >= 0 && at < int64_t(m_cache.size()))
@@ -524,11 +524,11 @@ const CVertexPipeline::SVertex &CVertexPipeline::Fetch(int64_t index, int slot)
     return m_ring[slot];
 }
 
-int CVertexPipeline::ClipPolygon(SVertex *poly, int count, uint32_t planes) const
+int CVertexPipeline::ClipPolygon(SVertex* poly, int count, uint32_t planes) const
 {
     SVertex buffer[kMaxPolygonVertices];
-    SVertex *in = poly;
-    SVertex *out = buffer;
+    SVertex* in = poly;
+    SVertex* out = buffer;
     for (int plane = 0; plane < kClipPlanes && count > 0; ++plane)
     {
         if (!(planes & (1u << plane)))
@@ -536,8 +536,8 @@ int CVertexPipeline::ClipPolygon(SVertex *poly, int count, uint32_t planes) cons
         int n = 0;
         for (int i = 0; i < count; ++i)
         {
-            const SVertex &a = in[i];
-            const SVertex &b = in[(i + 1) % count];
+            const SVertex& a = in[i];
+            const SVertex& b = in[(i + 1) % count];
             double da = PlaneDistance(a, plane), db = PlaneDistance(b, plane);
             if (da >= 0 && n < kMaxPolygonVertices)
                 out[n++] = a;
@@ -552,10 +552,10 @@ int CVertexPipeline::ClipPolygon(SVertex *poly, int count, uint32_t planes) cons
     return count;
 }
 
-void CVertexPipeline::SetPlanes(SPrimitive *prim, const SVertex *const *v, const double *xs, const double *ys,
-                                const SVertex *provoking) const
+void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const double* xs, const double* ys,
+                                const SVertex* provoking) const
 {
-    const SPixelState &ps = *m_pParams->pixel;
+    const SPixelState& ps = *m_pParams->pixel;
     const double dx1 = xs[1] - xs[0], dy1 = ys[1] - ys[0], dx2 = xs[2] - xs[0], dy2 = ys[2] - ys[0];
     const double det = dx1 * dy2 - dx2 * dy1;
     double q[3], z[3];
@@ -569,18 +569,18 @@ void CVertexPipeline::SetPlanes(SPrimitive *prim, const SVertex *const *v, const
     prim->oy = ys[0];
 
     // Gradients of a value given at the three vertices.
-    auto gradient = [&](const double *a, double *gx, double *gy) {
+    auto gradient = [&](const double* a, double* gx, double* gy) {
         *gx = ((a[1] - a[0]) * dy2 - (a[2] - a[0]) * dy1) / det;
         *gy = ((a[2] - a[0]) * dx1 - (a[1] - a[0]) * dx2) / det;
     };
-    auto fixedPlane = [&](const double *a, double scale, double bias, SPlane64 *out) {
+    auto fixedPlane = [&](const double* a, double scale, double bias, SPlane64* out) {
         double gx, gy;
         gradient(a, &gx, &gy);
         out->b = ToFixed(gx * scale, kPlaneCoefLimit);
         out->c = ToFixed(gy * scale, kPlaneCoefLimit);
         out->a = ToFixed((a[0] - gx * xs[0] - gy * ys[0]) * scale + bias, kPlaneBaseLimit);
     };
-    auto floatPlane = [&](const double *a, SPlaneF *out) {
+    auto floatPlane = [&](const double* a, SPlaneF* out) {
         double aq[3] = {a[0] * q[0], a[1] * q[1], a[2] * q[2]};
         gradient(aq, &out->b, &out->c);
         out->a = aq[0];
@@ -591,7 +591,7 @@ void CVertexPipeline::SetPlanes(SPrimitive *prim, const SVertex *const *v, const
     if (prim->perspective)
         floatPlane(one, &prim->q);
 
-    auto colors = [&](int base, bool needed, bool *flat, uint32_t *flatValue, SPlane64 *planes, SPlaneF *fplanes) {
+    auto colors = [&](int base, bool needed, bool* flat, uint32_t* flatValue, SPlane64* planes, SPlaneF* fplanes) {
         if (!needed)
             return;
         bool same = true;
@@ -644,8 +644,8 @@ void CVertexPipeline::SetPlanes(SPrimitive *prim, const SVertex *const *v, const
     }
 }
 
-bool CVertexPipeline::SetupPolygon(SPrimitive *prim, const SVertex *poly, int count, const int32_t *xs,
-                                   const int32_t *ys, const SVertex *provoking) const
+bool CVertexPipeline::SetupPolygon(SPrimitive* prim, const SVertex* poly, int count, const int32_t* xs,
+                                   const int32_t* ys, const SVertex* provoking) const
 {
     // The planes come from the polygon's largest fan triangle, for precision.
     int best = 1;
@@ -661,7 +661,7 @@ bool CVertexPipeline::SetupPolygon(SPrimitive *prim, const SVertex *poly, int co
     }
     if (bestArea <= 0)
         return false;
-    const SVertex *tri[3] = {&poly[0], &poly[best], &poly[best + 1]};
+    const SVertex* tri[3] = {&poly[0], &poly[best], &poly[best + 1]};
     // Planes from the exact positions (coverage uses the snapped ones): values stay exact at the vertices.
     double fx[3], fy[3];
     for (int k = 0; k < 3; ++k)
@@ -685,14 +685,14 @@ inline int32_t SnapCoordinate(double v)
                                        int64_t(limit)));
 }
 
-inline bool SameVertex(const CVertexPipeline::SVertex &a, const CVertexPipeline::SVertex &b)
+inline bool SameVertex(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b)
 {
     return std::memcmp(a.h, b.h, sizeof a.h) == 0 && std::memcmp(a.color, b.color, sizeof a.color) == 0 &&
            std::memcmp(a.uv, b.uv, sizeof a.uv) == 0;
 }
 } // namespace
 
-bool CVertexPipeline::Triangle(const SVertex *const *v, const SVertex *provoking, SPending *out)
+bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out)
 {
     const uint32_t all = v[0]->outcode & v[1]->outcode & v[2]->outcode;
     const uint32_t any = v[0]->outcode | v[1]->outcode | v[2]->outcode;
@@ -770,13 +770,13 @@ bool CVertexPipeline::Triangle(const SVertex *const *v, const SVertex *provoking
     return false;
 }
 
-bool CVertexPipeline::TryMerge(const SPending &a, const SPending &b, SPrimitive *merged) const
+bool CVertexPipeline::TryMerge(const SPending& a, const SPending& b, SPrimitive* merged) const
 {
     // b must share an edge with a, walked the other way round.
     for (int i = 0; i < 3; ++i)
     {
-        const SVertex &p = a.v[i];
-        const SVertex &q = a.v[(i + 1) % 3];
+        const SVertex& p = a.v[i];
+        const SVertex& q = a.v[(i + 1) % 3];
         for (int j = 0; j < 3; ++j)
         {
             if (!SameVertex(b.v[j], q) || !SameVertex(b.v[(j + 1) % 3], p))
@@ -797,7 +797,7 @@ bool CVertexPipeline::TryMerge(const SPending &a, const SPending &b, SPrimitive 
     return false;
 }
 
-void CVertexPipeline::SetupLine(const SVertex &a, const SVertex &b, const SVertex *provoking)
+void CVertexPipeline::SetupLine(const SVertex& a, const SVertex& b, const SVertex* provoking)
 {
     SPrimitive prim;
     prim.kind = ePrimLine;
@@ -815,7 +815,7 @@ void CVertexPipeline::SetupLine(const SVertex &a, const SVertex &b, const SVerte
     // the major axis only.
     SVertex c = a;
     c.h[xMajor ? 1 : 0] += a.h[3];
-    const SVertex *tri[3] = {&a, &b, &c};
+    const SVertex* tri[3] = {&a, &b, &c};
     const double ax = a.h[0] / a.h[3], ay = a.h[1] / a.h[3];
     const double fx[3] = {ax, b.h[0] / b.h[3], ax + (xMajor ? 0.0 : 1.0)};
     const double fy[3] = {ay, b.h[1] / b.h[3], ay + (xMajor ? 1.0 : 0.0)};
@@ -829,7 +829,7 @@ void CVertexPipeline::SetupLine(const SVertex &a, const SVertex &b, const SVerte
         m_out.push_back(prim);
 }
 
-void CVertexPipeline::Line(const SVertex &a, const SVertex &b, const SVertex *provoking)
+void CVertexPipeline::Line(const SVertex& a, const SVertex& b, const SVertex* provoking)
 {
     if (a.outcode & b.outcode)
         return;
@@ -858,12 +858,12 @@ void CVertexPipeline::Line(const SVertex &a, const SVertex &b, const SVertex *pr
     SetupLine(p, q, provoking);
 }
 
-void CVertexPipeline::Point(const SVertex &v)
+void CVertexPipeline::Point(const SVertex& v)
 {
     // A point whose centre leaves the depth range (or the guard band) is not drawn at all.
     if (!v.valid || v.outcode)
         return;
-    const DWORD *rs = m_pState->renderStates;
+    const DWORD* rs = m_pState->renderStates;
     float size = DwordToFloat(rs[D3DRS_POINTSIZE]);
     float minSize = std::max(DwordToFloat(rs[D3DRS_POINTSIZE_MIN]), 0.0f);
     float maxSize = std::min(DwordToFloat(rs[D3DRS_POINTSIZE_MAX]), m_pParams->maxPointSize);
@@ -894,9 +894,9 @@ void CVertexPipeline::Point(const SVertex &v)
         m_out.push_back(prim);
 }
 
-void CVertexPipeline::Draw(const SDrawParams &params, D3DPRIMITIVETYPE type, UINT primitiveCount,
-                           const SVertexSource &vertices, UINT first, const SIndexSource *indices, UINT firstIndex,
-                           CRasterizer &rasterizer)
+void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UINT primitiveCount,
+                           const SVertexSource& vertices, UINT first, const SIndexSource* indices, UINT firstIndex,
+                           CRasterizer& rasterizer)
 {
     Prepare(params, vertices);
     m_pRasterizer = &rasterizer;
@@ -960,13 +960,13 @@ void CVertexPipeline::Draw(const SDrawParams &params, D3DPRIMITIVETYPE type, UIN
             m_nStamp = 1;
         }
     }
-    auto fetch = [&](UINT k, int slot) -> const SVertex & {
+    auto fetch = [&](UINT k, int slot) -> const SVertex& {
         static const SVertex invalid{};
         int64_t v = vertexAt(k);
         return v < 0 ? invalid : Fetch(v, slot);
     };
     auto flushOut = [&] {
-        for (const SPrimitive &p : m_out)
+        for (const SPrimitive& p : m_out)
             m_pRasterizer->Submit(p);
         m_out.clear();
     };
@@ -987,7 +987,7 @@ void CVertexPipeline::Draw(const SDrawParams &params, D3DPRIMITIVETYPE type, UIN
         {
             UINT k = type == D3DPT_LINELIST ? 2 * p : p;
             SVertex a = fetch(k, 0);
-            const SVertex &b = fetch(k + 1, 1);
+            const SVertex& b = fetch(k + 1, 1);
             if (a.valid && b.valid)
                 Line(a, b, &a);
             flushOut();
@@ -1018,11 +1018,11 @@ void CVertexPipeline::Draw(const SDrawParams &params, D3DPRIMITIVETYPE type, UIN
             }
             if (!valid)
                 continue;
-            const SVertex *provokingVertex = &tri[0];
+            const SVertex* provokingVertex = &tri[0];
             for (int i = 0; i < 3; ++i)
                 if (k[i] == provoking)
                     provokingVertex = &tri[i];
-            const SVertex *v[3] = {&tri[0], &tri[1], &tri[2]};
+            const SVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
             if (Triangle(v, provokingVertex, &current))
             {
                 SPrimitive merged;

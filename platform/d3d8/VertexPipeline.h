@@ -11,7 +11,7 @@
 // Where the vertices come from: bytes, how many are readable, and the distance between vertices.
 struct SVertexSource
 {
-    const uint8_t *data = nullptr;
+    const uint8_t* data = nullptr;
     size_t bytes = 0;
     UINT stride = 0;
 };
@@ -19,7 +19,7 @@ struct SVertexSource
 // Indices for an indexed draw; base is added to each.
 struct SIndexSource
 {
-    const uint8_t *data = nullptr;
+    const uint8_t* data = nullptr;
     size_t count = 0;
     UINT size = 2;
     int64_t base = 0;
@@ -27,8 +27,8 @@ struct SIndexSource
 
 struct SDrawParams
 {
-    const SDeviceState *state = nullptr;
-    const SPixelState *pixel = nullptr;
+    const SDeviceState* state = nullptr;
+    const SPixelState* pixel = nullptr;
     uint32_t stateIndex = 0;
     int texWidth[kStages] = {1, 1}, texHeight[kStages] = {1, 1};
     float maxPointSize = 1.0f;
@@ -44,8 +44,8 @@ UINT VerticesForPrimitives(D3DPRIMITIVETYPE type, UINT count);
 class CVertexPipeline
 {
   public:
-    void Draw(const SDrawParams &params, D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource &vertices,
-              UINT first, const SIndexSource *indices, UINT firstIndex, CRasterizer &rasterizer);
+    void Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices,
+              UINT first, const SIndexSource* indices, UINT firstIndex, CRasterizer& rasterizer);
     // Two triangles of a call that form a convex quad with the same planes are drawn as one polygon: the
     // pixels are the same, the spans half as many.
     void SetQuadMerging(bool merge)
@@ -80,26 +80,26 @@ class CVertexPipeline
         int32_t xs[3], ys[3];
     };
 
-    void Prepare(const SDrawParams &params, const SVertexSource &vertices);
-    const SVertex &Fetch(int64_t index, int slot);
-    void ProcessVertex(int64_t index, SVertex *out) const;
-    void Light(const double *position, const double *normal, const uint32_t *diffuse, const uint32_t *specular,
-               SVertex *out) const;
+    void Prepare(const SDrawParams& params, const SVertexSource& vertices);
+    const SVertex& Fetch(int64_t index, int slot);
+    void ProcessVertex(int64_t index, SVertex* out) const;
+    void Light(const double* position, const double* normal, const uint32_t* diffuse, const uint32_t* specular,
+               SVertex* out) const;
     // Sets up one triangle: a lone unclipped solid triangle goes to out (true); anything else to m_out.
-    bool Triangle(const SVertex *const *v, const SVertex *provoking, SPending *out);
-    bool TryMerge(const SPending &a, const SPending &b, SPrimitive *merged) const;
-    void Line(const SVertex &a, const SVertex &b, const SVertex *provoking);
-    void Point(const SVertex &v);
-    int ClipPolygon(SVertex *poly, int count, uint32_t planes) const;
-    bool SetupPolygon(SPrimitive *prim, const SVertex *poly, int count, const int32_t *xs, const int32_t *ys,
-                      const SVertex *provoking) const;
-    void SetupLine(const SVertex &a, const SVertex &b, const SVertex *provoking);
-    void SetPlanes(SPrimitive *prim, const SVertex *const *v, const double *xs, const double *ys,
-                   const SVertex *provoking) const;
+    bool Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
+    bool TryMerge(const SPending& a, const SPending& b, SPrimitive* merged) const;
+    void Line(const SVertex& a, const SVertex& b, const SVertex* provoking);
+    void Point(const SVertex& v);
+    int ClipPolygon(SVertex* poly, int count, uint32_t planes) const;
+    bool SetupPolygon(SPrimitive* prim, const SVertex* poly, int count, const int32_t* xs, const int32_t* ys,
+                      const SVertex* provoking) const;
+    void SetupLine(const SVertex& a, const SVertex& b, const SVertex* provoking);
+    void SetPlanes(SPrimitive* prim, const SVertex* const* v, const double* xs, const double* ys,
+                   const SVertex* provoking) const;
 
-    const SDrawParams *m_pParams = nullptr;
-    const SDeviceState *m_pState = nullptr;
-    CRasterizer *m_pRasterizer = nullptr;
+    const SDrawParams* m_pParams = nullptr;
+    const SDeviceState* m_pState = nullptr;
+    CRasterizer* m_pRasterizer = nullptr;
     SVertexSource m_source;
     DWORD m_nFvf = 0;
     UINT m_nVertexSize = 0;

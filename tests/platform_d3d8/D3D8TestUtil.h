@@ -72,7 +72,7 @@ class DeviceTest : public ::testing::Test
         d3d8_test::ClearAll();
     }
 
-    void MakeDevice(UINT width, UINT height, D3DPRESENT_PARAMETERS *custom = nullptr)
+    void MakeDevice(UINT width, UINT height, D3DPRESENT_PARAMETERS* custom = nullptr)
     {
         D3DPRESENT_PARAMETERS pp = custom ? *custom : WindowedParameters(width, height);
         ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
@@ -112,7 +112,7 @@ class DeviceTest : public ::testing::Test
         ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(STlVertex)), D3D_OK);
     }
 
-    void Triangle(const STlVertex &a, const STlVertex &b, const STlVertex &c)
+    void Triangle(const STlVertex& a, const STlVertex& b, const STlVertex& c)
     {
         STlVertex v[3] = {a, b, c};
         ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(STlVertex)), D3D_OK);
@@ -131,20 +131,20 @@ class DeviceTest : public ::testing::Test
     }
 
     // A texture filled texel by texel (ARGB words) through LockRect.
-    IDirect3DTexture8 *MakeTexture(UINT width, UINT height, const std::vector<uint32_t> &argb,
+    IDirect3DTexture8* MakeTexture(UINT width, UINT height, const std::vector<uint32_t>& argb,
                                    D3DFORMAT format = D3DFMT_A8R8G8B8)
     {
-        IDirect3DTexture8 *t = nullptr;
+        IDirect3DTexture8* t = nullptr;
         EXPECT_EQ(D3DXCreateTexture(m_device, width, height, 1, 0, format, D3DPOOL_MANAGED, &t), D3D_OK);
         D3DLOCKED_RECT r;
         EXPECT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
         for (UINT y = 0; y < height; ++y)
-            std::memcpy(static_cast<uint8_t *>(r.pBits) + y * r.Pitch, &argb[y * width], width * 4);
+            std::memcpy(static_cast<uint8_t*>(r.pBits) + y * r.Pitch, &argb[y * width], width * 4);
         t->UnlockRect(0);
         return t;
     }
 
-    IDirect3D8 *m_d3d = nullptr;
-    IDirect3DDevice8 *m_device = nullptr;
+    IDirect3D8* m_d3d = nullptr;
+    IDirect3DDevice8* m_device = nullptr;
     int m_width = 0, m_height = 0;
 };

@@ -4,7 +4,7 @@ namespace
 {
 using DeviceApi = DeviceTest;
 
-void ExpectDefaults(IDirect3DDevice8 *d, UINT width, UINT height, bool depth)
+void ExpectDefaults(IDirect3DDevice8* d, UINT width, UINT height, bool depth)
 {
     struct
     {
@@ -50,7 +50,7 @@ void ExpectDefaults(IDirect3DDevice8 *d, UINT width, UINT height, bool depth)
         {D3DRS_POINTSCALE_A, FloatBits(1.0f)},
         {D3DRS_COLORWRITEENABLE, 0xF},
     };
-    for (const auto &s : states)
+    for (const auto& s : states)
     {
         DWORD v = 0xDEADBEEF;
         EXPECT_EQ(d->GetRenderState(s.state, &v), D3D_OK);
@@ -90,7 +90,7 @@ TEST(Direct3D, CreateNeedsTheSdkVersionAndHonoursTheScript)
     d3d8_test::SetCreateFails(true);
     EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION), nullptr);
     d3d8_test::SetCreateFails(false);
-    IDirect3D8 *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DDISPLAYMODE mode;
     EXPECT_EQ(d3d->GetAdapterDisplayMode(1, &mode), D3DERR_INVALIDCALL);
@@ -109,29 +109,29 @@ TEST_F(DeviceApi, CreateDeviceAcceptsOnlyTheSupportedParameters)
 {
     struct
     {
-        const char *name;
-        void (*change)(D3DPRESENT_PARAMETERS *);
+        const char* name;
+        void (*change)(D3DPRESENT_PARAMETERS*);
         HRESULT expected;
     } cases[] = {
-        {"32-bit", [](D3DPRESENT_PARAMETERS *) {}, D3D_OK},
-        {"16-bit", [](D3DPRESENT_PARAMETERS *p) { p->BackBufferFormat = D3DFMT_R5G6B5; }, D3D_OK},
-        {"no depth", [](D3DPRESENT_PARAMETERS *p) { p->EnableAutoDepthStencil = FALSE; }, D3D_OK},
-        {"count 0", [](D3DPRESENT_PARAMETERS *p) { p->BackBufferCount = 0; }, D3D_OK},
-        {"A8R8G8B8 back buffer", [](D3DPRESENT_PARAMETERS *p) { p->BackBufferFormat = D3DFMT_A8R8G8B8; },
+        {"32-bit", [](D3DPRESENT_PARAMETERS*) {}, D3D_OK},
+        {"16-bit", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_R5G6B5; }, D3D_OK},
+        {"no depth", [](D3DPRESENT_PARAMETERS* p) { p->EnableAutoDepthStencil = FALSE; }, D3D_OK},
+        {"count 0", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = 0; }, D3D_OK},
+        {"A8R8G8B8 back buffer", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_A8R8G8B8; },
          D3DERR_INVALIDCALL},
-        {"X1R5G5B5 back buffer", [](D3DPRESENT_PARAMETERS *p) { p->BackBufferFormat = D3DFMT_X1R5G5B5; },
+        {"X1R5G5B5 back buffer", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_X1R5G5B5; },
          D3DERR_INVALIDCALL},
-        {"D16 depth", [](D3DPRESENT_PARAMETERS *p) { p->AutoDepthStencilFormat = D3DFMT_D16; }, D3DERR_INVALIDCALL},
-        {"multisample", [](D3DPRESENT_PARAMETERS *p) { p->MultiSampleType = D3DMULTISAMPLE_TYPE(2); },
+        {"D16 depth", [](D3DPRESENT_PARAMETERS* p) { p->AutoDepthStencilFormat = D3DFMT_D16; }, D3DERR_INVALIDCALL},
+        {"multisample", [](D3DPRESENT_PARAMETERS* p) { p->MultiSampleType = D3DMULTISAMPLE_TYPE(2); },
          D3DERR_INVALIDCALL},
-        {"two back buffers", [](D3DPRESENT_PARAMETERS *p) { p->BackBufferCount = 2; }, D3DERR_INVALIDCALL},
-        {"zero size without a window", [](D3DPRESENT_PARAMETERS *p) { p->BackBufferWidth = 0; }, D3DERR_INVALIDCALL},
+        {"two back buffers", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = 2; }, D3DERR_INVALIDCALL},
+        {"zero size without a window", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferWidth = 0; }, D3DERR_INVALIDCALL},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
     {
         D3DPRESENT_PARAMETERS pp = WindowedParameters(16, 16);
         c.change(&pp);
-        IDirect3DDevice8 *device = nullptr;
+        IDirect3DDevice8* device = nullptr;
         EXPECT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                       &pp, &device),
                   c.expected)
@@ -147,7 +147,7 @@ TEST_F(DeviceApi, CreateDeviceAcceptsOnlyTheSupportedParameters)
     HWND window = reinterpret_cast<HWND>(0x1234);
     d3d8_test::SetFakeWindow(window, {nullptr, 320, 200, 320, 200, 0, 0, 320, 200});
     D3DPRESENT_PARAMETERS pp = WindowedParameters(0, 0, window);
-    IDirect3DDevice8 *device = nullptr;
+    IDirect3DDevice8* device = nullptr;
     ASSERT_EQ(
         m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, window, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &device),
         D3D_OK);
@@ -162,7 +162,7 @@ TEST_F(DeviceApi, CreateDeviceAcceptsOnlyTheSupportedParameters)
 TEST_F(DeviceApi, CreateDeviceChecksTypeAndFlagsAndFollowsTheScript)
 {
     D3DPRESENT_PARAMETERS pp = WindowedParameters(8, 8);
-    IDirect3DDevice8 *device = nullptr;
+    IDirect3DDevice8* device = nullptr;
     EXPECT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_SW, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
                                   &device),
               D3DERR_NOTAVAILABLE);
@@ -229,7 +229,7 @@ TEST_F(DeviceApi, DefaultStatesAfterCreateDeviceAndReset)
     D3DVIEWPORT8 vp{1, 1, 4, 4, 0.5f, 0.75f};
     m_device->SetViewport(&vp);
     m_device->LightEnable(3, TRUE);
-    IDirect3DTexture8 *tex = MakeTexture(1, 1, {0xFFFFFFFF});
+    IDirect3DTexture8* tex = MakeTexture(1, 1, {0xFFFFFFFF});
     m_device->SetTexture(0, tex);
     D3DPRESENT_PARAMETERS pp = WindowedParameters(32, 24);
     pp.EnableAutoDepthStencil = FALSE;
@@ -238,7 +238,7 @@ TEST_F(DeviceApi, DefaultStatesAfterCreateDeviceAndReset)
     // Managed textures survive the reset; the binding does not.
     D3DLOCKED_RECT r;
     EXPECT_EQ(tex->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(*static_cast<uint32_t *>(r.pBits), 0xFFFFFFFFu);
+    EXPECT_EQ(*static_cast<uint32_t*>(r.pBits), 0xFFFFFFFFu);
     tex->UnlockRect(0);
     EXPECT_EQ(tex->Release(), 0u);
     ASSERT_EQ(d3d8_test::ResetParameters().size(), 1u);
@@ -265,7 +265,7 @@ TEST_F(DeviceApi, ResetAndCooperativeLevelFollowTheScriptsAndTheDocumentedStates
     EXPECT_EQ(m_device->Reset(&pp), D3D_OK);
     EXPECT_EQ(m_device->TestCooperativeLevel(), D3D_OK);
     // Reset refuses while the back buffer is held.
-    IDirect3DSurface8 *rt = nullptr;
+    IDirect3DSurface8* rt = nullptr;
     ASSERT_EQ(m_device->GetRenderTarget(&rt), D3D_OK);
     EXPECT_EQ(m_device->Reset(&pp), D3DERR_INVALIDCALL);
     rt->Release();
@@ -275,14 +275,14 @@ TEST_F(DeviceApi, ResetAndCooperativeLevelFollowTheScriptsAndTheDocumentedStates
 TEST_F(DeviceApi, ResourcesAndStateBlocksHoldTheDeviceUntilTheyGo)
 {
     MakeDevice(8, 8);
-    IDirect3DDevice8 *d = m_device;
+    IDirect3DDevice8* d = m_device;
     m_device = nullptr; // released by hand below
-    IDirect3DVertexBuffer8 *vb = nullptr;
-    IDirect3DIndexBuffer8 *ib = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
     ASSERT_EQ(d->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kColorFvf, D3DPOOL_SYSTEMMEM, &vb),
               D3D_OK);
     ASSERT_EQ(d->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &ib), D3D_OK);
-    IDirect3DTexture8 *tex = nullptr;
+    IDirect3DTexture8* tex = nullptr;
     ASSERT_EQ(D3DXCreateTexture(d, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
     DWORD block = 0;
     d->BeginStateBlock();
@@ -297,7 +297,7 @@ TEST_F(DeviceApi, ResourcesAndStateBlocksHoldTheDeviceUntilTheyGo)
     EXPECT_EQ(tex->Release(), 3u);
     EXPECT_EQ(vb->AddRef(), 3u);
     EXPECT_EQ(vb->Release(), 2u);
-    IDirect3DSurface8 *level = nullptr;
+    IDirect3DSurface8* level = nullptr;
     ASSERT_EQ(tex->GetSurfaceLevel(0, &level), D3D_OK);
     EXPECT_EQ(level->Release(), 3u); // the level shares the texture's count
 
@@ -314,9 +314,9 @@ TEST_F(DeviceApi, ResourcesAndStateBlocksHoldTheDeviceUntilTheyGo)
 TEST_F(DeviceApi, BuffersLockAndReadBack)
 {
     MakeDevice(8, 8);
-    IDirect3DVertexBuffer8 *vb = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(32, 0, 0, D3DPOOL_SYSTEMMEM, &vb), D3D_OK);
-    BYTE *p = nullptr;
+    BYTE* p = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
     for (int i = 0; i < 32; ++i)
         p[i] = BYTE(i * 3);
@@ -329,7 +329,7 @@ TEST_F(DeviceApi, BuffersLockAndReadBack)
     EXPECT_EQ(vb->Lock(30, 4, &p, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(vb->Lock(33, 0, &p, 0), D3DERR_INVALIDCALL);
     vb->Release();
-    IDirect3DIndexBuffer8 *ib = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
     EXPECT_EQ(m_device->CreateIndexBuffer(8, 0, D3DFMT_D16, D3DPOOL_SYSTEMMEM, &ib), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device->CreateIndexBuffer(8, 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT, &ib), D3DERR_INVALIDCALL);
     ASSERT_EQ(m_device->CreateIndexBuffer(8, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib), D3D_OK);
@@ -349,11 +349,11 @@ TEST_F(DeviceApi, IndexedDrawsUseTheBaseVertexAndSkipWhatLiesOutside)
 {
     MakeDevice(8, 8);
     PlainState();
-    IDirect3DVertexBuffer8 *vb = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(STlVertex), 0, kTlFvf, D3DPOOL_SYSTEMMEM, &vb), D3D_OK);
-    BYTE *p;
+    BYTE* p;
     vb->Lock(0, 0, &p, 0);
-    STlVertex *v = reinterpret_cast<STlVertex *>(p);
+    STlVertex* v = reinterpret_cast<STlVertex*>(p);
     // Vertices 4..7 make a quad over the left half (red); 0..3 are off screen.
     for (int i = 0; i < 4; ++i)
         v[i] = {-50, -50, 0.5f, 1, 0xFF00FF00, 0, 0};
@@ -362,7 +362,7 @@ TEST_F(DeviceApi, IndexedDrawsUseTheBaseVertexAndSkipWhatLiesOutside)
     v[6] = {0, 8, 0.5f, 1, 0xFFFF0000, 0, 0};
     v[7] = {4, 8, 0.5f, 1, 0xFFFF0000, 0, 0};
     vb->Unlock();
-    IDirect3DIndexBuffer8 *ib = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
     ASSERT_EQ(m_device->CreateIndexBuffer(9 * 2, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &ib), D3D_OK);
     ib->Lock(0, 0, &p, 0);
     // Two good triangles, then one naming vertex 4 + 60000, far outside the buffer.
@@ -395,7 +395,7 @@ TEST_F(DeviceApi, DrawPrimitiveUpLeavesStreamZeroUnset)
 {
     MakeDevice(8, 8);
     PlainState();
-    IDirect3DVertexBuffer8 *vb = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(4 * sizeof(STlVertex), 0, kTlFvf, D3DPOOL_SYSTEMMEM, &vb), D3D_OK);
     m_device->SetStreamSource(0, vb, sizeof(STlVertex));
     m_device->BeginScene();
@@ -421,7 +421,7 @@ TEST_F(DeviceApi, PixelShadersAreRefusedAndShaderZeroAccepted)
     EXPECT_EQ(compiled, nullptr);
     ASSERT_NE(errors, nullptr);
     EXPECT_GT(errors->GetBufferSize(), 1u);
-    EXPECT_NE(std::strstr(static_cast<const char *>(errors->GetBufferPointer()), "not supported"), nullptr);
+    EXPECT_NE(std::strstr(static_cast<const char*>(errors->GetBufferPointer()), "not supported"), nullptr);
     EXPECT_EQ(errors->Release(), 0u);
     EXPECT_EQ(D3DXAssembleShaderFromFileW(u"shaders\\glow.psh", 0, nullptr, &compiled, nullptr), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXAssembleShader(nullptr, 0, 0, nullptr, &compiled, nullptr), D3DERR_INVALIDCALL);

@@ -83,6 +83,20 @@ TEST_F(Lighting, DirectionalLightOfAKnownNormal)
     ExpectColor(LitPoint(0, 0, 1), 32 / 255.0, 32 / 255.0, 32 / 255.0);
 }
 
+TEST_F(Lighting, NormalsAreNormalisedOnlyWhenAsked)
+{
+    D3DLIGHT8 l = Directional(0, 0, 1);
+    m_device->SetLight(0, &l);
+    m_device->LightEnable(0, TRUE);
+    D3DMATERIAL8 m{};
+    m.Diffuse = {0.3f, 0.3f, 0.3f, 1.0f};
+    m_device->SetMaterial(&m);
+    // A normal of length 2 doubles the diffuse term unless NORMALIZENORMALS is on.
+    ExpectColor(LitPoint(0, 0, -2), 0.6, 0.6, 0.6);
+    m_device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    ExpectColor(LitPoint(0, 0, -2), 0.3, 0.3, 0.3);
+}
+
 TEST_F(Lighting, PointLightWithAttenuationAndRange)
 {
     D3DLIGHT8 l{};

@@ -42,7 +42,7 @@ uint32_t AddSat(uint32_t a, uint32_t b)
 // Channel values whose products round differently from a division by 256.
 constexpr uint32_t kTex = 0xC8FF803F, kDiffuse = 0xFFC8FF81, kFactor = 0x40C8A0E0, kSpecular = 0x10302050;
 
-void DrawSpecQuad(IDirect3DDevice8 *d, float x0, float y0, float x1, float y1, DWORD diffuse, DWORD specular,
+void DrawSpecQuad(IDirect3DDevice8* d, float x0, float y0, float x1, float y1, DWORD diffuse, DWORD specular,
                   float z = 0.5f)
 {
     SSpecVertex v[4] = {{x0, y0, z, 1, diffuse, specular, 0, 0},
@@ -58,11 +58,11 @@ TEST_F(PixelStage, EachOperationAndArgumentGivesItsColour)
     MakeDevice(4, 4);
     PlainState();
     m_device->SetVertexShader(kSpecFvf);
-    IDirect3DTexture8 *tex = MakeTexture(1, 1, {kTex});
+    IDirect3DTexture8* tex = MakeTexture(1, 1, {kTex});
     m_device->SetRenderState(D3DRS_TEXTUREFACTOR, kFactor);
     struct SCase
     {
-        const char *name;
+        const char* name;
         DWORD op, arg1, arg2, arg0;
         bool withTexture;
         uint32_t expected; // alpha from the same operation and arguments
@@ -86,7 +86,7 @@ TEST_F(PixelStage, EachOperationAndArgumentGivesItsColour)
         {"no texture reads white", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, false, 0xFFFFFFFF},
         {"no texture modulates to diffuse", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, false, kDiffuse},
     };
-    for (const SCase &c : cases)
+    for (const SCase& c : cases)
     {
         m_device->SetTexture(0, c.withTexture ? tex : nullptr);
         m_device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
@@ -122,7 +122,7 @@ TEST_F(PixelStage, StagesCascadeAndDisableAsDocumented)
     MakeDevice(4, 4);
     PlainState();
     m_device->SetVertexShader(kSpecFvf);
-    IDirect3DTexture8 *tex = MakeTexture(1, 1, {kTex});
+    IDirect3DTexture8* tex = MakeTexture(1, 1, {kTex});
     m_device->SetTexture(0, tex);
     m_device->SetRenderState(D3DRS_TEXTUREFACTOR, kFactor);
     auto draw = [&] {
@@ -175,7 +175,7 @@ TEST_F(PixelStage, PointAndBilinearFilteringWithWrapAndClamp)
 {
     MakeDevice(4, 1);
     PlainState();
-    IDirect3DTexture8 *tex = MakeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
+    IDirect3DTexture8* tex = MakeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
     m_device->SetTexture(0, tex);
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -190,7 +190,7 @@ TEST_F(PixelStage, PointAndBilinearFilteringWithWrapAndClamp)
         {D3DTEXF_LINEAR, D3DTADDRESS_WRAP, {128, 0, 128, 255}},
         {D3DTEXF_ANISOTROPIC, D3DTADDRESS_WRAP, {128, 0, 128, 255}},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
     {
         m_device->SetTextureStageState(0, D3DTSS_MAGFILTER, c.filter);
         m_device->SetTextureStageState(0, D3DTSS_MINFILTER, c.filter);
@@ -235,7 +235,7 @@ TEST_F(PixelStage, BilinearWeighsFourTexelsIn2D)
     // Red top left, green top right, blue bottom left, white bottom right; a 2 x 2 quad showing the texture
     // from texel centre to texel centre samples the exact centre of all four at pixel (0.5, 0.5)... which is
     // not a pixel centre, so draw the quad offset by half a pixel instead.
-    IDirect3DTexture8 *tex = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    IDirect3DTexture8* tex = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
     m_device->SetTexture(0, tex);
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -305,7 +305,7 @@ TEST_F(PixelStage, BlendFactorPairs)
         {D3DBLEND_SRCCOLOR, D3DBLEND_DESTCOLOR},
     };
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    for (const auto &pr : pairs)
+    for (const auto& pr : pairs)
     {
         m_device->SetRenderState(D3DRS_SRCBLEND, pr.first);
         m_device->SetRenderState(D3DRS_DESTBLEND, pr.second);
@@ -353,7 +353,7 @@ TEST_F(PixelStage, AlphaTestComparesWithTheReference)
                  {D3DCMP_EQUAL, {false, true, false}},       {D3DCMP_LESSEQUAL, {false, true, true}},
                  {D3DCMP_GREATER, {true, false, false}},     {D3DCMP_NOTEQUAL, {true, false, true}},
                  {D3DCMP_GREATEREQUAL, {true, true, false}}, {D3DCMP_ALWAYS, {true, true, true}}};
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         for (int r = 0; r < 3; ++r)
         {
             m_device->SetRenderState(D3DRS_ALPHAFUNC, c.func);
@@ -394,7 +394,7 @@ TEST_F(PixelStage, DepthFunctionsAndWrites)
                  {D3DCMP_GREATEREQUAL, {false, true, true}}, {D3DCMP_ALWAYS, {true, true, true}}};
     std::vector<uint32_t> depth;
     std::vector<uint8_t> stencil;
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         for (int i = 0; i < 3; ++i)
             for (BOOL write : {FALSE, TRUE})
             {
@@ -438,7 +438,7 @@ TEST_F(PixelStage, StencilOperationsAndMasks)
                  {D3DSTENCILOP_DECR, 0, 255}};
     std::vector<uint32_t> depth;
     std::vector<uint8_t> stencil;
-    for (const auto &c : cases)
+    for (const auto& c : cases)
     {
         m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
         m_device->SetRenderState(D3DRS_STENCILPASS, c.op);
@@ -539,4 +539,73 @@ TEST_F(PixelStage, ShadowVolumePassesDarkenTheCoveredPixels)
             EXPECT_EQ(stencil[y * 8 + x], shadowed ? 1 : 0) << x << "," << y;
             EXPECT_EQ(Pixel(x, y), shadowed ? dark : lit) << x << "," << y;
         }
+}
+
+TEST_F(PixelStage, TexCoordIndexPicksTheCoordinateSet)
+{
+    MakeDevice(2, 1);
+    PlainState();
+    // The game's two-set format (0x2D2), unlit, through identity transforms.
+    struct SVertex2
+    {
+        float x, y, z, nx, ny, nz;
+        DWORD diffuse, specular;
+        float u0, v0, u1, v1;
+    };
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
+    ASSERT_EQ(fvf, 0x2D2u);
+    m_device->SetVertexShader(fvf);
+    IDirect3DTexture8* tex = MakeTexture(2, 1, {0xFFFF0000, 0xFF0000FF});
+    m_device->SetTexture(0, tex);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    // Set 0 reads the left texel everywhere, set 1 the right one.
+    SVertex2 v[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0.1f, 0, 0.9f, 0},
+                     {1, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0.1f, 0, 0.9f, 0},
+                     {-1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0.1f, 1, 0.9f, 1},
+                     {1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0.1f, 1, 0.9f, 1}};
+    for (DWORD set : {0u, 1u})
+    {
+        m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, set);
+        ClearTo(0);
+        m_device->BeginScene();
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(SVertex2));
+        m_device->EndScene();
+        EXPECT_EQ(Pixel(0, 0), set == 0 ? 0xFFFF0000u : 0xFF0000FFu) << "set " << set;
+    }
+    m_device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(PixelStage, PointSpritesSpreadTheTextureAcrossTheSquare)
+{
+    MakeDevice(8, 8);
+    PlainState();
+    IDirect3DTexture8* tex = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    m_device->SetTexture(0, tex);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetRenderState(D3DRS_POINTSIZE, FloatBits(4.0f));
+    STlVertex p = {4, 4, 0.5f, 1, 0xFFFFFFFF, 0.9f, 0.9f};
+    for (BOOL sprite : {TRUE, FALSE})
+    {
+        m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, sprite);
+        ClearTo(0);
+        m_device->BeginScene();
+        m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &p, sizeof(STlVertex));
+        m_device->EndScene();
+        if (sprite)
+        {
+            EXPECT_EQ(Pixel(2, 2), 0xFFFF0000u);
+            EXPECT_EQ(Pixel(5, 2), 0xFF00FF00u);
+            EXPECT_EQ(Pixel(2, 5), 0xFF0000FFu);
+            EXPECT_EQ(Pixel(5, 5), 0xFFFFFFFFu);
+        }
+        else
+            for (int y = 2; y < 6; ++y)
+                for (int x = 2; x < 6; ++x)
+                    EXPECT_EQ(Pixel(x, y), 0xFFFFFFFFu) << x << "," << y; // the vertex's (0.9, 0.9)
+    }
+    m_device->SetTexture(0, nullptr);
+    tex->Release();
 }

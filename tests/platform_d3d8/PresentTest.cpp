@@ -1,13 +1,28 @@
 #include "D3D8TestUtil.h"
 
+#include <SDL.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 using Presenting = DeviceTest;
 
+// Leak checking off while SDL sets a window up (its driver libraries keep allocations to the end).
+struct SdlAllocationsIgnored
+{
+#if defined(__SANITIZE_ADDRESS__)
+    SdlAllocationsIgnored() { __lsan_disable(); }
+    ~SdlAllocationsIgnored() { __lsan_enable(); }
+#endif
+};
+
 const HWND kWindow = reinterpret_cast<HWND>(0x5150);
 
 // A 4 x 2 back buffer: red on the left half, blue on the right.
-void DrawHalves(DeviceTest *t, IDirect3DDevice8 *d)
+void DrawHalves(DeviceTest* t, IDirect3DDevice8* d)
 {
     (void)t;
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
@@ -111,13 +126,13 @@ TEST_F(Presenting, VerticalSyncOnlyWhereAsked)
         {TRUE, D3DSWAPEFFECT_COPY_VSYNC, 0, nullptr, false}, // never without a window
         {FALSE, D3DSWAPEFFECT_DISCARD, D3DPRESENT_INTERVAL_ONE, nullptr, false},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
     {
         D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 4, c.window);
         pp.Windowed = c.windowed;
         pp.SwapEffect = c.swap;
         pp.FullScreen_PresentationInterval = c.interval;
-        IDirect3DDevice8 *d = nullptr;
+        IDirect3DDevice8* d = nullptr;
         ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, c.window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                       &pp, &d),
                   D3D_OK);
@@ -137,7 +152,7 @@ TEST_F(Presenting, GammaRampAppliesOnlyWhileFullscreen)
     {
         D3DPRESENT_PARAMETERS pp = WindowedParameters(2, 2);
         pp.Windowed = windowed;
-        IDirect3DDevice8 *d = nullptr;
+        IDirect3DDevice8* d = nullptr;
         ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                       &pp, &d),
                   D3D_OK);
@@ -168,4 +183,40 @@ TEST_F(Presenting, SixteenBitBackBuffersAreQuantisedWhenShown)
     const uint32_t expected =
         0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
     EXPECT_EQ(frame[0], expected);
+}
+
+TEST_F(Presenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    // The offscreen driver's window framebuffers keep a few allocations of their own to the end.
+    SdlAllocationsIgnored ignored;
+    SDL_Window* window = SDL_CreateWindow("present", 0, 0, 8, 6, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    d3d8_test::SetFakeWindow(kWindow, {window, 4, 2, 8, 6, 0, 0, 8, 6});
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
+    MakeDevice(4, 2, &pp);
+    DrawHalves(this, m_device);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    ASSERT_NE(renderer, nullptr);
+    uint32_t pixels[8 * 6] = {};
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, 8 * 4), 0) << SDL_GetError();
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[7] & 0xFFFFFF, 0x0000FFu);
+    // Releasing the device gives the window back without a renderer (the one it made is destroyed).
+    m_device->Release();
+    m_device = nullptr;
+    EXPECT_EQ(SDL_GetRenderer(window), nullptr);
+    // The window layer destroys a window's renderer before the window; the device then lets go of it untouched.
+    MakeDevice(4, 2, &pp);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_DestroyRenderer(SDL_GetRenderer(window));
+    SDL_DestroyWindow(window);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); // no live window: memory only
+    m_device->Release();
+    m_device = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -8,7 +8,7 @@ namespace
 using RasterRules = DeviceTest;
 
 // Additive drawing of 1 per covered pixel, so the blue byte counts how often each pixel was hit.
-void CountingState(IDirect3DDevice8 *d)
+void CountingState(IDirect3DDevice8* d)
 {
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
@@ -20,7 +20,7 @@ STlVertex V(float x, float y, DWORD color = 0xFF000001, float z = 0.5f, float rh
     return {x, y, z, rhw, color, 0, 0};
 }
 
-std::set<std::pair<int, int>> Lit(const std::vector<uint32_t> &p, int width)
+std::set<std::pair<int, int>> Lit(const std::vector<uint32_t>& p, int width)
 {
     std::set<std::pair<int, int>> s;
     for (size_t i = 0; i < p.size(); ++i)
@@ -78,8 +78,8 @@ TEST_F(RasterRules, TrianglesSharingAnEdgeTouchEveryPixelOnce)
     Triangle(V(0, 5), V(0, 0), V(5, 5));
     for (int i = 0; i < 8; ++i)
     {
-        const float *a = ring[i];
-        const float *b = ring[(i + 1) % 8];
+        const float* a = ring[i];
+        const float* b = ring[(i + 1) % 8];
         Triangle(V(cx, cy), V(a[0], a[1]), V(b[0], b[1]));
     }
     m_device->EndScene();
@@ -92,8 +92,8 @@ TEST_F(RasterRules, TrianglesSharingAnEdgeTouchEveryPixelOnce)
     m_device->BeginScene();
     for (int i = 0; i < 8; ++i)
     {
-        const float *a = ring[i];
-        const float *b = ring[(i + 1) % 8];
+        const float* a = ring[i];
+        const float* b = ring[(i + 1) % 8];
         Triangle(V(cx, cy), V(a[0], a[1]), V(b[0], b[1]));
     }
     m_device->EndScene();
@@ -120,7 +120,7 @@ TEST_F(RasterRules, CullModesFollowScreenWinding)
         DWORD cull;
         bool clockwiseDrawn, counterDrawn;
     } cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_CW, false, true}, {D3DCULL_CCW, true, false}};
-    for (const auto &c : cases)
+    for (const auto& c : cases)
     {
         m_device->SetRenderState(D3DRS_CULLMODE, c.cull);
         for (int winding = 0; winding < 2; ++winding)
@@ -223,7 +223,7 @@ TEST_F(RasterRules, ViewportOutsideTheTargetIsRefusedAndTheOldOneKept)
     D3DVIEWPORT8 good{2, 2, 4, 4, 0.0f, 1.0f};
     ASSERT_EQ(m_device->SetViewport(&good), D3D_OK);
     D3DVIEWPORT8 bad[] = {{0, 0, 9, 8, 0, 1}, {5, 0, 4, 8, 0, 1}, {0, 1, 8, 8, 0, 1}, {0xFFFFFFFF, 0, 2, 2, 0, 1}};
-    for (const auto &vp : bad)
+    for (const auto& vp : bad)
         EXPECT_EQ(m_device->SetViewport(&vp), D3DERR_INVALIDCALL);
     EXPECT_EQ(d3d8_test::GetViewport(m_device).X, 2u);
     EXPECT_EQ(d3d8_test::GetViewport(m_device).Width, 4u);
@@ -305,7 +305,7 @@ TEST_F(RasterRules, PointsAreSquaresOfThePointSize)
         float size, minSize, maxSize;
         int expectedSide;
     } cases[] = {{4, 1, 64, 4}, {1, 1, 64, 1}, {40, 1, 6, 6}, {0.5f, 2, 64, 2}};
-    for (const auto &c : cases)
+    for (const auto& c : cases)
     {
         m_device->SetRenderState(D3DRS_POINTSIZE, FloatBits(c.size));
         m_device->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(c.minSize));
@@ -358,7 +358,7 @@ TEST_F(RasterRules, TextureCoordinatesArePerspectiveCorrect)
 {
     MakeDevice(16, 1);
     PlainState();
-    IDirect3DTexture8 *t = MakeTexture(2, 1, {0xFFFF0000, 0xFF0000FF});
+    IDirect3DTexture8* t = MakeTexture(2, 1, {0xFFFF0000, 0xFF0000FF});
     m_device->SetTexture(0, t);
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);

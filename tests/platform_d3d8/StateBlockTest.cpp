@@ -6,16 +6,16 @@ namespace
 {
 using StateBlocks = DeviceTest;
 
-DWORD RenderState(IDirect3DDevice8 *d, D3DRENDERSTATETYPE s)
+DWORD RenderState(IDirect3DDevice8* d, D3DRENDERSTATETYPE s)
 {
     DWORD v = 0;
     d->GetRenderState(s, &v);
     return v;
 }
 
-template <class List, class Key> auto Find(const List &list, Key key) -> decltype(&list[0].second)
+template <class List, class Key> auto Find(const List& list, Key key) -> decltype(&list[0].second)
 {
-    for (const auto &e : list)
+    for (const auto& e : list)
         if (e.first == key)
             return &e.second;
     return nullptr;
@@ -25,7 +25,7 @@ template <class List, class Key> auto Find(const List &list, Key key) -> decltyp
 TEST_F(StateBlocks, RecordingStoresWithoutApplying)
 {
     MakeDevice(8, 8);
-    IDirect3DTexture8 *tex = MakeTexture(1, 1, {0xFF00FF00});
+    IDirect3DTexture8* tex = MakeTexture(1, 1, {0xFF00FF00});
     ASSERT_EQ(m_device->BeginStateBlock(), D3D_OK);
     EXPECT_EQ(m_device->BeginStateBlock(), D3DERR_INVALIDCALL);
     m_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
@@ -54,14 +54,14 @@ TEST_F(StateBlocks, RecordingStoresWithoutApplying)
     ASSERT_EQ(view.stageStates.size(), 1u);
     EXPECT_EQ(view.stageStates[0].stage, 1u);
     EXPECT_EQ(view.stageStates[0].value, DWORD(D3DTOP_ADD));
-    EXPECT_EQ(*Find(view.textures, DWORD(0)), static_cast<IDirect3DBaseTexture8 *>(tex));
+    EXPECT_EQ(*Find(view.textures, DWORD(0)), static_cast<IDirect3DBaseTexture8*>(tex));
     EXPECT_EQ(*Find(view.lightEnables, DWORD(1)), true);
     EXPECT_EQ(*Find(view.lightEnables, DWORD(2)), false);
 
     // Applying sets exactly what was recorded.
     ASSERT_EQ(m_device->ApplyStateBlock(token), D3D_OK);
     EXPECT_EQ(RenderState(m_device, D3DRS_ZFUNC), DWORD(D3DCMP_EQUAL));
-    EXPECT_EQ(d3d8_test::GetTexture(m_device, 0), static_cast<IDirect3DBaseTexture8 *>(tex));
+    EXPECT_EQ(d3d8_test::GetTexture(m_device, 0), static_cast<IDirect3DBaseTexture8*>(tex));
     bool enabled = false;
     ASSERT_TRUE(d3d8_test::GetLight(m_device, 1, nullptr, &enabled));
     EXPECT_TRUE(enabled);

@@ -27,7 +27,7 @@ struct SXyzTexVertex
 
 // A frame touching most of the pipeline: textures with both filters and address modes, the blend modes,
 // alpha, depth and stencil tests, perspective, wireframe, lines, points and a clear in the middle.
-void DrawBusyFrame(IDirect3DDevice8 *d, IDirect3DTexture8 *tex)
+void DrawBusyFrame(IDirect3DDevice8* d, IDirect3DTexture8* tex)
 {
     SRandom rnd{12345};
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF203040, 1.0f, 0);
@@ -68,7 +68,7 @@ void DrawBusyFrame(IDirect3DDevice8 *d, IDirect3DTexture8 *tex)
             proj._11 = 1.2f, proj._22 = 1.6f, proj._33 = 1.0f, proj._34 = 1.0f, proj._43 = -0.5f;
             d->SetTransform(D3DTS_PROJECTION, &proj);
             SXyzTexVertex v[6];
-            for (auto &p : v)
+            for (auto& p : v)
                 p = {rnd.Float(-4, 4), rnd.Float(-3, 3), rnd.Float(0.2f, 6.0f), 0x80000000u | (rnd.Next() & 0xFFFFFF),
                      rnd.Float(-1, 3), rnd.Float(-1, 3)};
             d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(SXyzTexVertex));
@@ -76,7 +76,7 @@ void DrawBusyFrame(IDirect3DDevice8 *d, IDirect3DTexture8 *tex)
         }
         d->SetVertexShader(kTlFvf);
         STlVertex v[4];
-        for (auto &p : v)
+        for (auto& p : v)
             p = {rnd.Float(-20, 150),
                  rnd.Float(-20, 110),
                  rnd.Float(0, 1),
@@ -116,9 +116,9 @@ TEST_F(Threads, WorkerThreadsGiveTheSameBytesAsOneThread)
     MakeDevice(130, 97); // odd sizes: partial tiles on the right and at the bottom
     std::vector<uint32_t> tex(37 * 23);
     SRandom rnd{99};
-    for (auto &t : tex)
+    for (auto& t : tex)
         t = (rnd.Next() << 8) | (rnd.Next() & 0xFF);
-    IDirect3DTexture8 *texture = MakeTexture(37, 23, tex);
+    IDirect3DTexture8* texture = MakeTexture(37, 23, tex);
 
     auto render = [&](int threads, bool merge) {
         d3d8_test::SetRasterThreads(m_device, threads);
