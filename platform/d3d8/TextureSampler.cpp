@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint64_t kLaneMask = 0x00FF00FF00FF00FFull;
@@ -29,9 +33,25 @@ inline uint64_t LerpLanes(uint64_t a, uint64_t b, unsigned w)
 inline uint32_t Bilerp(const uint32_t* row0, int pitch, int ix, unsigned fx, unsigned fy)
 {
     const uint32_t* p = row0 + ix;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    // Left and right texel of the top and of the bottom row, 16 bits per channel.
+    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch)), zero);
+    __m128i columns = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - fy))),
+                                                                 _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy)))),
+                                                   half),
+                                     8);
+    const short l = short(256 - fx), r = short(fx);
+    __m128i weighed = _mm_mullo_epi16(columns, _mm_set_epi16(r, r, r, r, l, l, l, l));
+    __m128i sum = _mm_add_epi16(weighed, _mm_srli_si128(weighed, 8));
+    __m128i result = _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(result, result)));
+#else
     uint64_t left = LerpLanes(Spread(p[0]), Spread(p[pitch]), fy);
     uint64_t right = LerpLanes(Spread(p[1]), Spread(p[pitch + 1]), fy);
     return Gather(LerpLanes(left, right, fx));
+#endif
 }
 
 inline int64_t Mod(int64_t v, int64_t m)

@@ -669,6 +669,17 @@ bool CVertexPipeline::SetupPolygon(SPrimitive* prim, const SVertex* poly, int co
         fx[k] = tri[k]->h[0] / tri[k]->h[3];
         fy[k] = tri[k]->h[1] / tri[k]->h[3];
     }
+    const double det = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+    if (!(std::abs(det) > 1e-9))
+    {
+        // A sliver that only snapping gave an area: its planes come from the snapped corners.
+        const int corner[3] = {0, best, best + 1};
+        for (int k = 0; k < 3; ++k)
+        {
+            fx[k] = xs[corner[k]] / double(kSubPixel);
+            fy[k] = ys[corner[k]] / double(kSubPixel);
+        }
+    }
     prim->kind = ePrimPolygon;
     prim->state = m_pParams->stateIndex;
     SetPlanes(prim, tri, fx, fy, provoking);

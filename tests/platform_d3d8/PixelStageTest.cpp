@@ -609,3 +609,35 @@ TEST_F(PixelStage, PointSpritesSpreadTheTextureAcrossTheSquare)
     m_device->SetTexture(0, nullptr);
     tex->Release();
 }
+
+TEST_F(PixelStage, BilinearWeightsAtUnevenSteps)
+{
+    MakeDevice(3, 1);
+    PlainState();
+    const uint32_t texels[4] = {0xFF0000FF, 0xFF40C000, 0xFFFF2080, 0xFF808080};
+    IDirect3DTexture8* tex = MakeTexture(4, 1, {texels[0], texels[1], texels[2], texels[3]});
+    m_device->SetTexture(0, tex);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    ClearTo(0);
+    m_device->BeginScene();
+    Rect(0, 0, 3, 1, 0xFFFFFFFF); // four texels over three pixels
+    m_device->EndScene();
+    // Pixel x samples texel position 4x/3 - 0.5 in 16.16: x * round(65536 * 4 / 3) - 32768.
+    for (int x = 0; x < 3; ++x)
+    {
+        int64_t pos = int64_t(x) * 87381 - 32768;
+        int ix = int(pos >> 16);
+        unsigned fx = unsigned(pos >> 8) & 255;
+        uint32_t a = texels[std::clamp(ix, 0, 3)], b = texels[std::clamp(ix + 1, 0, 3)];
+        uint32_t expected = 0;
+        for (int k = 0; k < 32; k += 8)
+            expected |= ((((a >> k) & 255) * (256 - fx) + ((b >> k) & 255) * fx + 128) >> 8) << k;
+        EXPECT_EQ(Pixel(x, 0), expected | 0xFF000000u) << "x " << x;
+    }
+    m_device->SetTexture(0, nullptr);
+    tex->Release();
+}

@@ -14,8 +14,14 @@ using Presenting = DeviceTest;
 struct SdlAllocationsIgnored
 {
 #if defined(__SANITIZE_ADDRESS__)
-    SdlAllocationsIgnored() { __lsan_disable(); }
-    ~SdlAllocationsIgnored() { __lsan_enable(); }
+    SdlAllocationsIgnored()
+    {
+        __lsan_disable();
+    }
+    ~SdlAllocationsIgnored()
+    {
+        __lsan_enable();
+    }
 #endif
 };
 
