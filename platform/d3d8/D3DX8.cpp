@@ -204,9 +204,10 @@ HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UIN
                                                             texture);
 }
 
-HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY*, const RECT* destRect,
-                                   IDirect3DSurface8* srcSurface, const PALETTEENTRY*, const RECT* srcRect,
-                                   DWORD filter, D3DCOLOR colorKey)
+namespace
+{
+HRESULT LoadSurface(IDirect3DSurface8* destSurface, const RECT* destRect, IDirect3DSurface8* srcSurface,
+                    const RECT* srcRect, DWORD filter, D3DCOLOR colorKey)
 {
     if (!destSurface || !srcSurface)
         return D3DERR_INVALIDCALL;
@@ -229,15 +230,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
 
     const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-    std::vector<uint32_t> pixels;
-    try
-    {
-        pixels.resize(size_t(sw) * size_t(sh));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return E_OUTOFMEMORY;
-    }
+    std::vector<uint32_t> pixels(size_t(sw) * size_t(sh));
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x)
         {
@@ -281,6 +274,22 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTE
             WritePixel(dst, UINT(dr.left + x), UINT(dr.top + y), out);
         }
     return D3D_OK;
+}
+
+} // namespace
+
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destSurface, const PALETTEENTRY*, const RECT* destRect,
+                                   IDirect3DSurface8* srcSurface, const PALETTEENTRY*, const RECT* srcRect,
+                                   DWORD filter, D3DCOLOR colorKey)
+{
+    try
+    {
+        return LoadSurface(destSurface, destRect, srcSurface, srcRect, filter, colorKey);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT D3DXAssembleShader(const void* srcData, UINT srcDataLen, DWORD, LPD3DXBUFFER* constants, LPD3DXBUFFER* compiled,

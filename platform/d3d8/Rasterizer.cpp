@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -162,19 +163,33 @@ void CRasterizer::DrawQueued()
     if (m_commands.empty())
         return;
     const int tiles = m_nTilesX * m_nTilesY;
-    m_tileCommands.resize(size_t(tiles));
-    for (auto& list : m_tileCommands)
-        list.clear();
-    for (size_t i = 0; i < m_commands.size(); ++i)
+    try
     {
-        const SRect& b = m_commands[i].bounds;
-        int tx0 = b.x0 / kTileSize, tx1 = (b.x1 - 1) / kTileSize;
-        int ty0 = b.y0 / kTileSize, ty1 = (b.y1 - 1) / kTileSize;
-        for (int ty = ty0; ty <= ty1; ++ty)
-            for (int tx = tx0; tx <= tx1; ++tx)
-                m_tileCommands[size_t(ty * m_nTilesX + tx)].push_back(uint32_t(i));
+        m_tileCommands.resize(size_t(tiles));
+        for (auto& list : m_tileCommands)
+            list.clear();
+        for (size_t i = 0; i < m_commands.size(); ++i)
+        {
+            const SRect& b = m_commands[i].bounds;
+            int tx0 = b.x0 / kTileSize, tx1 = (b.x1 - 1) / kTileSize;
+            int ty0 = b.y0 / kTileSize, ty1 = (b.y1 - 1) / kTileSize;
+            for (int ty = ty0; ty <= ty1; ++ty)
+                for (int tx = tx0; tx <= tx1; ++tx)
+                    m_tileCommands[size_t(ty * m_nTilesX + tx)].push_back(uint32_t(i));
+        }
+        RunOnWorkers(tiles);
     }
-    RunOnWorkers(tiles);
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the tile lists: draw everything here, in order, which gives the same pixels.
+        for (const SCommand& cmd : m_commands)
+        {
+            if (cmd.clear)
+                DoClear(m_clears[cmd.index], cmd.bounds);
+            else
+                Draw(m_primitives[cmd.index], cmd.bounds);
+        }
+    }
     m_commands.clear();
     m_primitives.clear();
     m_clears.clear();

@@ -100,6 +100,19 @@ inline uint32_t QuantizeTo565(uint32_t c)
     return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
 }
 
+// Runs a call that may allocate; running out of memory is reported, never thrown past the device.
+template <class F> HRESULT Guarded(F&& call)
+{
+    try
+    {
+        return call();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
+}
+
 bool IsLinearFilter(DWORD f)
 {
     return f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC || f > D3DTEXF_ANISOTROPIC;
@@ -327,61 +340,52 @@ uint32_t CSoftDevice::BackBufferPixel(size_t index) const
 HRESULT CSoftDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                              const RGNDATA* dirtyRegion)
 {
-    if (sourceRect || destRect || destWindowOverride || dirtyRegion)
-        return D3DERR_INVALIDCALL;
-    HRESULT scripted;
-    if (d3d8_hooks::NextPresentResult(&scripted) && FAILED(scripted))
-        return scripted;
-    if (m_bNeedsReset)
-        return D3DERR_DEVICELOST;
-    m_raster.Flush();
+    return Guarded([&]() -> HRESULT {
+        if (sourceRect || destRect || destWindowOverride || dirtyRegion)
+            return D3DERR_INVALIDCALL;
+        HRESULT scripted;
+        if (d3d8_hooks::NextPresentResult(&scripted) && FAILED(scripted))
+            return scripted;
+        if (m_bNeedsReset)
+            return D3DERR_DEVICELOST;
+        m_raster.Flush();
 
-    const bool fullscreen = !m_pp.Windowed;
-    const bool gamma = fullscreen && !IsIdentityRamp(m_gamma);
-    const bool quantize = m_pp.BackBufferFormat == D3DFMT_R5G6B5;
-    const size_t count = m_backBuffer.size();
-    if (!gamma && !quantize && (m_pp.SwapEffect == D3DSWAPEFFECT_DISCARD || m_pp.SwapEffect == D3DSWAPEFFECT_FLIP))
-    {
-        // The back buffer becomes the shown frame; what was shown becomes the next back buffer.
-        if (m_presented.size() != count)
-            m_presented.assign(count, 0xFF000000u);
-        m_backBuffer.swap(m_presented);
-        SRenderTarget target;
-        target.color = m_backBuffer.data();
-        target.depthStencil = m_depthStencil.empty() ? nullptr : m_depthStencil.data();
-        target.pitch = target.width = int(m_nWidth);
-        target.height = int(m_nHeight);
-        m_raster.SetTarget(target);
-    }
-    else
-    {
+        const bool fullscreen = !m_pp.Windowed;
+        const bool gamma = fullscreen && !IsIdentityRamp(m_gamma);
+        const bool quantize = m_pp.BackBufferFormat == D3DFMT_R5G6B5;
+        // The shown frame is a copy: the back buffer keeps its pixels, whatever the swap effect.
+        const size_t count = m_backBuffer.size();
         m_presented.resize(count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            uint32_t c = BackBufferPixel(i);
-            if (gamma)
-                c = 0xFF000000u | (uint32_t(m_gamma.red[(c >> 16) & 255] >> 8) << 16) |
-                    (uint32_t(m_gamma.green[(c >> 8) & 255] >> 8) << 8) | (m_gamma.blue[c & 255] >> 8);
-            m_presented[i] = c;
-        }
-    }
-    m_bPresented = true;
-    m_nPresentedWidth = int(m_nWidth);
-    m_nPresentedHeight = int(m_nHeight);
+        if (!gamma && !quantize)
+            std::memcpy(m_presented.data(), m_backBuffer.data(), count * 4);
+        else
+            for (size_t i = 0; i < count; ++i)
+            {
+                uint32_t c = BackBufferPixel(i);
+                if (gamma)
+                    c = 0xFF000000u | (uint32_t(m_gamma.red[(c >> 16) & 255] >> 8) << 16) |
+                        (uint32_t(m_gamma.green[(c >> 8) & 255] >> 8) << 8) | (m_gamma.blue[c & 255] >> 8);
+                m_presented[i] = c;
+            }
+        m_bPresented = true;
+        m_nPresentedWidth = int(m_nWidth);
+        m_nPresentedHeight = int(m_nHeight);
 
-    SWindowPresentInfo info{};
-    const HWND window = DeviceWindow();
-    m_bPresentedToWindow = window && (d3d8_hooks::FakeWindow(window, &info) || GetWindowPresentInfo(window, &info));
-    m_bLastVsync = m_bPresentedToWindow && (fullscreen ? m_pp.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_ONE
-                                                       : m_pp.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC);
-    if (m_bPresentedToWindow)
-    {
-        m_presentInfo = info;
-        // A window SDL cannot draw into still has its frame in memory; that is no device loss.
-        if (info.m_pWindow)
-            m_presenter.Show(info, m_presented.data(), int(m_nWidth), int(m_nHeight), m_bLastVsync);
-    }
-    return D3D_OK;
+        SWindowPresentInfo info{};
+        const HWND window = DeviceWindow();
+        m_bPresentedToWindow = window && (d3d8_hooks::FakeWindow(window, &info) || GetWindowPresentInfo(window, &info));
+        m_bLastVsync =
+            m_bPresentedToWindow && (fullscreen ? m_pp.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_ONE
+                                                : m_pp.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC);
+        if (m_bPresentedToWindow)
+        {
+            m_presentInfo = info;
+            // A window SDL cannot draw into still has its frame in memory; that is no device loss.
+            if (info.m_pWindow)
+                m_presenter.Show(info, m_presented.data(), int(m_nWidth), int(m_nHeight), m_bLastVsync);
+        }
+        return D3D_OK;
+    });
 }
 
 bool CSoftDevice::PresentedFrame(std::vector<uint32_t>* pixels, int* width, int* height) const
@@ -505,41 +509,43 @@ HRESULT CSoftDevice::EndScene()
 
 HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
-        return D3DERR_INVALIDCALL;
-    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && m_depthStencil.empty())
-        return D3DERR_INVALIDCALL;
-    if (m_bNeedsReset)
+    return Guarded([&]() -> HRESULT {
+        if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+            return D3DERR_INVALIDCALL;
+        if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && m_depthStencil.empty())
+            return D3DERR_INVALIDCALL;
+        if (m_bNeedsReset)
+            return D3D_OK;
+        const D3DVIEWPORT8& vp = m_state.viewport;
+        const SRect viewport{int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
+        uint32_t dsMask = 0, dsValue = 0;
+        if (flags & D3DCLEAR_ZBUFFER)
+        {
+            double d = std::isnan(z) ? 0.0 : std::clamp(double(z), 0.0, 1.0);
+            dsMask |= 0xFFFFFF00u;
+            dsValue |= uint32_t(std::floor(d * 16777215.0 + 0.5)) << 8;
+        }
+        if (flags & D3DCLEAR_STENCIL)
+        {
+            dsMask |= 0xFFu;
+            dsValue |= stencil & 0xFFu;
+        }
+        const bool target = flags & D3DCLEAR_TARGET;
+        const uint32_t colorValue = 0xFF000000u | (color & 0x00FFFFFFu);
+        if (count == 0)
+        {
+            m_raster.Clear(viewport, target, colorValue, dsMask, dsValue);
+            return D3D_OK;
+        }
+        for (DWORD i = 0; i < count; ++i)
+        {
+            const D3DRECT& r = rects[i];
+            SRect rect{int(std::max<LONG>(r.x1, viewport.x0)), int(std::max<LONG>(r.y1, viewport.y0)),
+                       int(std::min<LONG>(r.x2, viewport.x1)), int(std::min<LONG>(r.y2, viewport.y1))};
+            m_raster.Clear(rect, target, colorValue, dsMask, dsValue);
+        }
         return D3D_OK;
-    const D3DVIEWPORT8& vp = m_state.viewport;
-    const SRect viewport{int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
-    uint32_t dsMask = 0, dsValue = 0;
-    if (flags & D3DCLEAR_ZBUFFER)
-    {
-        double d = std::isnan(z) ? 0.0 : std::clamp(double(z), 0.0, 1.0);
-        dsMask |= 0xFFFFFF00u;
-        dsValue |= uint32_t(std::floor(d * 16777215.0 + 0.5)) << 8;
-    }
-    if (flags & D3DCLEAR_STENCIL)
-    {
-        dsMask |= 0xFFu;
-        dsValue |= stencil & 0xFFu;
-    }
-    const bool target = flags & D3DCLEAR_TARGET;
-    const uint32_t colorValue = 0xFF000000u | (color & 0x00FFFFFFu);
-    if (count == 0)
-    {
-        m_raster.Clear(viewport, target, colorValue, dsMask, dsValue);
-        return D3D_OK;
-    }
-    for (DWORD i = 0; i < count; ++i)
-    {
-        const D3DRECT& r = rects[i];
-        SRect rect{int(std::max<LONG>(r.x1, viewport.x0)), int(std::max<LONG>(r.y1, viewport.y0)),
-                   int(std::min<LONG>(r.x2, viewport.x1)), int(std::min<LONG>(r.y2, viewport.y1))};
-        m_raster.Clear(rect, target, colorValue, dsMask, dsValue);
-    }
-    return D3D_OK;
+    });
 }
 
 // ---- State ----
@@ -608,13 +614,15 @@ void CSoftDevice::ApplyIndices(CSoftIndexBuffer* buffer, UINT baseVertex)
 
 HRESULT CSoftDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    if (state >= D3DRS_COUNT)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordRenderState(state, value);
-    else
-        ApplyRenderState(state, value);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (state >= D3DRS_COUNT)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordRenderState(state, value);
+        else
+            ApplyRenderState(state, value);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
@@ -627,130 +635,150 @@ HRESULT CSoftDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT CSoftDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    if (stage >= D3DSTAGE_COUNT || type >= D3DTSS_COUNT)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordStageState(stage, type, value);
-    else
-        ApplyStageState(stage, type, value);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (stage >= D3DSTAGE_COUNT || type >= D3DTSS_COUNT)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordStageState(stage, type, value);
+        else
+            ApplyStageState(stage, type, value);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 {
-    if (stage >= D3DSTAGE_COUNT)
-        return D3DERR_INVALIDCALL;
-    CSoftTexture* t = static_cast<CSoftTexture*>(static_cast<IDirect3DTexture8*>(texture));
-    if (t && t->Device() != this)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordTexture(stage, t);
-    else
-        ApplyTexture(stage, t);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (stage >= D3DSTAGE_COUNT)
+            return D3DERR_INVALIDCALL;
+        CSoftTexture* t = static_cast<CSoftTexture*>(static_cast<IDirect3DTexture8*>(texture));
+        if (t && t->Device() != this)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordTexture(stage, t);
+        else
+            ApplyTexture(stage, t);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix)
 {
-    if (!matrix || (type != D3DTS_WORLD && type != D3DTS_VIEW && type != D3DTS_PROJECTION))
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordTransform(type, *matrix);
-    else
-        ApplyTransform(type, *matrix);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!matrix || (type != D3DTS_WORLD && type != D3DTS_VIEW && type != D3DTS_PROJECTION))
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordTransform(type, *matrix);
+        else
+            ApplyTransform(type, *matrix);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetViewport(const D3DVIEWPORT8* viewport)
 {
-    // Only the rectangle is checked; depth is clamped to [0, 1] after the viewport mapping.
-    if (!viewport || uint64_t(viewport->X) + viewport->Width > m_nWidth ||
-        uint64_t(viewport->Y) + viewport->Height > m_nHeight)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordViewport(*viewport);
-    else
-        m_state.viewport = *viewport;
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        // Only the rectangle is checked; depth is clamped to [0, 1] after the viewport mapping.
+        if (!viewport || uint64_t(viewport->X) + viewport->Width > m_nWidth ||
+            uint64_t(viewport->Y) + viewport->Height > m_nHeight)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordViewport(*viewport);
+        else
+            m_state.viewport = *viewport;
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetMaterial(const D3DMATERIAL8* material)
 {
-    if (!material)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordMaterial(*material);
-    else
-        m_state.material = *material;
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!material)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordMaterial(*material);
+        else
+            m_state.material = *material;
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetLight(DWORD index, const D3DLIGHT8* light)
 {
-    if (!light)
-        return D3DERR_INVALIDCALL;
-    const D3DLIGHT8& l = *light;
-    // Directional and point lights; spot lights are not drawn by this device.
-    if (l.Type != D3DLIGHT_DIRECTIONAL && l.Type != D3DLIGHT_POINT)
-        return D3DERR_INVALIDCALL;
-    if (!(l.Range >= 0.0f) || l.Range > std::sqrt(3.402823466e+38f) || l.Attenuation0 < 0.0f || l.Attenuation1 < 0.0f ||
-        l.Attenuation2 < 0.0f)
-        return D3DERR_INVALIDCALL;
-    if (l.Type == D3DLIGHT_DIRECTIONAL && l.Direction.x == 0.0f && l.Direction.y == 0.0f && l.Direction.z == 0.0f)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordLight(index, l);
-    else
-        ApplyLight(index, l);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!light)
+            return D3DERR_INVALIDCALL;
+        const D3DLIGHT8& l = *light;
+        // Directional and point lights; spot lights are not drawn by this device.
+        if (l.Type != D3DLIGHT_DIRECTIONAL && l.Type != D3DLIGHT_POINT)
+            return D3DERR_INVALIDCALL;
+        if (!(l.Range >= 0.0f) || l.Range > std::sqrt(3.402823466e+38f) || l.Attenuation0 < 0.0f ||
+            l.Attenuation1 < 0.0f || l.Attenuation2 < 0.0f)
+            return D3DERR_INVALIDCALL;
+        if (l.Type == D3DLIGHT_DIRECTIONAL && l.Direction.x == 0.0f && l.Direction.y == 0.0f && l.Direction.z == 0.0f)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordLight(index, l);
+        else
+            ApplyLight(index, l);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::LightEnable(DWORD index, BOOL enable)
 {
-    if (m_pRecording)
-    {
-        m_pRecording->RecordLightEnable(index, enable != FALSE);
-        return D3D_OK;
-    }
-    return ApplyLightEnable(index, enable != FALSE);
+    return Guarded([&]() -> HRESULT {
+        if (m_pRecording)
+        {
+            m_pRecording->RecordLightEnable(index, enable != FALSE);
+            return D3D_OK;
+        }
+        return ApplyLightEnable(index, enable != FALSE);
+    });
 }
 
 HRESULT CSoftDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride)
 {
-    if (stream != 0 || stride > kMaxStreamStride)
-        return D3DERR_INVALIDCALL;
-    CSoftVertexBuffer* b = static_cast<CSoftVertexBuffer*>(buffer);
-    if (b && b->Device() != this)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordStream(b, stride);
-    else
-        ApplyStream(b, stride);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (stream != 0 || stride > kMaxStreamStride)
+            return D3DERR_INVALIDCALL;
+        CSoftVertexBuffer* b = static_cast<CSoftVertexBuffer*>(buffer);
+        if (b && b->Device() != this)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordStream(b, stride);
+        else
+            ApplyStream(b, stride);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex)
 {
-    CSoftIndexBuffer* b = static_cast<CSoftIndexBuffer*>(buffer);
-    if (b && b->Device() != this)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordIndices(b, baseVertex);
-    else
-        ApplyIndices(b, baseVertex);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        CSoftIndexBuffer* b = static_cast<CSoftIndexBuffer*>(buffer);
+        if (b && b->Device() != this)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordIndices(b, baseVertex);
+        else
+            ApplyIndices(b, baseVertex);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::SetVertexShader(DWORD handle)
 {
-    // Only FVF codes: programmable vertex shaders do not exist on this device.
-    if (FvfVertexSize(handle) == 0)
-        return D3DERR_INVALIDCALL;
-    if (m_pRecording)
-        m_pRecording->RecordVertexShader(handle);
-    else
-        m_state.fvf = handle;
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        // Only FVF codes: programmable vertex shaders do not exist on this device.
+        if (FvfVertexSize(handle) == 0)
+            return D3DERR_INVALIDCALL;
+        if (m_pRecording)
+            m_pRecording->RecordVertexShader(handle);
+        else
+            m_state.fvf = handle;
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::CreatePixelShader(const DWORD* function, DWORD* handle)
@@ -805,70 +833,76 @@ HRESULT CSoftDevice::BeginStateBlock()
 
 HRESULT CSoftDevice::EndStateBlock(DWORD* token)
 {
-    if (!m_pRecording || !token)
-        return D3DERR_INVALIDCALL;
-    uint32_t slot;
-    if (!m_freeBlocks.empty())
-    {
-        slot = m_freeBlocks.back();
-        m_freeBlocks.pop_back();
-    }
-    else
-    {
-        if (m_blocks.size() >= 0xFFFFEu)
-            return E_OUTOFMEMORY;
-        m_blocks.emplace_back();
-        slot = uint32_t(m_blocks.size() - 1);
-    }
-    SBlockSlot& s = m_blocks[slot];
-    s.generation = (s.generation + 1) & 0xFFFu;
-    if (s.generation == 0)
-        s.generation = 1;
-    s.block = std::move(m_pRecording);
-    *token = (s.generation << 20) | (slot + 1);
-    ++m_nRefs; // a live state block holds the device
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!m_pRecording || !token)
+            return D3DERR_INVALIDCALL;
+        uint32_t slot;
+        if (!m_freeBlocks.empty())
+        {
+            slot = m_freeBlocks.back();
+            m_freeBlocks.pop_back();
+        }
+        else
+        {
+            if (m_blocks.size() >= 0xFFFFEu)
+                return E_OUTOFMEMORY;
+            m_blocks.emplace_back();
+            slot = uint32_t(m_blocks.size() - 1);
+        }
+        SBlockSlot& s = m_blocks[slot];
+        s.generation = (s.generation + 1) & 0xFFFu;
+        if (s.generation == 0)
+            s.generation = 1;
+        s.block = std::move(m_pRecording);
+        *token = (s.generation << 20) | (slot + 1);
+        ++m_nRefs; // a live state block holds the device
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
 {
-    CStateBlock* b = LookupStateBlock(token);
-    if (!b || m_pRecording)
-        return D3DERR_INVALIDCALL;
-    for (const auto& e : b->renderStates)
-        ApplyRenderState(e.first, e.second);
-    for (const auto& e : b->stageStates)
-        ApplyStageState(e.stage, e.type, e.value);
-    for (const auto& e : b->textures)
-        ApplyTexture(e.first, e.second);
-    for (const auto& e : b->transforms)
-        ApplyTransform(e.type, e.matrix);
-    if (b->hasViewport)
-        m_state.viewport = b->viewport;
-    if (b->hasMaterial)
-        m_state.material = b->material;
-    for (const auto& e : b->lights)
-        ApplyLight(e.first, e.second);
-    for (const auto& e : b->lightEnables)
-        ApplyLightEnable(e.first, e.second);
-    if (b->hasStream)
-        ApplyStream(b->stream, b->stride);
-    if (b->hasIndices)
-        ApplyIndices(b->indices, b->baseVertex);
-    if (b->hasVertexShader)
-        m_state.fvf = b->vertexShader;
-    if (b->hasPixelShader)
-        m_state.pixelShader = b->pixelShader;
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        CStateBlock* b = LookupStateBlock(token);
+        if (!b || m_pRecording)
+            return D3DERR_INVALIDCALL;
+        for (const auto& e : b->renderStates)
+            ApplyRenderState(e.first, e.second);
+        for (const auto& e : b->stageStates)
+            ApplyStageState(e.stage, e.type, e.value);
+        for (const auto& e : b->textures)
+            ApplyTexture(e.first, e.second);
+        for (const auto& e : b->transforms)
+            ApplyTransform(e.type, e.matrix);
+        if (b->hasViewport)
+            m_state.viewport = b->viewport;
+        if (b->hasMaterial)
+            m_state.material = b->material;
+        for (const auto& e : b->lights)
+            ApplyLight(e.first, e.second);
+        for (const auto& e : b->lightEnables)
+            ApplyLightEnable(e.first, e.second);
+        if (b->hasStream)
+            ApplyStream(b->stream, b->stride);
+        if (b->hasIndices)
+            ApplyIndices(b->indices, b->baseVertex);
+        if (b->hasVertexShader)
+            m_state.fvf = b->vertexShader;
+        if (b->hasPixelShader)
+            m_state.pixelShader = b->pixelShader;
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::CaptureStateBlock(DWORD token)
 {
-    CStateBlock* b = LookupStateBlock(token);
-    if (!b || m_pRecording)
-        return D3DERR_INVALIDCALL;
-    b->Capture(m_state);
-    return D3D_OK;
+    return Guarded([&]() -> HRESULT {
+        CStateBlock* b = LookupStateBlock(token);
+        if (!b || m_pRecording)
+            return D3DERR_INVALIDCALL;
+        b->Capture(m_state);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
@@ -878,7 +912,14 @@ HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
         return D3DERR_INVALIDCALL;
     const uint32_t slot = (token & 0xFFFFFu) - 1;
     std::unique_ptr<CStateBlock> gone = std::move(m_blocks[slot].block);
-    m_freeBlocks.push_back(slot);
+    try
+    {
+        m_freeBlocks.push_back(slot);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The slot is simply not reused.
+    }
     gone.reset(); // drops the block's references first, while the device is still whole
     Release();    // may delete this device
     return D3D_OK;
@@ -1022,22 +1063,24 @@ void CSoftDevice::UpdatePixelState()
 HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,
                           const SIndexSource* indices, UINT firstIndex)
 {
-    UpdatePixelState();
-    if (m_pixel.writesNothing)
+    return Guarded([&]() -> HRESULT {
+        UpdatePixelState();
+        if (m_pixel.writesNothing)
+            return D3D_OK;
+        SDrawParams params;
+        params.state = &m_state;
+        params.pixel = &m_pixel;
+        params.stateIndex = m_nPixelIndex;
+        params.maxPointSize = kMaxPointSize;
+        for (int st = 0; st < kStages; ++st)
+            if (const SSamplingImage* image = m_pixel.stage[st].image)
+            {
+                params.texWidth[st] = image->width;
+                params.texHeight[st] = image->height;
+            }
+        m_vertices.Draw(params, type, primitiveCount, vertices, first, indices, firstIndex, m_raster);
         return D3D_OK;
-    SDrawParams params;
-    params.state = &m_state;
-    params.pixel = &m_pixel;
-    params.stateIndex = m_nPixelIndex;
-    params.maxPointSize = kMaxPointSize;
-    for (int st = 0; st < kStages; ++st)
-        if (const SSamplingImage* image = m_pixel.stage[st].image)
-        {
-            params.texWidth[st] = image->width;
-            params.texHeight[st] = image->height;
-        }
-    m_vertices.Draw(params, type, primitiveCount, vertices, first, indices, firstIndex, m_raster);
-    return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
