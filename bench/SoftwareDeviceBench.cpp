@@ -27,8 +27,8 @@ constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 struct SObject
 {
-    IDirect3DVertexBuffer8 *vb = nullptr;
-    IDirect3DTexture8 *texture = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DTexture8* texture = nullptr;
     DWORD block = 0;
     float x = 0, y = 0;
     DWORD factor = 0xFFFFFFFF;
@@ -56,7 +56,7 @@ class CReferenceScene
         d3d8_test::SetRasterThreads(m_device, threads);
 
         m_device->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &m_ib);
-        BYTE *p;
+        BYTE* p;
         m_ib->Lock(0, 0, &p, 0);
         const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
         std::memcpy(p, idx, sizeof idx);
@@ -96,7 +96,7 @@ class CReferenceScene
 
     ~CReferenceScene()
     {
-        for (SObject &o : m_objects)
+        for (SObject& o : m_objects)
         {
             m_device->DeleteStateBlock(o.block);
             o.vb->Release();
@@ -117,7 +117,7 @@ class CReferenceScene
         identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
         m_device->SetTransform(D3DTS_VIEW, &identity);
         m_device->SetTransform(D3DTS_PROJECTION, &m_projection);
-        for (const SObject &o : m_objects)
+        for (const SObject& o : m_objects)
         {
             m_device->ApplyStateBlock(o.block);
             m_device->SetRenderState(D3DRS_TEXTUREFACTOR, o.factor);
@@ -152,20 +152,20 @@ class CReferenceScene
     }
 
   private:
-    template <class F> IDirect3DTexture8 *MakeTexture(int w, int h, F texel)
+    template <class F> IDirect3DTexture8* MakeTexture(int w, int h, F texel)
     {
-        IDirect3DTexture8 *t = nullptr;
+        IDirect3DTexture8* t = nullptr;
         D3DXCreateTexture(m_device, w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
         D3DLOCKED_RECT r;
         t->LockRect(0, &r, nullptr, 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(r.pBits) + y * r.Pitch)[x] = texel(x, y);
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.pBits) + y * r.Pitch)[x] = texel(x, y);
         t->UnlockRect(0);
         return t;
     }
 
-    void AddObject(float x, float y, float w, float h, IDirect3DTexture8 *texture, bool blended, bool additive,
+    void AddObject(float x, float y, float w, float h, IDirect3DTexture8* texture, bool blended, bool additive,
                    DWORD factor)
     {
         SObject o;
@@ -177,9 +177,9 @@ class CReferenceScene
         o.factor = factor;
         m_device->CreateVertexBuffer(4 * sizeof(SVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kFvf,
                                      D3DPOOL_SYSTEMMEM, &o.vb);
-        BYTE *p;
+        BYTE* p;
         o.vb->Lock(0, 0, &p, 0);
-        SVertex *v = reinterpret_cast<SVertex *>(p);
+        SVertex* v = reinterpret_cast<SVertex*>(p);
         v[0] = {0, 0, 0.5f, 0xFFFFFFFF, 0, 0};
         v[1] = {w, 0, 0.5f, 0xFFFFFFFF, 1, 0};
         v[2] = {0, h, 0.5f, 0xFFFFFFFF, 0, 1};
@@ -204,15 +204,15 @@ class CReferenceScene
         m_objects.push_back(o);
     }
 
-    IDirect3D8 *m_d3d = nullptr;
-    IDirect3DDevice8 *m_device = nullptr;
-    IDirect3DIndexBuffer8 *m_ib = nullptr;
+    IDirect3D8* m_d3d = nullptr;
+    IDirect3DDevice8* m_device = nullptr;
+    IDirect3DIndexBuffer8* m_ib = nullptr;
     IDirect3DTexture8 *m_background = nullptr, *m_sprite = nullptr, *m_particle = nullptr;
     std::vector<SObject> m_objects;
     D3DMATRIX m_projection{};
 };
 
-void BM_SoftwareDeviceReferenceFrame(benchmark::State &state)
+void BM_SoftwareDeviceReferenceFrame(benchmark::State& state)
 {
     CReferenceScene scene(int(state.range(0)));
     for (auto _ : state)
