@@ -13,16 +13,18 @@ using Presenting = DeviceTest;
 // Leak checking off while SDL sets a window up (its driver libraries keep allocations to the end).
 struct SdlAllocationsIgnored
 {
-#if defined(__SANITIZE_ADDRESS__)
     SdlAllocationsIgnored()
     {
+#if defined(__SANITIZE_ADDRESS__)
         __lsan_disable();
+#endif
     }
     ~SdlAllocationsIgnored()
     {
+#if defined(__SANITIZE_ADDRESS__)
         __lsan_enable();
-    }
 #endif
+    }
 };
 
 const HWND kWindow = reinterpret_cast<HWND>(0x5150);
@@ -221,6 +223,7 @@ TEST_F(Presenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
     ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     SDL_DestroyRenderer(SDL_GetRenderer(window));
     SDL_DestroyWindow(window);
+    d3d8_test::SetFakeWindow(kWindow, {nullptr, 4, 2, 8, 6, 0, 0, 8, 6}); // the window layer no longer has it
     ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); // no live window: memory only
     m_device->Release();
     m_device = nullptr;
