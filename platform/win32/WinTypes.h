@@ -65,6 +65,12 @@ using HMENU = HMENU__*;
 using HGDIOBJ = HGDIOBJ__*;
 using HANDLE = void*;
 
+// The common COM result codes.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+
 #ifndef FAILED
 #define FAILED(hr) (HRESULT(hr) < 0)
 #endif

@@ -458,6 +458,10 @@ BOOL DestroyWindow(HWND hwnd)
         state.m_hActive = nullptr;
     if (state.m_hFocus == hwnd)
         state.m_hFocus = nullptr;
+    // A renderer that a presenter made on this window goes first: SDL does not free every kind of renderer
+    // with its window, and one left behind would point at a window that no longer exists.
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window->m_pSdlWindow))
+        SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window->m_pSdlWindow);
     state.m_Windows.erase(HandleValue(hwnd));
     return TRUE;
