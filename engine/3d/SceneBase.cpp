@@ -6,24 +6,23 @@
 #include "engine/core/Languages.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Text.h"
+#include "engine/core/World.h"
 
 #include <new>
 
 namespace
 {
-PFN_SCENE_RENDERER g_pfSceneRenderer = nullptr;
 PFN_SCENE_LANGUAGE g_pfSceneLanguage = nullptr;
 } // namespace
 
-void SetSceneWorldHooks(PFN_SCENE_RENDERER renderer, PFN_SCENE_LANGUAGE language)
-{
-    g_pfSceneRenderer = renderer;
-    g_pfSceneLanguage = language;
-}
-
 C3DEngine* GetSceneRenderer(SSharedInfos* sharedInfos)
 {
-    return g_pfSceneRenderer ? g_pfSceneRenderer(sharedInfos) : nullptr;
+    return sharedInfos->m_pWorld ? sharedInfos->m_pWorld->m_p3DEngine : nullptr;
+}
+
+void SetSceneLanguageHook(PFN_SCENE_LANGUAGE language)
+{
+    g_pfSceneLanguage = language;
 }
 
 uint32_t GetSceneLanguage(SSharedInfos* sharedInfos)

@@ -35,13 +35,13 @@ enum ESceneKind : uint32_t
     SCENE_KIND_LABELS = 0x8003,
 };
 
-// How the scenes reach the world's renderer and its strings manager's current language (0 to 11). The world
-// installs both; without a renderer hook a scene cannot make its objects, and without a language hook the
-// current language is none, so no texture is localised.
-using PFN_SCENE_RENDERER = C3DEngine* (*)(SSharedInfos* sharedInfos);
-using PFN_SCENE_LANGUAGE = uint32_t (*)(SSharedInfos* sharedInfos);
-void SetSceneWorldHooks(PFN_SCENE_RENDERER renderer, PFN_SCENE_LANGUAGE language);
+// The world's renderer, through which the scenes make their objects; null without a world or renderer.
 C3DEngine* GetSceneRenderer(SSharedInfos* sharedInfos);
+// The strings manager's current language (0 to 11) as the scenes read it. The world's strings manager
+// answers through this hook, which the world installs; without it the current language is none, so no
+// texture is localised.
+using PFN_SCENE_LANGUAGE = uint32_t (*)(SSharedInfos* sharedInfos);
+void SetSceneLanguageHook(PFN_SCENE_LANGUAGE language);
 uint32_t GetSceneLanguage(SSharedInfos* sharedInfos);
 
 // The name a texture is looked for in a language: "%s.%s%s" with the part before the last dot, the

@@ -175,7 +175,7 @@ TEST_F(SceneRawTest, InitFailsWithoutARendererOrAnObject)
     EXPECT_EQ(scene.Init(), eFAILED);
     scene.Free();
 
-    SetSceneWorldHooks(nullptr, nullptr);
+    m_World.m_Infos.m_pWorld = nullptr;
     CScene orphan(&m_World.m_Infos, 0);
     EXPECT_EQ(orphan.Init(), eFAILED);
     EXPECT_EQ(orphan.m_pDisplayObject, nullptr);

@@ -1,5 +1,5 @@
-// What the scene tests share: a shared record with a fake renderer and a game-state block, the world hooks
-// pointed at them, raw bodies written field by field, and a stream over a byte vector.
+// What the scene tests share: a shared record with a fake renderer reached through a world, a game-state
+// block, the language hook, raw bodies written field by field, and a stream over a byte vector.
 #pragma once
 
 #include "tests/3d/Fake3DEngine.h"
@@ -7,6 +7,7 @@
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"
 #include "engine/core/Stream.h"
+#include "engine/core/World.h"
 
 #include <cstdint>
 #include <cstring>
@@ -137,15 +138,18 @@ struct SSceneTestWorld : S3DTestWorld
         m_Math.MatrixIdentity(m_GameState.m_matOverlayView);
         m_Math.MatrixIdentity(m_GameState.m_matTimerView);
         m_Math.MatrixIdentity(m_GameState.m_matBackgroundFit);
-        SetSceneWorldHooks([](SSharedInfos*) -> C3DEngine* { return s_pCurrent->m_pEngine; },
-                           [](SSharedInfos*) { return s_pCurrent->m_dwLanguage; });
+        m_Host.m_p3DEngine = m_pEngine;
+        m_Infos.m_pWorld = &m_Host;
+        SetSceneLanguageHook([](SSharedInfos*) { return s_pCurrent->m_dwLanguage; });
     }
     ~SSceneTestWorld()
     {
-        SetSceneWorldHooks(nullptr, nullptr);
+        SetSceneLanguageHook(nullptr);
+        m_Host.m_p3DEngine = nullptr; // the fake renderer is S3DTestWorld's
         s_pCurrent = nullptr;
     }
 
+    CWorld m_Host; // reaches the fake renderer; its own shared record is not used
     SGameState m_GameState{};
     uint32_t m_dwLanguage = 0;
     static inline SSceneTestWorld* s_pCurrent = nullptr;
