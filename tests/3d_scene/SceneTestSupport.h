@@ -125,7 +125,7 @@ inline std::vector<uint8_t> SceneBody(float width, float height, uint32_t value,
 }
 
 // The shared record, a fake renderer and a zeroed game state with identity views and the 1024 x 768
-// background; the scenes' world hooks answer with them while it lives.
+// background; a world whose renderer is the fake one, and the language hook answering m_dwLanguage.
 struct SSceneTestWorld : S3DTestWorld
 {
     SSceneTestWorld()
