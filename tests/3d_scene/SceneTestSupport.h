@@ -2,7 +2,7 @@
 // block, the language hook, raw bodies written field by field, and a stream over a byte vector.
 #pragma once
 
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"

@@ -177,19 +177,19 @@ class TrueTypeFont : public ::testing::Test
     {
         m_Font.Release();
     }
-    CFontTestTexture* Atlas()
+    CFakeTexture* Atlas()
     {
-        return static_cast<CFontTestTexture*>(m_Font.GetTexture(0));
+        return static_cast<CFakeTexture*>(m_Font.GetTexture(0));
     }
     std::vector<uint8_t> m_Face;
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 
 TEST_F(TrueTypeFont, AtlasCellsLieInsideTheAtlasAndNeverOverlap)
 {
     ASSERT_EQ(m_Font.MakeTTFFromAddress(u"DejaVuSans.ttf", m_Face.data(), uint32_t(m_Face.size()), 30, 3), eOK);
-    CFontTestTexture* atlas = Atlas();
+    CFakeTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->GetWidth(), 1024);
     EXPECT_EQ(atlas->GetBitsPerPixel(), 8);
@@ -250,7 +250,7 @@ TEST_F(TrueTypeFont, CharSize255BuildStaysInsideTheAtlas)
     // The largest cells: glyphs reach past their cells (the sanitizers watch the writes; the clipping itself
     // is checked on hand-placed glyphs above).
     ASSERT_EQ(m_Font.MakeTTFFromAddress(u"DejaVuSans.ttf", m_Face.data(), uint32_t(m_Face.size()), 255, 3), eOK);
-    CFontTestTexture* atlas = Atlas();
+    CFakeTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->m_Pixels.size(), size_t(1024) * atlas->GetHeight());
     EXPECT_EQ(m_Font.GetGlyphInfo(0)->m_nCharSize, 255);
@@ -279,7 +279,7 @@ TEST_F(TrueTypeFont, FailedAtlasTextureKeepsTheNewTableAndDropsTheTexture)
 
 TEST_F(TrueTypeFont, GlyphFilesReadBackAsTheFontThatMadeThem)
 {
-    CFontTempFolder folder;
+    CTempFolder folder;
     folder.Write("Face.ttf", m_Face);
     const std::u16string ttf = folder.Engine("Face.ttf");
     CVesperFont tool(&m_World.m_Infos, m_World.m_pEngine);
