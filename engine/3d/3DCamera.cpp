@@ -21,6 +21,17 @@ C3DCamera::C3DCamera(SSharedInfos* sharedInfos) : m_pSharedInfos(sharedInfos)
 {
 }
 
+void C3DCamera::SwapSizeFor(uint32_t orientation, uint16_t& width, uint16_t& height)
+{
+    // Quarter turns exchange the size once; the upright orientations give it back; other codes leave it.
+    const bool upright = orientation == ORIENTATION_NORMAL || orientation == ORIENTATION_UPSIDE_DOWN;
+    if ((upright && m_bSizeSwapped) || (IsQuarterTurn(orientation) && !m_bSizeSwapped))
+    {
+        std::swap(width, height);
+        m_bSizeSwapped = !m_bSizeSwapped;
+    }
+}
+
 RESULT C3DCamera::Init()
 {
     return eOK;
@@ -94,22 +105,7 @@ RESULT C3DCamera::SetOrientation(uint32_t orientation)
 {
     SSharedInfos* si = m_pSharedInfos;
     m_dwOrientation = orientation;
-    if (orientation == ORIENTATION_NORMAL || orientation == ORIENTATION_UPSIDE_DOWN)
-    {
-        if (m_bSizeSwapped)
-        {
-            std::swap(si->m_wVirtualWidth, si->m_wVirtualHeight);
-            m_bSizeSwapped = 0;
-        }
-    }
-    else if (IsQuarterTurn(orientation))
-    {
-        if (!m_bSizeSwapped)
-        {
-            std::swap(si->m_wVirtualWidth, si->m_wVirtualHeight);
-            m_bSizeSwapped = 1;
-        }
-    }
+    SwapSizeFor(orientation, si->m_wVirtualWidth, si->m_wVirtualHeight);
     SetupProjection();
     return SetViewport(0, 0, si->m_wVirtualWidth, si->m_wVirtualHeight);
 }
@@ -135,22 +131,7 @@ float C3DCamera::SetRotation(uint32_t orientation)
     default:
         break;
     }
-    if (orientation == ORIENTATION_NORMAL || orientation == ORIENTATION_UPSIDE_DOWN)
-    {
-        if (m_bSizeSwapped)
-        {
-            std::swap(si->m_wRealWidth, si->m_wRealHeight);
-            m_bSizeSwapped = 0;
-        }
-    }
-    else if (IsQuarterTurn(orientation))
-    {
-        if (!m_bSizeSwapped)
-        {
-            std::swap(si->m_wRealWidth, si->m_wRealHeight);
-            m_bSizeSwapped = 1;
-        }
-    }
+    SwapSizeFor(orientation, si->m_wRealWidth, si->m_wRealHeight);
     SetupProjection();
     return m_fAngle;
 }

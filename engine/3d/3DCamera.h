@@ -70,8 +70,11 @@ class C3DCamera : public CEngineObject
     }
 
   protected:
+    // Exchanges width and height when the orientation turns the picture by a quarter from the stored state.
+    void SwapSizeFor(uint32_t orientation, uint16_t& width, uint16_t& height);
+
     SSharedInfos* m_pSharedInfos;
     uint32_t m_dwOrientation = ORIENTATION_NORMAL;
-    float m_fAngle = 0.0f;       // radians about z, applied to both projections
-    uint8_t m_bSizeSwapped = 0;  // width and height are exchanged for a quarter turn
+    float m_fAngle = 0.0f;      // radians about z, applied to both projections
+    uint8_t m_bSizeSwapped = 0; // width and height are exchanged for a quarter turn
 };

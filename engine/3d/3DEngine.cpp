@@ -36,6 +36,34 @@ uintptr_t ShaderValue(CEngineObject* item)
     return reinterpret_cast<uintptr_t>(item);
 }
 
+// Empties a list: take the first node, unlink it, then release and delete its resource, so a release that
+// deletes a sibling (or adds to the list) cannot break the walk. When something is listed afterwards the
+// list's leak line is passed on, with the enable flag off as for every leak line.
+template <class T, class F> void Drain(CList& list, const char16_t* log, const char16_t* leakLine, F release)
+{
+    for (uintptr_t v; (v = list.GetFirst()) != 0;)
+    {
+        list.RemoveCurrent();
+        T* item = Pointer<T>(v);
+        release(item);
+        delete item;
+    }
+    if (list.GetFirst())
+        LogMessage(log, 0, leakLine);
+}
+
+// Drops one reference on a listed resource; the last one releases and deletes it. eOK while users remain
+// or when it is not listed.
+template <class T> RESULT DropReference(CRefList& list, uintptr_t value, T* item)
+{
+    // 0 means the node went with its last reference.
+    if (list.ReleaseByValue(value, false) != eOK)
+        return eOK;
+    RESULT result = item->Release();
+    delete item;
+    return result;
+}
+
 // Which kind bytes DeleteContainer deletes: kind 0, or bit 0 or bit 1 of the kind byte.
 bool IsDeletableKind(uint32_t kind)
 {
@@ -65,75 +93,30 @@ RESULT C3DEngine::Load(HWND)
 RESULT C3DEngine::Unload()
 {
     const char16_t* log = m_pSharedInfos->m_szLogPath;
-    // Each drain takes the first node, unlinks it, then releases and deletes its resource, so a release
-    // that deletes a sibling (or adds to the list) cannot break the walk.
-    for (uintptr_t v; (v = m_plistObjects.GetFirst()) != 0;)
-    {
-        m_plistObjects.RemoveCurrent();
-        C3DObject* object = Pointer<C3DObject>(v);
-        object->Release();
-        delete object;
-    }
-    if (m_plistObjects.GetFirst())
-        LogMessage(log, 0, u"# C3DEngine::m_plistObjects detected memory leaks !\n");
-
-    for (uintptr_t v; (v = m_plistObjectsIndex.GetFirst()) != 0;)
-    {
-        m_plistObjectsIndex.RemoveCurrent();
-        C3DObjectIndex* index = Pointer<C3DObjectIndex>(v);
-        index->Release();
-        delete index;
-    }
-    if (m_plistObjectsIndex.GetFirst())
-        LogMessage(log, 0, u"# C3DEngine::m_plistObjectsIndex detected memory leaks !\n");
-
-    for (uintptr_t v; (v = m_plistTextures.GetFirst()) != 0;)
-    {
-        m_plistTextures.RemoveCurrent();
-        C3DTexture* texture = Pointer<C3DTexture>(v);
-        texture->Release();
-        delete texture;
-    }
-    if (m_plistTextures.GetFirst())
-        LogMessage(log, 0, u"# C3DEngine::m_plistTextures detected memory leaks !\n");
-
+    Drain<C3DObject>(m_plistObjects, log, u"# C3DEngine::m_plistObjects detected memory leaks !\n",
+                     [](C3DObject* o) { o->Release(); });
+    Drain<C3DObjectIndex>(m_plistObjectsIndex, log, u"# C3DEngine::m_plistObjectsIndex detected memory leaks !\n",
+                          [](C3DObjectIndex* i) { i->Release(); });
+    Drain<C3DTexture>(m_plistTextures, log, u"# C3DEngine::m_plistTextures detected memory leaks !\n",
+                      [](C3DTexture* t) { t->Release(); });
     // Shaders and stencil shadows share the list; their nodes hold CEngineObject pointers.
-    for (uintptr_t v; (v = m_plistShaders.GetFirst()) != 0;)
-    {
-        m_plistShaders.RemoveCurrent();
-        CEngineObject* item = Pointer<CEngineObject>(v);
-        if (auto* shader = dynamic_cast<C3DShader*>(item))
-            shader->Release();
-        else if (auto* shadow = dynamic_cast<C3DStencilShadow*>(item))
-            shadow->Release();
-        delete item;
-    }
-    if (m_plistShaders.GetFirst())
-        LogMessage(log, 0, u"# C3DEngine::m_plistShaders detected memory leaks !\n");
-
-    for (uintptr_t v; (v = m_listStencilShadow.GetFirst()) != 0;)
-    {
-        m_listStencilShadow.RemoveCurrent();
-        C3DStencilShadow* shadow = Pointer<C3DStencilShadow>(v);
-        shadow->Release();
-        delete shadow;
-    }
-    if (m_listStencilShadow.GetFirst())
-        LogMessage(log, 0, u"# C3DEngine::m_listStencilShadow detected memory leaks !\n");
-
-    // Every container is listed, children included, so each is deleted on its own here.
-    for (uintptr_t v; (v = m_listContainer.GetFirst()) != 0;)
-    {
-        m_listContainer.RemoveCurrent();
-        delete Pointer<C3DContainer>(v);
-    }
-    if (m_listContainer.GetFirst())
-        LogMessage(log, 0, u"# C3DEngine::m_listContainer detected memory leaks !\n");
+    Drain<CEngineObject>(m_plistShaders, log, u"# C3DEngine::m_plistShaders detected memory leaks !\n",
+                         [](CEngineObject* item) {
+                             if (auto* shader = dynamic_cast<C3DShader*>(item))
+                                 shader->Release();
+                             else if (auto* shadow = dynamic_cast<C3DStencilShadow*>(item))
+                                 shadow->Release();
+                         });
+    Drain<C3DStencilShadow>(m_listStencilShadow, log, u"# C3DEngine::m_listStencilShadow detected memory leaks !\n",
+                            [](C3DStencilShadow* s) { s->Release(); });
+    // Every container is listed, children included, so each is deleted on its own (no release step).
+    Drain<C3DContainer>(m_listContainer, log, u"# C3DEngine::m_listContainer detected memory leaks !\n",
+                        [](C3DContainer*) {});
     return eOK;
 }
 
-RESULT C3DEngine::SetDisplayMode(HWND window, uint16_t width, uint16_t height, uint8_t fullscreen,
-                                 uint8_t colorDepth, uint8_t restore)
+RESULT C3DEngine::SetDisplayMode(HWND window, uint16_t width, uint16_t height, uint8_t fullscreen, uint8_t colorDepth,
+                                 uint8_t restore)
 {
     SSharedInfos* si = m_pSharedInfos;
     si->m_wVirtualWidth = width;
@@ -312,12 +295,7 @@ RESULT C3DEngine::DeleteTexture(C3DTexture* texture)
 {
     if (!texture)
         return eFAILED;
-    // 0 means the node went with its last reference; otherwise users remain or it was never listed.
-    if (m_plistTextures.ReleaseByValue(Value(texture), false) != eOK)
-        return eOK;
-    RESULT result = texture->Release();
-    delete texture;
-    return result;
+    return DropReference(m_plistTextures, Value(texture), texture);
 }
 
 C3DShader* C3DEngine::CreateShader(uint32_t flags, uint32_t)
@@ -338,11 +316,7 @@ RESULT C3DEngine::DeleteShader(C3DShader* shader)
 {
     if (!shader)
         return eFAILED;
-    if (m_plistShaders.ReleaseByValue(ShaderValue(shader), false) != eOK)
-        return eOK;
-    RESULT result = shader->Release();
-    delete shader;
-    return result;
+    return DropReference(m_plistShaders, ShaderValue(shader), shader);
 }
 
 C3DStencilShadow* C3DEngine::CreateStencilShadow(uint32_t itemCount, uint32_t shadowColor)
@@ -363,58 +337,38 @@ RESULT C3DEngine::DeleteStencilShadow(C3DStencilShadow* shadow)
 {
     if (!shadow)
         return eFAILED;
-    if (m_plistShaders.ReleaseByValue(ShaderValue(shadow), false) != eOK)
-        return eOK;
-    RESULT result = shadow->Release();
-    delete shadow;
-    return result;
+    return DropReference(m_plistShaders, ShaderValue(shadow), shadow);
 }
 
 namespace
 {
-uint32_t ContainerFlags(uint32_t id, uint32_t kind)
+// The three creators: the class, its flags word (the id's low 24 bits and the kind byte) and the boundary.
+template <class T> T* NewContainer(SSharedInfos* infos, CList& list, uint32_t id, uint32_t kind, uint8_t boundary)
 {
-    return (id & CONTAINER_ID_MASK) | kind;
+    T* container = new (std::nothrow) T(infos, (id & CONTAINER_ID_MASK) | kind, boundary);
+    if (!container || Failed(list.AddTail(Value(container))))
+    {
+        delete container;
+        infos->m_LastResult = eOUT_OF_MEMORY;
+        return nullptr;
+    }
+    return container;
 }
 } // namespace
 
 C3DContainer* C3DEngine::CreateContainer(uint32_t id, uint8_t boundary)
 {
-    auto* container =
-        new (std::nothrow) C3DContainer(m_pSharedInfos, ContainerFlags(id, CONTAINER_KIND_BASE), boundary);
-    if (!container || Failed(m_listContainer.AddTail(Value(container))))
-    {
-        delete container;
-        m_pSharedInfos->m_LastResult = eOUT_OF_MEMORY;
-        return nullptr;
-    }
-    return container;
+    return NewContainer<C3DContainer>(m_pSharedInfos, m_listContainer, id, CONTAINER_KIND_BASE, boundary);
 }
 
 C3DObjectContainer* C3DEngine::CreateObjectContainer(uint32_t id, uint8_t boundary)
 {
-    auto* container =
-        new (std::nothrow) C3DObjectContainer(m_pSharedInfos, ContainerFlags(id, CONTAINER_KIND_OBJECT), boundary);
-    if (!container || Failed(m_listContainer.AddTail(Value(container))))
-    {
-        delete container;
-        m_pSharedInfos->m_LastResult = eOUT_OF_MEMORY;
-        return nullptr;
-    }
-    return container;
+    return NewContainer<C3DObjectContainer>(m_pSharedInfos, m_listContainer, id, CONTAINER_KIND_OBJECT, boundary);
 }
 
 C3DCallbackContainer* C3DEngine::CreateCallbackContainer(uint32_t id, uint8_t boundary)
 {
-    auto* container = new (std::nothrow)
-        C3DCallbackContainer(m_pSharedInfos, ContainerFlags(id, CONTAINER_KIND_CALLBACK), boundary);
-    if (!container || Failed(m_listContainer.AddTail(Value(container))))
-    {
-        delete container;
-        m_pSharedInfos->m_LastResult = eOUT_OF_MEMORY;
-        return nullptr;
-    }
-    return container;
+    return NewContainer<C3DCallbackContainer>(m_pSharedInfos, m_listContainer, id, CONTAINER_KIND_CALLBACK, boundary);
 }
 
 RESULT C3DEngine::DeleteContainerTree(C3DContainer* container)

@@ -36,10 +36,10 @@ class C3DCallbackContainer;
 enum ECreateObjectFlags : uint32_t
 {
     OBJECT_SHARED = 0x1,
-    OBJECT_FORMAT_1 = 0x2,   // position, normal, diffuse, specular, one coordinate set
-    OBJECT_FORMAT_2 = 0x4,   // as format 1 with a second coordinate set
-    OBJECT_FORMAT_3 = 0x8,   // position, diffuse; also a point object
-    OBJECT_FORMAT_4 = 0x10,  // position, diffuse, one coordinate set; drawn through the screen projection
+    OBJECT_FORMAT_1 = 0x2,  // position, normal, diffuse, specular, one coordinate set
+    OBJECT_FORMAT_2 = 0x4,  // as format 1 with a second coordinate set
+    OBJECT_FORMAT_3 = 0x8,  // position, diffuse; also a point object
+    OBJECT_FORMAT_4 = 0x10, // position, diffuse, one coordinate set; drawn through the screen projection
     OBJECT_FORMAT_MASK = 0x1E,
 };
 
@@ -172,10 +172,10 @@ class C3DEngine : public CEngineObject
     SSharedInfos* m_pSharedInfos;
     C3DCamera* m_pCamera = nullptr; // made by the renderer's Load; a renderer that deletes it clears this
 
-    CRefList m_plistObjects;      // every C3DObject; data word = the shared flag; one reference
-    CList m_plistObjectsIndex;    // every C3DObjectIndex
-    CRefList m_plistTextures;     // every C3DTexture; data word = the shared flag; count = its users
-    CRefList m_plistShaders;      // every C3DShader (data word = shared flag) and C3DStencilShadow (0)
-    CList m_listStencilShadow;    // emptied at unload; nothing adds to it
-    CList m_listContainer;        // every container, children included
+    CRefList m_plistObjects;   // every C3DObject; data word = the shared flag; one reference
+    CList m_plistObjectsIndex; // every C3DObjectIndex
+    CRefList m_plistTextures;  // every C3DTexture; data word = the shared flag; count = its users
+    CRefList m_plistShaders;   // every C3DShader (data word = shared flag) and C3DStencilShadow (0)
+    CList m_listStencilShadow; // emptied at unload; nothing adds to it
+    CList m_listContainer;     // every container, children included
 };

@@ -25,11 +25,8 @@ constexpr float kBoxStartMax = 1.1754944e-38f;
 
 void SetDefaultMaterial(SMaterial& m)
 {
-    const SMaterial def = {{1.0f, 1.0f, 1.0f, 0.0f},
-                           {1.0f, 1.0f, 1.0f, 1.0f},
-                           {0.0f, 0.0f, 0.0f, 1.0f},
-                           {0.0f, 0.0f, 0.0f, 1.0f},
-                           20.0f};
+    const SMaterial def = {
+        {1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 20.0f};
     m = def;
 }
 
@@ -327,8 +324,8 @@ RESULT C3DObject::GetGroup(uint32_t group, SPrimitiveGroup* out)
 }
 
 void C3DObject::GetGroupFields(uint32_t group, int32_t* baseVertex, int32_t* vertexCount, int32_t* startIndex,
-                               int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType,
-                               int32_t* cullMode, int32_t* drawId)
+                               int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType, int32_t* cullMode,
+                               int32_t* drawId)
 {
     if (m_pIndexInUse)
         m_pIndexInUse->GetGroupFields(group, baseVertex, vertexCount, startIndex, indexCount, primitiveCount,
@@ -380,15 +377,9 @@ void C3DObject::SetPointSize(float ratio)
 
 RESULT C3DObject::SetName(const char16_t* name)
 {
-    char16_t* copy = nullptr;
-    if (name)
-    {
-        const size_t length = WStrLen(name);
-        copy = new (std::nothrow) char16_t[length + 1];
-        if (!copy)
-            return eOUT_OF_MEMORY;
-        WStrCopy(copy, length + 1, name);
-    }
+    char16_t* copy = CopyName(name);
+    if (name && !copy)
+        return eOUT_OF_MEMORY;
     delete[] m_pszName;
     m_pszName = copy;
     return eOK;
@@ -440,8 +431,8 @@ RESULT C3DObject::LoadModel(ERawSource source, const void* data, uint32_t size, 
 
 RESULT C3DObject::MakeFromAddress(const void* data, uint32_t size, const char16_t* name)
 {
-    return LoadModel(ERawSource::Address, data, size, nullptr, nullptr, name, m_pSharedInfos->pfGetResStatic,
-                     nullptr, nullptr);
+    return LoadModel(ERawSource::Address, data, size, nullptr, nullptr, name, m_pSharedInfos->pfGetResStatic, nullptr,
+                     nullptr);
 }
 
 RESULT C3DObject::MakeFromAddressEx(const void* data, uint32_t size, const char16_t* name,
@@ -469,8 +460,7 @@ RESULT C3DObject::LoadFromFile(const char16_t* path, const char16_t* texturePref
 RESULT C3DObject::LoadFromFileEx(const char16_t* path, const char16_t* texturePrefix, PFN_GET_RES_STATIC memoryLookup,
                                  PFN_GET_RES_PACKER packerLookup)
 {
-    return LoadModel(ERawSource::File, nullptr, 0, nullptr, path, nullptr, memoryLookup, packerLookup,
-                     texturePrefix);
+    return LoadModel(ERawSource::File, nullptr, 0, nullptr, path, nullptr, memoryLookup, packerLookup, texturePrefix);
 }
 
 RESULT C3DObject::SaveToFile(const char16_t* path, uint32_t flags)
@@ -524,9 +514,12 @@ RESULT C3DObject::LoadFromRaw(C3DObjectRaw* raw, PFN_GET_RES_STATIC memoryLookup
             cull = CULL_CCW;
         else if (m_dwRenderFlags & RENDER_CULL_CW)
             cull = CULL_CW;
+        // The model readers refuse groups outside the arrays; models built here stay inside them.
         assert(g.m_nDrawId >= 0 && uint32_t(g.m_nDrawId) < model->m_dwGroupCount);
-        SetPrimitiveGroup(i, g.m_nBaseVertex, g.m_nVertexCount, g.m_nStartIndex, g.m_nIndexCount,
-                          g.m_nPrimitiveCount, g.m_nPrimitiveType, cull, g.m_nDrawId);
+        assert(g.m_nBaseVertex >= 0 && int64_t(g.m_nBaseVertex) + g.m_nVertexCount <= model->m_dwVertexCount);
+        assert(g.m_nStartIndex >= 0 && int64_t(g.m_nStartIndex) + g.m_nIndexCount <= model->m_dwIndexCount);
+        SetPrimitiveGroup(i, g.m_nBaseVertex, g.m_nVertexCount, g.m_nStartIndex, g.m_nIndexCount, g.m_nPrimitiveCount,
+                          g.m_nPrimitiveType, cull, g.m_nDrawId);
         m_pMaterials[i] = model->m_pMaterials[i];
 
         if (!model->m_pTextureNames[i][0] || !texturesWanted)

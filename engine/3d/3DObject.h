@@ -155,8 +155,8 @@ class C3DObject : public C3DTransform
     virtual RESULT GetGroup(uint32_t group, SPrimitiveGroup* out);
     // Copies record group's fields into the outputs that are not null.
     virtual void GetGroupFields(uint32_t group, int32_t* baseVertex, int32_t* vertexCount, int32_t* startIndex,
-                                int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType,
-                                int32_t* cullMode, int32_t* drawId);
+                                int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType, int32_t* cullMode,
+                                int32_t* drawId);
     // Ends writes, computes requested normals and, when rerecord is set, re-records the states.
     virtual RESULT Unlock(uint8_t rerecord) = 0;
     // SetGroupPrimitiveType for every group; returns the group count.
@@ -177,8 +177,8 @@ class C3DObject : public C3DTransform
     // (-1 all). A null address, zero size or empty path clears the stage.
     virtual RESULT MakeTextureFromAddress(uint32_t kindFlags, uint32_t textureFlags, const void* data, uint32_t size,
                                           uint32_t stage, const char16_t* name) = 0;
-    virtual RESULT MakeOneTextureFromAddress(uint32_t kindFlags, uint32_t textureFlags, const void* data,
-                                             uint32_t size, int32_t group, uint32_t stage, const char16_t* name) = 0;
+    virtual RESULT MakeOneTextureFromAddress(uint32_t kindFlags, uint32_t textureFlags, const void* data, uint32_t size,
+                                             int32_t group, uint32_t stage, const char16_t* name) = 0;
     virtual RESULT LoadTextureFromPacker(uint32_t kindFlags, uint32_t textureFlags, SPackerFile* entry,
                                          uint32_t stage) = 0;
     virtual RESULT LoadOneTextureFromPacker(uint32_t kindFlags, uint32_t textureFlags, SPackerFile* entry,

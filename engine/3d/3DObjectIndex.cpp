@@ -1,6 +1,5 @@
 #include "engine/3d/3DObjectIndex.h"
 
-#include <cassert>
 #include <new>
 
 C3DObjectIndex::C3DObjectIndex(SSharedInfos* sharedInfos) : m_pSharedInfos(sharedInfos)
@@ -72,7 +71,7 @@ RESULT C3DObjectIndex::Unlock()
 
 SPrimitiveGroup* C3DObjectIndex::GetGroup(uint32_t g)
 {
-    assert(g < m_dwGroupCount && "group number out of range");
+    // Group numbers may come from level data; one outside the table names no record.
     return g < m_dwGroupCount ? &m_pGroups[g] : nullptr;
 }
 

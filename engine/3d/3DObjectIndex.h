@@ -40,10 +40,10 @@ enum EIndexType : uint32_t
 // group g uses the fields of record g's draw id.
 struct SPrimitiveGroup
 {
-    int32_t m_nDrawId;         // the record whose fields are used when this group is drawn
-    int32_t m_nBaseVertex;     // added to every index of the group
-    int32_t m_nVertexCount;    // vertices the group's indices span
-    int32_t m_nStartIndex;     // position of the group's first index
+    int32_t m_nDrawId;      // the record whose fields are used when this group is drawn
+    int32_t m_nBaseVertex;  // added to every index of the group
+    int32_t m_nVertexCount; // vertices the group's indices span
+    int32_t m_nStartIndex;  // position of the group's first index
     int32_t m_nIndexCount;
     int32_t m_nPrimitiveCount; // primitives drawn
     int32_t m_nPrimitiveType;  // EPrimitiveType
@@ -82,17 +82,16 @@ class C3DObjectIndex : public CEngineObject
     virtual SPrimitiveGroup* GetGroup(uint32_t g);
     // Copies record g's fields into every output that is not null.
     virtual void GetGroupFields(uint32_t g, int32_t* baseVertex, int32_t* vertexCount, int32_t* startIndex,
-                                int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType,
-                                int32_t* cullMode, int32_t* drawId);
+                                int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType, int32_t* cullMode,
+                                int32_t* drawId);
     // Re-creates device storage after a device reset; eOK in the base.
     virtual RESULT RestoreDeviceObjects();
     // Frees device storage before a device reset; eOK in the base.
     virtual RESULT ReleaseDeviceObjects();
 
     // Writes record g; a draw id of -1 stores g itself.
-    void SetPrimitiveGroup(uint32_t g, int32_t baseVertex, int32_t vertexCount, int32_t startIndex,
-                           int32_t indexCount, int32_t primitiveCount, int32_t primitiveType, int32_t cullMode,
-                           int32_t drawId);
+    void SetPrimitiveGroup(uint32_t g, int32_t baseVertex, int32_t vertexCount, int32_t startIndex, int32_t indexCount,
+                           int32_t primitiveCount, int32_t primitiveType, int32_t cullMode, int32_t drawId);
     // Index i = i for every index; returns the index count.
     uint32_t FillIndices();
     // Index first + k = k for k below count (indices local to a group's base vertex); returns first + count.

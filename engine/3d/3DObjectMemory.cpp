@@ -21,11 +21,8 @@ enum EAttribute
 
 // Byte offsets per format (rows 1 to 4), -1 where the format has no such attribute.
 constexpr int8_t kOffsets[5][ATTR_COUNT] = {
-    {-1, -1, -1, -1, -1, -1},
-    {0, 12, 24, 28, 32, -1},
-    {0, 12, 24, 28, 32, 40},
-    {0, -1, 12, -1, -1, -1},
-    {0, -1, 12, -1, 16, -1},
+    {-1, -1, -1, -1, -1, -1}, {0, 12, 24, 28, 32, -1}, {0, 12, 24, 28, 32, 40},
+    {0, -1, 12, -1, -1, -1},  {0, -1, 12, -1, 16, -1},
 };
 } // namespace
 

@@ -32,10 +32,10 @@ class C3DObjectIndexMemory : public C3DObjectIndex
 // One draw the memory mesh was asked for: the group record drawn and what it was drawn with.
 struct SMemoryDraw
 {
-    uint32_t m_dwRecord;      // the group record whose fields were drawn
-    C3DTexture* m_pTexture0;  // the slot-0 texture of that record
+    uint32_t m_dwRecord;     // the group record whose fields were drawn
+    C3DTexture* m_pTexture0; // the slot-0 texture of that record
     uint32_t m_dwColor;
-    const float* m_pMatrix;   // the matrix in use
+    const float* m_pMatrix; // the matrix in use
 };
 
 class C3DObjectMemory : public C3DObjectPrivate

@@ -109,7 +109,6 @@ uint32_t C3DObjectPrivate::SetTexture(C3DTexture* texture, uint32_t stage)
 
 RESULT C3DObjectPrivate::SetGroupTexture(C3DTexture* texture, uint32_t group, uint32_t stage)
 {
-    assert(group < m_dwGroupCount && stage < 2);
     if (!m_pTextures || group >= m_dwGroupCount || stage >= 2)
         return eFAILED;
     C3DTexture*& slot = m_pTextures[2 * group + stage];
@@ -235,8 +234,8 @@ void C3DObjectPrivate::ComputeSmoothNormals()
         if (record->m_nBaseVertex < 0 || record->m_nVertexCount <= 0)
             continue;
         const uint32_t first = uint32_t(record->m_nBaseVertex);
-        const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + uint32_t(record->m_nVertexCount),
-                                                          m_dwVertexCount));
+        const uint32_t last =
+            uint32_t(std::min<uint64_t>(uint64_t(first) + uint32_t(record->m_nVertexCount), m_dwVertexCount));
         uint32_t n = 0;
         for (uint32_t x = first; x < last; ++x)
         {
@@ -300,14 +299,13 @@ RESULT C3DObjectPrivate::MakeTextureFromAddress(uint32_t kindFlags, uint32_t tex
 }
 
 RESULT C3DObjectPrivate::MakeOneTextureFromAddress(uint32_t kindFlags, uint32_t textureFlags, const void* data,
-                                                   uint32_t size, int32_t group, uint32_t stage,
-                                                   const char16_t* name)
+                                                   uint32_t size, int32_t group, uint32_t stage, const char16_t* name)
 {
     C3DTexture* texture = nullptr;
     if (data && size)
     {
-        texture = m_p3DEngine ? m_p3DEngine->MakeTextureFromAddress(kindFlags, textureFlags, data, size, name)
-                              : nullptr;
+        texture =
+            m_p3DEngine ? m_p3DEngine->MakeTextureFromAddress(kindFlags, textureFlags, data, size, name) : nullptr;
         if (!texture)
             return eFAILED;
     }
@@ -501,8 +499,8 @@ RESULT C3DObjectPrivate::MergeEx(C3DObject** objects, uint32_t count, float leng
             src->GetVertex(i, p, nullptr, nullptr, n, nullptr);
             math->Vec3TransformCoord(q, p, src->GetMatrix());
             SetVertex(at, q[0], q[1], q[2], color, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
-            SetVertex(at + 1, q[0] + length * n[0], q[1] + length * n[1], q[2] + length * n[2], color, 0.0f, 0.0f,
-                      0.0f, 0.0f, 0.0f, 0);
+            SetVertex(at + 1, q[0] + length * n[0], q[1] + length * n[1], q[2] + length * n[2], color, 0.0f, 0.0f, 0.0f,
+                      0.0f, 0.0f, 0);
             at += 2;
         }
         src->Unlock(0);

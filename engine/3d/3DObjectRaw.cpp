@@ -157,14 +157,15 @@ RESULT C3DObjectRaw::Reserve(uint32_t vertices, uint32_t indices)
     SObjectRawModel* m = m_pModel;
     if (uint64_t(m->m_dwVertexCount) + vertices > m->m_dwVertexCapacity)
     {
-        uint64_t cap = std::max<uint64_t>({uint64_t(m->m_dwVertexCapacity) * 2, uint64_t(m->m_dwVertexCount) + vertices,
-                                           16});
+        uint64_t cap =
+            std::max<uint64_t>({uint64_t(m->m_dwVertexCapacity) * 2, uint64_t(m->m_dwVertexCount) + vertices, 16});
         cap = std::min<uint64_t>(cap, UINT32_MAX);
         if (cap < uint64_t(m->m_dwVertexCount) + vertices)
             return eOUT_OF_MEMORY;
         const uint32_t n = m->m_dwVertexCount;
-        if (!Grow(m->m_pPositions, uint64_t(n) * 3, cap * 3) || !Grow(m->m_pDiffuse, n, cap) || !Grow(m->m_pSpecular, n, cap) ||
-            !Grow(m->m_pTexCoords, uint64_t(n) * 2, cap * 2) || !Grow(m->m_pNormals, uint64_t(n) * 3, cap * 3))
+        if (!Grow(m->m_pPositions, uint64_t(n) * 3, cap * 3) || !Grow(m->m_pDiffuse, n, cap) ||
+            !Grow(m->m_pSpecular, n, cap) || !Grow(m->m_pTexCoords, uint64_t(n) * 2, cap * 2) ||
+            !Grow(m->m_pNormals, uint64_t(n) * 3, cap * 3))
             return eOUT_OF_MEMORY;
         m->m_dwVertexCapacity = uint32_t(cap);
     }
@@ -173,8 +174,8 @@ RESULT C3DObjectRaw::Reserve(uint32_t vertices, uint32_t indices)
     return eOK;
 }
 
-RESULT C3DObjectRaw::AddVertex(uint32_t group, float x, float y, float z, uint32_t diffuse, float u, float v,
-                               float nx, float ny, float nz, uint32_t specular)
+RESULT C3DObjectRaw::AddVertex(uint32_t group, float x, float y, float z, uint32_t diffuse, float u, float v, float nx,
+                               float ny, float nz, uint32_t specular)
 {
     assert(m_pModel && group < m_pModel->m_dwGroupCount);
     if (!m_pModel || group >= m_pModel->m_dwGroupCount)
@@ -252,8 +253,8 @@ RESULT C3DObjectRaw::Finish()
     }
     if (m->m_dwIndexCapacity != m->m_dwIndexCount)
     {
-        if (m->m_dwIndexCount && !Grow(m->m_pIndices, std::min(m->m_dwIndexCapacity, m->m_dwIndexCount),
-                                       m->m_dwIndexCount))
+        if (m->m_dwIndexCount &&
+            !Grow(m->m_pIndices, std::min(m->m_dwIndexCapacity, m->m_dwIndexCount), m->m_dwIndexCount))
         {
             m_pSharedInfos->m_LastResult = eOUT_OF_MEMORY;
             return eOUT_OF_MEMORY;

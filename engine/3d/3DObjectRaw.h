@@ -20,23 +20,23 @@ using SRawName = char[kRawNameBytes];
 // The model record. Every array is owned by the record and zeroed when made.
 struct SObjectRawModel
 {
-    uint32_t m_dwIndexCount;   // N
-    uint32_t m_dwVertexCount;  // V
-    uint32_t m_dwGroupCount;   // G
-    float m_matTransform[16];  // identity after Create; carried, not used by the readers or writers
-    uint32_t m_dwIndexType;    // 0 after Create; 1 or 2 when read from a version 16 file or taken from a mesh
-    uint32_t* m_pIndices;      // N
-    float* m_pPositions;       // V x 3
-    uint32_t* m_pDiffuse;      // V, ARGB
-    uint32_t* m_pSpecular;     // V, ARGB
-    float* m_pTexCoords;       // V x 2 (u, v)
-    float* m_pNormals;         // V x 3
-    SPrimitiveGroup* m_pGroups;// G
-    SMaterial* m_pMaterials;   // G, defaults after Create
-    SRawName* m_pGroupNames;   // G
-    SRawName* m_pTextureNames; // G, empty = no texture
-    uint32_t* m_pKindFlags;    // G, the texture loaders' two words
-    uint32_t* m_pTextureFlags; // G
+    uint32_t m_dwIndexCount;    // N
+    uint32_t m_dwVertexCount;   // V
+    uint32_t m_dwGroupCount;    // G
+    float m_matTransform[16];   // identity after Create; carried, not used by the readers or writers
+    uint32_t m_dwIndexType;     // 0 after Create; 1 or 2 when read from a version 16 file or taken from a mesh
+    uint32_t* m_pIndices;       // N
+    float* m_pPositions;        // V x 3
+    uint32_t* m_pDiffuse;       // V, ARGB
+    uint32_t* m_pSpecular;      // V, ARGB
+    float* m_pTexCoords;        // V x 2 (u, v)
+    float* m_pNormals;          // V x 3
+    SPrimitiveGroup* m_pGroups; // G
+    SMaterial* m_pMaterials;    // G, defaults after Create
+    SRawName* m_pGroupNames;    // G
+    SRawName* m_pTextureNames;  // G, empty = no texture
+    uint32_t* m_pKindFlags;     // G, the texture loaders' two words
+    uint32_t* m_pTextureFlags;  // G
     // Room the building operations have made (entries), so appending one vertex is not a copy each time.
     uint32_t m_dwVertexCapacity;
     uint32_t m_dwIndexCapacity;

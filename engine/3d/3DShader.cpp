@@ -2,6 +2,7 @@
 
 #include "engine/3d/ResourceName.h"
 #include "engine/core/PackerFile.h"
+#include "engine/core/ResourceLoading.h"
 #include "engine/core/Text.h"
 
 #include <new>
@@ -47,20 +48,13 @@ void C3DShader::Unapply()
 RESULT C3DShader::SetName(const char16_t* name)
 {
     delete[] m_pszName;
-    m_pszName = nullptr;
-    if (!name)
-        return eOK;
-    const size_t length = WStrLen(name);
-    m_pszName = new (std::nothrow) char16_t[length + 1];
-    if (!m_pszName)
-        return eOUT_OF_MEMORY;
-    WStrCopy(m_pszName, length + 1, name);
-    return eOK;
+    m_pszName = CopyName(name);
+    return name && !m_pszName ? eOUT_OF_MEMORY : eOK;
 }
 
 RESULT C3DShader::MakeFromAddress(const void*, uint32_t, const char16_t* name)
 {
-    return SetName(FileNamePart(name));
+    return SetName(GetFileNamePart(name));
 }
 
 RESULT C3DShader::LoadFromPacker(SPackerFile* entry)

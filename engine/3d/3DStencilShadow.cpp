@@ -24,8 +24,8 @@ struct SEdge
 class CEdgeList
 {
   public:
-    explicit CEdgeList(uint32_t capacity) : m_pEdges(new (std::nothrow) SEdge[capacity ? capacity : 1]),
-                                            m_dwCapacity(capacity)
+    explicit CEdgeList(uint32_t capacity)
+        : m_pEdges(new (std::nothrow) SEdge[capacity ? capacity : 1]), m_dwCapacity(capacity)
     {
     }
     ~CEdgeList()
@@ -134,8 +134,7 @@ RESULT C3DStencilShadow::Release()
     return eOK;
 }
 
-RESULT C3DStencilShadow::SetItem(uint32_t i, C3DObject* object, float* matrix, const float* boxMin,
-                                 const float* boxMax)
+RESULT C3DStencilShadow::SetItem(uint32_t i, C3DObject* object, float* matrix, const float* boxMin, const float* boxMax)
 {
     if (i >= m_dwItemCount)
         return eFAILED;

@@ -13,14 +13,14 @@ class C3DObject;
 
 struct SShadowItem
 {
-    C3DObject* m_pObject;     // the mesh casting the shadow; null = free item
-    float* m_pMatrix;         // the mesh's world matrix used while building
-    float m_vBoxMin[3];       // every volume point is clamped into the box
+    C3DObject* m_pObject; // the mesh casting the shadow; null = free item
+    float* m_pMatrix;     // the mesh's world matrix used while building
+    float m_vBoxMin[3];   // every volume point is clamped into the box
     float m_vBoxMax[3];
-    float* m_pSideVertices;   // triangles of the volume's sides, 3 floats per position
-    uint32_t m_dwCapacity;    // positions each array holds: the mesh's vertex count x 200
-    uint32_t m_dwSideCount;   // positions written
-    float* m_pCapVertices;    // triangles of the two caps
+    float* m_pSideVertices; // triangles of the volume's sides, 3 floats per position
+    uint32_t m_dwCapacity;  // positions each array holds: the mesh's vertex count x 200
+    uint32_t m_dwSideCount; // positions written
+    float* m_pCapVertices;  // triangles of the two caps
     uint32_t m_dwCapCount;
 };
 
@@ -64,8 +64,8 @@ class C3DStencilShadow : public CEngineObject
 
     SSharedInfos* m_pSharedInfos;
     uint32_t m_dwShadowColor = 0;
-    float m_matWorld[16];             // the world transform the volumes are drawn with: identity
-    uint8_t m_bShowConstruct = 0;     // STENCIL_SHADOW SHOW_CONSTRUCT: also draw the volumes in wireframe
+    float m_matWorld[16];         // the world transform the volumes are drawn with: identity
+    uint8_t m_bShowConstruct = 0; // STENCIL_SHADOW SHOW_CONSTRUCT: also draw the volumes in wireframe
     SShadowItem* m_pItems = nullptr;
     uint32_t m_dwItemCount = 0;
 };

@@ -67,12 +67,9 @@ RESULT C3DTexture::KeepName(const char16_t* name)
 {
     if (!name)
         return eOK;
-    const char16_t* kept = ResourceName(m_pSharedInfos, name);
-    const size_t length = WStrLen(kept);
-    char16_t* copy = new (std::nothrow) char16_t[length + 1];
+    char16_t* copy = CopyName(ResourceName(m_pSharedInfos, name));
     if (!copy)
         return eOUT_OF_MEMORY;
-    WStrCopy(copy, length + 1, kept);
     delete[] m_pszName;
     m_pszName = copy;
     return eOK;
@@ -84,8 +81,8 @@ RESULT C3DTexture::CreateFromDecoder(C3DTextureRaw* raw, RESULT decoded, const c
     if (Succeeded(decoded))
     {
         if (Succeeded(Release()))
-            result = CreateFromPixels(raw->GetWidth(), raw->GetHeight(), raw->GetBitsPerPixel(), raw->GetPixels(),
-                                      name);
+            result =
+                CreateFromPixels(raw->GetWidth(), raw->GetHeight(), raw->GetBitsPerPixel(), raw->GetPixels(), name);
     }
     // The device texture holds its own copy of the pixels.
     raw->Free();

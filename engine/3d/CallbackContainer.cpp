@@ -1,4 +1,5 @@
 #include "engine/3d/CallbackContainer.h"
+#include "engine/3d/ResourceName.h"
 
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
@@ -61,11 +62,9 @@ RESULT C3DCallbackContainer::SetText(const char16_t* text)
     FreeText();
     if (!text)
         return eOK;
-    const size_t length = WStrLen(text);
-    char16_t* copy = new (std::nothrow) char16_t[length + 1];
+    char16_t* copy = CopyName(text);
     if (!copy)
         return eOUT_OF_MEMORY;
-    WStrCopy(copy, length + 1, text);
     m_pszText = copy;
     m_bOwnsText = 1;
     return eOK;

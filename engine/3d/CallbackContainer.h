@@ -5,8 +5,8 @@
 #include "engine/3d/Container.h"
 
 // position: 3 floats; scale: x and y (world scale x the container's scale); the result is ignored.
-using PFN_CONTAINER_CALLBACK = RESULT (*)(const float* position, uint32_t color, const float* scale,
-                                          uint16_t textFlags, const char16_t* text, uintptr_t userData);
+using PFN_CONTAINER_CALLBACK = RESULT (*)(const float* position, uint32_t color, const float* scale, uint16_t textFlags,
+                                          const char16_t* text, uintptr_t userData);
 
 class C3DCallbackContainer : public C3DContainer
 {

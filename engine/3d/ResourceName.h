@@ -9,5 +9,5 @@ struct SSharedInfos;
 // A pointer into path (never past its terminator); null for a null path.
 const char16_t* ResourceName(const SSharedInfos* sharedInfos, const char16_t* path);
 
-// The part of a path after its last "\" or, when there is none, its last "/".
-const char16_t* FileNamePart(const char16_t* path);
+// An owned copy of a name (delete[] it), null for a null name or when no memory is left.
+char16_t* CopyName(const char16_t* name);

@@ -12,12 +12,27 @@
 // scrambled with another key cannot be read; tools/pak uses this same constant.
 constexpr uint32_t kPackerNameKey = 0x4D6C7947u;
 
-// Opens the packer file "rb" into packer (file, base offset, path) and indexes its names.
-// eFAILED when the file does not open; a truncated packer opens with the entries before the damage.
+// Stored names are shorter than this; an entry with a longer name ends the packer, as a truncated header does.
+constexpr uint32_t kPackerMaxName = 260;
+
+// Scrambles or unscrambles (the same operation) n name bytes in place.
+inline void PackerScrambleName(char* name, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        name[i] = static_cast<char>(name[i] ^ static_cast<char>(kPackerNameKey >> (8 * (i & 3))));
+}
+
+// Opens the packer file "rb" into packer (file, base offset, path) and indexes its names. The record must
+// be zeroed or closed. eFAILED when the file does not open; a damaged packer opens with the entries before
+// the damage.
 RESULT PackerOpen(SPackerFile* packer, const char16_t* path, uint32_t baseOffset = 0);
 // Closes the file and frees the index; harmless on a closed packer.
 void PackerClose(SPackerFile* packer);
 // Positions the packer file on the first data byte of the first entry, in file order, whose name begins
-// with the requested one (ASCII letters without case); stores the entry's size and the requested name.
-// 0 or eFAILED. This is the shared record's pfGetResPacker.
+// with the requested one (ASCII letters without case); stores the entry's size and offset and the
+// requested name. 0 or eFAILED. This is the shared record's pfGetResPacker. Uses the index when the
+// packer has one, else walks the file.
 RESULT PackerFindEntry(const char16_t* name, SPackerFile* packer);
+// The same lookup by walking the entries from the base offset, seeking over their data; the index gives
+// exactly its results.
+RESULT PackerFindEntryScan(const char16_t* name, SPackerFile* packer);

@@ -1,4 +1,6 @@
-// An open resource packer and the entry found in it last.
+// An open resource packer and the entry found in it last. A lookup (pfGetResPacker) that succeeds sets
+// m_dwSize and m_nEntryOffset and leaves the file on the entry's first data byte; packer streams read the
+// entry through those two fields.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +8,11 @@
 
 struct SPackerFile
 {
-    FILE* m_pFile;              // null when closed
-    uint32_t m_dwBaseOffset;    // where the first entry starts
-    char16_t m_szPath[260];     // the packer's path
-    uint32_t m_dwSize;          // data size of the entry found last
-    char16_t m_szName[260];     // requested name of the entry found last
-    uint64_t m_nEntryOffset;    // file offset of the first data byte of the entry found last
+    FILE* m_pFile;                 // null when closed
+    uint32_t m_dwBaseOffset;       // where the first entry starts
+    char16_t m_szPath[260];        // the packer's path
+    uint32_t m_dwSize;             // data size of the entry found last
+    char16_t m_szName[260];        // requested name of the entry found last
+    uint64_t m_nEntryOffset;       // file offset of the first data byte of the entry found last
     struct SPackerIndex* m_pIndex; // the names, read once when the packer is opened (null: none)
 };

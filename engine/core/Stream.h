@@ -1,6 +1,7 @@
 // The read and write stream base: the same reader code serves a disk file, a memory block and a packer entry.
 #pragma once
 
+#include "engine/core/BinaryIO.h"
 #include "engine/core/EngineObject.h"
 #include "engine/core/ResultCodes.h"
 
@@ -36,9 +37,57 @@ class CStream : public CEngineObject
     virtual long Tell();
     // Reverses each element of size 2 or 4 in place when the read-swap flag is set; true when it swapped.
     virtual bool SwapBytes(void* buffer, size_t elementSize, size_t count);
+    // Bytes that can still be read, so readers can check a count from the file before they allocate;
+    // 0 in the base (a stream that cannot tell promises nothing).
+    virtual uint64_t Remaining() const;
 
     uint32_t m_dwFlags;
 };
 
 uint16_t SwapBytes16(uint16_t v);
 uint32_t SwapBytes32(uint32_t v);
+
+// Reverses every element of size 2 or 4 in place; other sizes are left alone.
+void SwapElements(void* buffer, size_t elementSize, size_t count);
+
+// elementSize x count in bytes, false when the product does not fit.
+inline bool StreamByteCount(size_t elementSize, size_t count, size_t& bytes)
+{
+    return !__builtin_mul_overflow(elementSize, count, &bytes);
+}
+
+// Lets CBinaryReader read from any stream: CBinaryReader reader(source) over CStreamSource source(stream).
+class CStreamSource : public IByteSource
+{
+  public:
+    explicit CStreamSource(CStream& stream) : m_pStream(&stream)
+    {
+    }
+    bool ReadBytes(void* out, size_t n) override
+    {
+        return m_pStream->Read(out, 1, n);
+    }
+    uint64_t Remaining() const override
+    {
+        return m_pStream->Remaining();
+    }
+
+  private:
+    CStream* m_pStream;
+};
+
+// Lets CBinaryWriter write to any stream.
+class CStreamSink : public IByteSink
+{
+  public:
+    explicit CStreamSink(CStream& stream) : m_pStream(&stream)
+    {
+    }
+    bool WriteBytes(const void* data, size_t n) override
+    {
+        return m_pStream->Write(data, 1, n);
+    }
+
+  private:
+    CStream* m_pStream;
+};

@@ -1,32 +1,13 @@
 #include "engine/media/Sound.h"
 
 #include "engine/core/PackerFile.h"
+#include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Text.h"
 
-namespace
-{
-// The part after the last backslash, else after the last slash, else the whole name.
-const char16_t* FileNamePart(const char16_t* path)
-{
-    const char16_t* back = nullptr;
-    const char16_t* slash = nullptr;
-    for (const char16_t* p = path; *p; ++p)
-    {
-        if (*p == u'\\')
-            back = p;
-        else if (*p == u'/')
-            slash = p;
-    }
-    if (back)
-        return back + 1;
-    return slash ? slash + 1 : path;
-}
-} // namespace
-
 void CSound::KeepFileName(const char16_t* name)
 {
-    m_Name = name ? FileNamePart(name) : u"";
+    m_Name = name ? GetFileNamePart(name) : u"";
 }
 
 void CSound::KeepPathName(const char16_t* path, bool relative)

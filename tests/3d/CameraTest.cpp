@@ -34,8 +34,8 @@ TEST_F(CameraTest, ScreenProjectionOfTheCornersAndCentreForEachOrientation)
     } const cases[] = {
         {1, {-1, 1}, {0, 0}, {1, -1}},
         {2, {1, -1}, {0, 0}, {-1, 1}}, // upside down
-        {3, {1, 1}, {0, 0}, {-1, -1}},  // a quarter turn one way
-        {4, {-1, -1}, {0, 0}, {1, 1}},  // and the other
+        {3, {1, 1}, {0, 0}, {-1, -1}}, // a quarter turn one way
+        {4, {-1, -1}, {0, 0}, {1, 1}}, // and the other
     };
     for (const auto& c : cases)
     {
@@ -68,8 +68,7 @@ TEST_F(CameraTest, SetupProjectionWritesAspectAndPerspective)
     EXPECT_NEAR(out[0] / out[3], 0.0f, 1e-6);
     EXPECT_NEAR(out[2] / out[3], -1.0f, 1e-5);
     // The x focal term is 1 / (tan(fov / 2) x aspect).
-    EXPECT_NEAR(m_Infos.m_matProjection[0], 1.0 / (std::tan(45.0 * 0.017453292522222223 / 2) * 1024.0 / 768.0),
-                1e-5);
+    EXPECT_NEAR(m_Infos.m_matProjection[0], 1.0 / (std::tan(45.0 * 0.017453292522222223 / 2) * 1024.0 / 768.0), 1e-5);
 }
 
 TEST_F(CameraTest, SetOrientationExchangesTheVirtualSizeOnce)

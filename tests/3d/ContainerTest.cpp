@@ -55,8 +55,8 @@ TEST_F(ContainerTest, HitTestBoundsAreStrict)
     {
         float x, y;
         bool hit;
-    } const cases[] = {{95, 95, true},    {100, 100, true}, {110, 100, false}, {90, 100, false},
-                       {100, 90, false},  {100, 110, false}, {109.9f, 109.9f, true}, {90.1f, 90.1f, true}};
+    } const cases[] = {{95, 95, true},   {100, 100, true},  {110, 100, false},      {90, 100, false},
+                       {100, 90, false}, {100, 110, false}, {109.9f, 109.9f, true}, {90.1f, 90.1f, true}};
     for (const auto& t : cases)
     {
         const float p[2] = {t.x, t.y};

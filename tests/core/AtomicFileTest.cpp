@@ -1,6 +1,6 @@
 #include "engine/core/AtomicFile.h"
 
-#include "TempDir.h"
+#include "ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ size_t CountEntries(const std::string& dir)
 
 TEST(AtomicFile, ReplacesTheOldFileOnlyOnCommit)
 {
-    CTempDir dir;
-    const std::string path = dir / "options.sav";
+    CTempFolder dir;
+    const std::string path = dir.Host("options.sav");
     ASSERT_TRUE(AtomicWriteFile(path, "old", 3));
     {
         CAtomicFile file;
@@ -47,8 +47,8 @@ TEST(AtomicFile, ReplacesTheOldFileOnlyOnCommit)
 
 TEST(AtomicFile, FailedWriteKeepsTheOldFile)
 {
-    CTempDir dir;
-    const std::string path = dir / "profile.sav";
+    CTempFolder dir;
+    const std::string path = dir.Host("profile.sav");
     ASSERT_TRUE(AtomicWriteFile(path, "precious", 8));
 
     // A real write failure: the file-size limit makes write() fail with EFBIG.
@@ -70,8 +70,8 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile)
 
 TEST(AtomicFile, AbandonedOrUnopenableWritesLeaveNothing)
 {
-    CTempDir dir;
-    const std::string path = dir / "game.sav";
+    CTempFolder dir;
+    const std::string path = dir.Host("game.sav");
     ASSERT_TRUE(AtomicWriteFile(path, "kept", 4));
     {
         CAtomicFile file;
@@ -80,5 +80,5 @@ TEST(AtomicFile, AbandonedOrUnopenableWritesLeaveNothing)
     } // destroyed without Commit
     EXPECT_EQ(ReadAll(path), "kept");
     EXPECT_EQ(CountEntries(dir.Path()), 1u);
-    EXPECT_FALSE(AtomicWriteFile(dir / "missing-folder/file.sav", "x", 1));
+    EXPECT_FALSE(AtomicWriteFile(dir.Host("missing-folder/file.sav"), "x", 1));
 }

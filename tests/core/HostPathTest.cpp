@@ -1,6 +1,6 @@
 #include "engine/core/HostPath.h"
 
-#include "TempDir.h"
+#include "ResourceTestSupport.h"
 #include "engine/core/Text.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +20,18 @@ TEST(HostPath, EnginePathsBecomeHostPaths)
 
 TEST(HostPath, MissingComponentsAreMatchedWithoutCase)
 {
-    CTempDir dir;
-    fs::create_directories(dir / "Data_Full_Win32/Music");
-    std::ofstream(dir / "Data_Full_Win32/Music/Theme.WAV") << "x";
+    CTempFolder dir;
+    fs::create_directories(dir.Host("Data_Full_Win32/Music"));
+    std::ofstream(dir.Host("Data_Full_Win32/Music/Theme.WAV")) << "x";
 
     const std::string asked = dir.Path() + "/data_full_win32/music/theme.wav";
     EXPECT_EQ(ResolveHostPath(asked), dir.Path() + "/Data_Full_Win32/Music/Theme.WAV");
     // The exact name is tried first.
-    EXPECT_EQ(ResolveHostPath(dir / "Data_Full_Win32/Music/Theme.WAV"), dir / "Data_Full_Win32/Music/Theme.WAV");
+    EXPECT_EQ(ResolveHostPath(dir.Host("Data_Full_Win32/Music/Theme.WAV")), dir.Host("Data_Full_Win32/Music/Theme.WAV"));
     // A file to be created keeps its own name; only its folders are matched.
-    EXPECT_EQ(ResolveHostPath(dir.Path() + "/DATA_FULL_WIN32/new.sav", true), dir / "Data_Full_Win32/new.sav");
+    EXPECT_EQ(ResolveHostPath(dir.Path() + "/DATA_FULL_WIN32/new.sav", true), dir.Host("Data_Full_Win32/new.sav"));
     // Nothing matches: the rest of the path stays as given.
-    EXPECT_EQ(ResolveHostPath(dir.Path() + "/nowhere/Theme.wav"), dir / "nowhere/Theme.wav");
+    EXPECT_EQ(ResolveHostPath(dir.Path() + "/nowhere/Theme.wav"), dir.Host("nowhere/Theme.wav"));
     // ".." is kept and walked through.
     EXPECT_EQ(ResolveHostPath(dir.Path() + "/data_full_win32/../DATA_FULL_WIN32/music"),
               dir.Path() + "/Data_Full_Win32/../Data_Full_Win32/Music");

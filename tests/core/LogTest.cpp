@@ -1,6 +1,6 @@
 #include "engine/core/Log.h"
 
-#include "TempDir.h"
+#include "ResourceTestSupport.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Text.h"
 
@@ -13,25 +13,25 @@
 
 TEST(Log, DisabledLinesWriteNothing)
 {
-    CTempDir dir;
-    std::u16string path = Utf8ToUtf16(dir / "Grimholt.log");
+    CTempFolder dir;
+    std::u16string path = Utf8ToUtf16(dir.Host("Grimholt.log"));
     testing::internal::CaptureStderr();
     LogMessage(path.c_str(), 0, u"# CWorld::Load failed! %s\n", u"quiet");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(std::filesystem::exists(dir / "Grimholt.log"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Host("Grimholt.log")));
 }
 
 TEST(Log, EnabledLinesAppendInOrderToFileAndStandardError)
 {
-    CTempDir dir;
-    std::filesystem::create_directory(dir / "Data_full_Win32");
+    CTempFolder dir;
+    std::filesystem::create_directory(dir.Host("Data_full_Win32"));
     // The log lives beside the data folder, reached through "..".
     std::u16string path = Utf8ToUtf16(dir.Path()) + u"\\Data_full_Win32\\..\\Grimholt.log";
     testing::internal::CaptureStderr();
     LogMessage(path.c_str(), 1, u"# first %d\n", 1);
     LogMessage(path.c_str(), 1, u"# second \u00e9\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "# first 1\n# second \xc3\xa9\n");
-    std::ifstream in(dir / "Grimholt.log", std::ios::binary);
+    std::ifstream in(dir.Host("Grimholt.log"), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), "# first 1\n# second \xc3\xa9\n");

@@ -1,0 +1,194 @@
+#include "engine/core/BuiltinParams.h"
+
+// Both texts are UTF-8 files as the designers saved them: a byte-order mark, then a comment line (the
+// mark is harmless there, where it would spoil a section header). Every line, the last one included,
+// ends with a line end: a final line without one is never read.
+
+namespace
+{
+constexpr char kEngineText[] = "\xEF\xBB\xBF"
+                               R"(// Grimholt - engine parameters
+
+[WORLD]
+ASK_ME_ON_START = 0
+FULLSCREEN = 1
+COLOR_DEPTH = 32
+V_SYNC_ENABLE = 1
+WIDTH = 1024
+HEIGHT = 768
+RESIZABLE = 0
+SSE_ENABLE = 0
+FRAME_TIMER = 0
+SLEEP_TIMER = 0
+SLEEP_TIMER = 15
+
+[CAMERA]
+VIEW_NEAR_DISTANCE = 1.0
+VIEW_FAR_DISTANCE = 20000.0
+VIEW_NEAR_DISTANCE_SCREEN = -1000.0
+VIEW_FAR_DISTANCE_SCREEN = 1000.0
+VIEW_DEG_FIELD = 45.0
+
+[LIGHT]
+LIGHT_1_ENABLE = 1
+LIGHT_1_TYPE = 1 // 0 = directional, 1 = point
+LIGHT_1_POS_X = 0.0
+LIGHT_1_POS_Y = 0.0
+LIGHT_1_POS_Z = -5000.0
+LIGHT_1_DIFFUSE = 2.0
+LIGHT_1_SPECULAR = 0.7
+LIGHT_1_AMBIENT = 0.03
+MATERIAL_1_DIFFUSE = 1.0
+MATERIAL_1_SPECULAR = 1.0
+MATERIAL_1_AMBIENT = 1.0
+
+LIGHT_2_ENABLE = 0
+LIGHT_2_TYPE = 1
+LIGHT_2_POS_X = 0.0
+LIGHT_2_POS_Y = 0.0
+LIGHT_2_POS_Z = 0.0
+LIGHT_2_DIFFUSE = 0.04
+LIGHT_2_SPECULAR = 0.0
+LIGHT_2_AMBIENT = 0.0
+MATERIAL_2_DIFFUSE = 1.0
+MATERIAL_2_SPECULAR = 1.0
+MATERIAL_2_AMBIENT = 1.0
+
+ALPHA_ENABLE = 1
+LIGHTING_ENABLE = 1
+SPECULAR_ENABLE = 1
+COLOR_CLEAR_A = 0
+COLOR_CLEAR_R = 0
+COLOR_CLEAR_G = 0
+COLOR_CLEAR_B = 0
+AMBIENT_COLOR_A = 0
+AMBIENT_COLOR_R = 0
+AMBIENT_COLOR_G = 0
+AMBIENT_COLOR_B = 0
+
+[POINT_SPRITE]
+MIN_SIZE = 0.0
+MAX_SIZE = 10.0
+ATTENUATION_0 = 1.0
+ATTENUATION_1 = 0.0
+ATTENUATION_2 = 0.0
+
+[TEXT]
+TEXT_ENABLE = 1
+COLOR_TEXT_A = 0
+COLOR_TEXT_R = 0
+COLOR_TEXT_G = 255
+COLOR_TEXT_B = 255
+
+[FOG]
+FOG_ENABLE	= 0
+FOG_START = 1000.0
+FOG_END = 2000.0
+FOG_DENSITY = 1.0
+FOG_COLOR_A = 255
+FOG_COLOR_R = 212
+FOG_COLOR_G = 221
+FOG_COLOR_B = 238
+
+[WIREFRAME]
+RENDER_WIREFRAME_ENABLE = 0
+WIREFRAME_COLOR_A = 0
+WIREFRAME_COLOR_R = 0
+WIREFRAME_COLOR_G = 150
+WIREFRAME_COLOR_B = 0
+
+[GAMMA_CORRECTION]
+GAMMA_CORRECTION_ENABLE = 0
+GAMMA_INITIAL = 128
+GAMMA_CORRECT_RED = 0
+GAMMA_CORRECT_GREEN = 0
+GAMMA_CORRECT_BLUE = 0
+
+[STENCIL_SHADOW]
+SHOW_CONSTRUCT = 0
+STENCIL_SHADOW = 1
+SHADOW_COLOR_FACTOR = 30
+)";
+
+constexpr char kGameText[] = "\xEF\xBB\xBF"
+                             R"(// Grimholt - game parameters
+
+[PATH]
+APP_NAME = Grimholt
+
+[CAMERA]
+DEFAULT_WIN32_WIDTH = 1024
+DEFAULT_WIN32_HEIGHT = 768
+DEFAULT_WIN32_FULLSCREEN = 1
+SPEED_FACTOR = 1.0
+
+[COLLSION_RATIO]
+
+[TEXTURES]
+SCREENSHOT_FADE_RATIO_SPEED = 0.075
+
+[MAIN_FONT]
+LOAD_FONT_TYPE = 1
+MAIN_FONT_TTF_CHAR_SIZE_REF = 30
+MAIN_FONT_TTF_SPACE_SIZE_REF = 3
+MAIN_FONT_TTF_FILE_PATH = fonts/main.ttf
+MAIN_FONT_GLYPH_TEXTURE_PATH = fonts/main.ttf.1024x256.30.3.png
+MAIN_FONT_GLYPH_FILE_PATH = fonts/main.ttf.1024x256.30.3.glyph
+MAIN_FONT_CHARSET_FILE_PATH = fonts/main.charset
+MAIN_FONT_CHARSET_TEXTURE_PATH = fonts/main.charset.%d.png
+POPUP_TEXT_SIZE_BORDER = 200
+
+[LEGALS]
+
+[LOGOS_INTRO]
+
+[LOGOS_CREDITS]
+
+[LOADING]
+
+[DRAGGING_INERTIA]
+
+[TOUCH_SCREEN]
+
+[ABUSE]
+
+[BORDER]
+
+[TOOLBAR]
+
+[MENUBAR]
+
+[HINT]
+
+[MINI_GAMES]
+
+[STARS]
+
+[PARTICULES]
+
+[FLASHLIGHT]
+
+[BUBBLE_TEXT]
+
+[QUIZZ]
+
+[MENU_DIALOG]
+
+[MUSIC]
+MUSIC_FILE_NAME = sounds/music.wav
+
+[MORE_BONUS]
+
+[MORE_GAMES]
+)";
+} // namespace
+
+std::string_view BuiltinEngineParamText()
+{
+    return {kEngineText, sizeof kEngineText - 1};
+}
+
+std::string_view BuiltinGameParamText()
+{
+    return {kGameText, sizeof kGameText - 1};
+}
