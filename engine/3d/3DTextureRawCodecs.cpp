@@ -2,6 +2,7 @@
 // power-of-two check and the shrink to the renderer's maximum texture size.
 #include "engine/3d/3DTextureRaw.h"
 
+#include "engine/3d/LimitedStreamSource.h"
 #include "engine/3d/PictureDecoders.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/Log.h"
@@ -12,19 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-bool CLimitedStreamSource::ReadBytes(void* out, size_t n)
-{
-    if (n > m_nLeft)
-        return false;
-    if (n && !m_pStream->Read(out, 1, n))
-    {
-        m_nLeft = 0; // what a failed read consumed is unknown: nothing more is trusted
-        return false;
-    }
-    m_nLeft -= n;
-    return true;
-}
 
 EPictureFormat PictureFormatFromName(const char16_t* name)
 {

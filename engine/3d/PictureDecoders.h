@@ -10,7 +10,6 @@
 #include <cstdint>
 
 struct SSharedInfos;
-class CStream;
 
 // A decoded picture: rows one after the other, channels R, G, B, A (grey, alpha for 16 bits).
 struct SDecodedPicture
@@ -40,24 +39,6 @@ constexpr uint32_t kMaxPictureSide = 65535;
 // The fixed-size raw picture: 256 x 256 pixels of R, G, B, no header.
 constexpr uint32_t kRawPictureSide = 256;
 constexpr uint32_t kRawPictureBytes = kRawPictureSide * kRawPictureSide * 3;
-
-// Reads at most limit bytes of a stream from where it stands: the bound of a packer entry or a file.
-class CLimitedStreamSource : public IByteSource
-{
-  public:
-    CLimitedStreamSource(CStream& stream, uint64_t limit) : m_pStream(&stream), m_nLeft(limit)
-    {
-    }
-    bool ReadBytes(void* out, size_t n) override;
-    uint64_t Remaining() const override
-    {
-        return m_nLeft;
-    }
-
-  private:
-    CStream* m_pStream;
-    uint64_t m_nLeft;
-};
 
 // PNG of any colour type and depth, expanded to 8 bits per channel; buffer row 0 is the bottom row.
 RESULT DecodePng(SSharedInfos* shared, IByteSource& source, SDecodedPicture& out);
