@@ -423,7 +423,9 @@ RESULT Read3DX(C3DObjectRaw& raw, SSharedInfos* shared, CStream& stream)
         return RefuseModel(raw, shared, u"Read3DX", "negative count");
     // Every group, vertex and index takes bytes of its own: counts that cannot be there are refused before
     // anything is allocated.
-    const uint64_t vertexBytes = version == 2 ? kV2VertexBytes : VertexBytes(uint32_t(flags));
+    // A vertex that stores no part still counts one byte, so a file without vertex parts cannot make a few
+    // bytes claim millions of vertices.
+    const uint64_t vertexBytes = version == 2 ? kV2VertexBytes : std::max<uint64_t>(1, VertexBytes(flags));
     const uint64_t indexBytes = version == 16 ? 2 : 4;
     const uint64_t need = uint64_t(groups) * GroupBytes(uint32_t(version), flags) + uint64_t(vertices) * vertexBytes +
                           uint64_t(indices) * indexBytes + (version == 16 && indices > 0 ? 4 : 0);

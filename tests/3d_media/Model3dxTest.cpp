@@ -306,7 +306,7 @@ TEST_F(Model3dxTest, WriterRoundTripsTheSelectedParts)
         X3D_POSITIONS,
         X3D_POSITIONS | X3D_TEXCOORDS | X3D_TEXTURE_NAMES,
         X3D_NORMALS | X3D_DIFFUSE | X3D_SPECULAR | X3D_MATERIALS,
-        X3D_KIND_FLAGS | X3D_TEXTURE_FLAGS | 0x200000 | 0x80000000u, // bits no reader uses are carried
+        X3D_DIFFUSE | X3D_KIND_FLAGS | X3D_TEXTURE_FLAGS | 0x200000 | 0x80000000u, // unused bits are carried
     };
     ASSERT_EQ(Read(SModel16().Build()), eOK);
     for (uint32_t flags : flagSets)
@@ -375,6 +375,11 @@ TEST_F(Model3dxTest, ModelsThatBreakTheRulesAreRefused)
         {"negative group count", [](SModel16& m) { m.G = -1; }},
         {"vertex count beyond the file", [](SModel16& m) { m.V = 0x7FFFFFFF; }},
         {"index count beyond the file", [](SModel16& m) { m.N = 1000000; }},
+        {"vertices without parts beyond the file",
+         [](SModel16& m) {
+             m.flags = X3D_TEXTURE_FLAGS;
+             m.V = 100000;
+         }},
         {"group count beyond the file", [](SModel16& m) { m.G = 100000; }},
         {"draw id = G", [](SModel16& m) { m.groups[1].m_nDrawId = 2; }},
         {"draw id -1", [](SModel16& m) { m.groups[1].m_nDrawId = -1; }},
