@@ -209,15 +209,15 @@ void ReadJpeg(SJpegState* const state)
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide || components == 0 ||
         components > 4)
         return;
-    // Room for four bytes a pixel, whatever the components.
-    state->m_pPixels = static_cast<uint8_t*>(std::calloc(size_t(width) * height, 4));
+    // Every byte is written by the scanlines below, so the buffer is neither zeroed nor padded.
+    const size_t rowBytes = size_t(width) * components;
+    state->m_pPixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
     if (!state->m_pPixels)
     {
         RaiseError(state->m_Error.m_pShared, eOUT_OF_MEMORY);
         state->m_Result = eOUT_OF_MEMORY;
         return;
     }
-    const size_t rowBytes = size_t(width) * components;
     while (cinfo->output_scanline < height)
     {
         const uint32_t i = cinfo->output_scanline;
