@@ -1,8 +1,13 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 
+#include "engine/core/HostPath.h"
+#include "engine/core/Text.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace
 {
@@ -10,6 +15,11 @@ const LONGLONG* g_pFakeCounter = nullptr;
 LONGLONG g_FakeFrequency = 0;
 bool g_bFailCounter = false;
 const DWORD* g_pFakeTicks = nullptr;
+void (*g_pfSleepHook)(DWORD) = nullptr;
+
+// The program's module and the platform libraries LoadLibraryW knows, as fixed pseudo handles.
+HMODULE const kProgramModule = reinterpret_cast<HMODULE>(uintptr_t(0x00400000));
+HMODULE const kUser32Module = reinterpret_cast<HMODULE>(uintptr_t(0x77D40000));
 
 LONGLONG MonotonicNanoseconds()
 {
@@ -44,10 +54,54 @@ DWORD GetTickCount()
 
 void Sleep(DWORD milliseconds)
 {
+    if (g_pfSleepHook)
+    {
+        g_pfSleepHook(milliseconds);
+        return;
+    }
     timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
     {
     }
+}
+
+HMODULE LoadLibraryW(LPCWSTR name)
+{
+    if (name && WStrCompareNoCase(name, u"user32.dll") == 0)
+        return kUser32Module;
+    return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE, LPCSTR)
+{
+    return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module)
+{
+    return module == kUser32Module ? TRUE : FALSE;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name)
+{
+    return name ? nullptr : kProgramModule;
+}
+
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
+{
+    if (!name || !name[0])
+        return 0;
+    std::u16string value;
+    if (WStrCompareNoCase(name, u"APPDATA") == 0)
+        value = AppDataFolderW();
+    else if (const char* host = getenv(Utf16ToUtf8(name).c_str()))
+        value = Utf8ToUtf16(host);
+    if (value.empty())
+        return 0;
+    if (!buffer || size <= value.size())
+        return static_cast<DWORD>(value.size() + 1);
+    WStrCopy(buffer, size, value.c_str());
+    return static_cast<DWORD>(value.size());
 }
 
 void kernel_test::SetPerformanceCounter(const LONGLONG* counter, LONGLONG frequency, bool failCounter)
@@ -60,4 +114,9 @@ void kernel_test::SetPerformanceCounter(const LONGLONG* counter, LONGLONG freque
 void kernel_test::SetTickCount(const DWORD* ticks)
 {
     g_pFakeTicks = ticks;
+}
+
+void kernel_test::SetSleepHook(void (*hook)(DWORD))
+{
+    g_pfSleepHook = hook;
 }

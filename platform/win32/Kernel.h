@@ -1,4 +1,5 @@
-// Kernel services: the performance counter, the tick count and sleeping.
+// Kernel services: the performance counter, the tick count, sleeping, run-time library lookup, the
+// program's module handle, the system language and the environment.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
@@ -10,3 +11,21 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 DWORD GetTickCount();
 // Suspends the thread for the given milliseconds.
 void Sleep(DWORD milliseconds);
+
+// The platform's own libraries by name ("user32.dll", without regard to case); null for any other name.
+// They export nothing that is looked up at run time, so GetProcAddress finds nothing in them.
+HMODULE LoadLibraryW(LPCWSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+// The program's own module for a null name; null for any other.
+HMODULE GetModuleHandleW(LPCWSTR name);
+
+// The system's default language as a Windows language id, from the locale environment (LC_ALL, then
+// LC_MESSAGES, then LANG): "fr_CA.UTF-8" gives 0x0C0C, a language without a known country gives its
+// primary language with the default sublanguage, "C", "POSIX", an empty or an unknown locale 0x0409.
+LANGID GetSystemDefaultLangID();
+
+// An environment variable. APPDATA is the per-user application-data folder (AppDataFolderW); other names
+// come from the process environment. The length copied without the terminator; when the buffer is too
+// small, the size it needs (terminator included) and nothing copied; 0 when the variable is not set.
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);

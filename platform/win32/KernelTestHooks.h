@@ -10,4 +10,6 @@ namespace kernel_test
 void SetPerformanceCounter(const LONGLONG* counter, LONGLONG frequency, bool failCounter = false);
 // Replaces GetTickCount's reading (nullptr for the real one).
 void SetTickCount(const DWORD* ticks);
+// Replaces Sleep: the hook is called with the milliseconds instead of sleeping (nullptr to sleep again).
+void SetSleepHook(void (*hook)(DWORD milliseconds));
 } // namespace kernel_test

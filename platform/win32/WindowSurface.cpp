@@ -1,15 +1,6 @@
 #include "platform/win32/WindowSurface.h"
 
-// Windows arrive with the window layer; until then no handle is a live window.
-bool GetWindowPresentInfo(HWND, SWindowPresentInfo*)
-{
-    return false;
-}
-
-bool GetDesktopSize(int*, int*)
-{
-    return false;
-}
+// GetWindowPresentInfo and GetDesktopSize live with the windows (Window.cpp).
 
 void FitClientToOutput(int clientWidth, int clientHeight, int outputWidth, int outputHeight, int* x, int* y, int* w,
                        int* h)

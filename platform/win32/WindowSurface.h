@@ -10,12 +10,12 @@ struct SDL_Window;
 
 struct SWindowPresentInfo
 {
-    SDL_Window* m_pWindow;        // null when the handle has no real window (destroyed, or none in tests)
-    int m_nClientWidth;           // the client area the engine sees
+    SDL_Window* m_pWindow; // null when the handle has no real window (destroyed, or none in tests)
+    int m_nClientWidth;    // the client area the engine sees
     int m_nClientHeight;
-    int m_nOutputWidth;           // the window's physical pixels
+    int m_nOutputWidth; // the window's physical pixels
     int m_nOutputHeight;
-    int m_nDestX, m_nDestY;       // where the client area lands in the output; black outside it
+    int m_nDestX, m_nDestY; // where the client area lands in the output; black outside it
     int m_nDestWidth, m_nDestHeight;
 };
 

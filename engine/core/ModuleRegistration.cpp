@@ -1,0 +1,34 @@
+// The modules this build carries. Each registration appends one entry to its row of the registry.
+#include "engine/3d/dx81/PlaceholderRenderer.h"
+#include "engine/core/Modules.h"
+#include "engine/media/AudioEngineDS8.h"
+#include "engine/media/NetworkEngineWinInet.h"
+
+namespace
+{
+void Register(uint32_t row, const SModuleDescriptor& descriptor, PFN_CREATE_MODULE create, SSharedInfos* sharedInfos)
+{
+    if (SModuleEntry* entry = ModuleRegistry::Add(row, sharedInfos))
+        *entry = SModuleEntry{&descriptor, create, DestroyModule};
+}
+} // namespace
+
+void RegisterRenderDX81(SSharedInfos* sharedInfos)
+{
+    Register(MODULE_3D, g_RendererDescriptors[2], CreatePlaceholderRendererDX81, sharedInfos);
+}
+
+void RegisterRenderGL(SSharedInfos*)
+{
+    // The OpenGL renderer registers here once it exists.
+}
+
+void RegisterAudioDX81(SSharedInfos* sharedInfos)
+{
+    Register(MODULE_AUDIO, g_AudioDescriptors[2], CreateAudioEngineDS8, sharedInfos);
+}
+
+void RegisterNetworkOS(SSharedInfos* sharedInfos)
+{
+    Register(MODULE_NETWORK, g_NetworkDescriptors[1], CreateNetworkEngineWinInet, sharedInfos);
+}

@@ -1,0 +1,40 @@
+// Puts finished frames on screen through SDL: the back buffer is stretched to the window's client area, each
+// axis on its own, and the client area lands in the destination rectangle the window layer gives (black bars
+// around it when a fullscreen mode is emulated).
+#pragma once
+
+#include "platform/win32/WindowSurface.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class CPresenter
+{
+  public:
+    CPresenter() = default;
+    ~CPresenter();
+    CPresenter(const CPresenter&) = delete;
+    CPresenter& operator=(const CPresenter&) = delete;
+
+    // Shows a width x height ARGB frame in info's window; vsync waits for the vertical retrace.
+    // False when SDL cannot draw into the window.
+    bool Show(const SWindowPresentInfo& info, const uint32_t* pixels, int width, int height, bool vsync);
+    // Lets go of the SDL objects (destroying them only while their window still exists).
+    void Release();
+
+  private:
+    uint32_t m_nWindowId = 0;
+    SDL_Renderer* m_pRenderer = nullptr;
+    SDL_Texture* m_pTexture = nullptr;
+    bool m_bOwnRenderer = false;
+    int m_nTextureWidth = 0, m_nTextureHeight = 0;
+    int m_nVsync = -1; // as last set on the renderer
+};
+
+// The picture Show puts in the window, in memory: an output-sized frame, black outside the destination
+// rectangle, the frame scaled bilinearly into it (sample positions at pixel centres, edges clamped).
+void ComposePresentedFrame(const uint32_t* pixels, int width, int height, const SWindowPresentInfo& info,
+                           std::vector<uint32_t>* out);

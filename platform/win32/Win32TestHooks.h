@@ -1,0 +1,26 @@
+// Test-only control of the window layer.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <cstddef>
+
+namespace win32_test
+{
+using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+
+// Replaces the message box: the hook is called instead of showing it (nullptr to show boxes again).
+void SetMessageBoxHook(PFN_MESSAGE_BOX hook);
+// Holds a key down or lets it go, for both GetKeyState and GetAsyncKeyState, as if the host had said so.
+void SetKeyDown(int virtualKey, bool down);
+// The period of a window timer in milliseconds; 0 when there is no such timer.
+UINT GetTimerPeriod(HWND hwnd, UINT_PTR id);
+// How many raise requests from other copies this process has served.
+int GetRaiseCount();
+// The number of posted messages waiting.
+size_t GetQueueLength();
+// Back to a fresh process: every window destroyed without telling its procedure, every class unregistered
+// (releasing its single-instance lock), the queue, WM_QUIT, timers, key and button state, capture, cursor
+// clip and counter, the display mode and the message-box hook cleared.
+void Reset();
+} // namespace win32_test

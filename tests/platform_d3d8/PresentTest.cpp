@@ -1,0 +1,231 @@
+#include "D3D8TestUtil.h"
+
+#include <SDL.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace
+{
+using Presenting = DeviceTest;
+
+// Leak checking off while SDL sets a window up (its driver libraries keep allocations to the end).
+struct SdlAllocationsIgnored
+{
+    SdlAllocationsIgnored()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~SdlAllocationsIgnored()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
+};
+
+const HWND kWindow = reinterpret_cast<HWND>(0x5150);
+
+// A 4 x 2 back buffer: red on the left half, blue on the right.
+void DrawHalves(DeviceTest* t, IDirect3DDevice8* d)
+{
+    (void)t;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    D3DRECT right{2, 0, 4, 2};
+    d->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+}
+} // namespace
+
+TEST_F(Presenting, WithoutAWindowTheFrameStaysInMemory)
+{
+    MakeDevice(4, 2);
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    EXPECT_FALSE(d3d8_test::ReadPresentedFrame(m_device, &frame, &w, &h));
+    DrawHalves(this, m_device);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(d3d8_test::ReadPresentedFrame(m_device, &frame, &w, &h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(frame[0], 0xFFFF0000u);
+    EXPECT_EQ(frame[3], 0xFF0000FFu);
+    EXPECT_FALSE(d3d8_test::LastPresentWaitedForVsync(m_device));
+    // Rendering the next frame does not change the one shown.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    ASSERT_TRUE(d3d8_test::ReadPresentedFrame(m_device, &frame, &w, &h));
+    EXPECT_EQ(frame[0], 0xFFFF0000u);
+    RECT r{0, 0, 1, 1};
+    EXPECT_EQ(m_device->Present(&r, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    d3d8_test::QueuePresentResult(D3DERR_DEVICELOST);
+    EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(Presenting, StretchesEachAxisToTheClientArea)
+{
+    // A window of 8 x 6 client pixels shows the 4 x 2 frame stretched 2 x 3 without bars.
+    d3d8_test::SetFakeWindow(kWindow, {nullptr, 8, 6, 8, 6, 0, 0, 8, 6});
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
+    MakeDevice(4, 2, &pp);
+    DrawHalves(this, m_device);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(d3d8_test::ReadPresentedFrame(m_device, &frame, &w, &h));
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 6);
+    for (int y = 0; y < 6; ++y)
+    {
+        // Columns 0..2 sample source x <= 0.75 (red), 5..7 x >= 2.25 (blue); 3 and 4 blend across the edge.
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(frame[y * 8 + x], 0xFFFF0000u) << x << "," << y;
+        for (int x = 5; x < 8; ++x)
+            EXPECT_EQ(frame[y * 8 + x], 0xFF0000FFu) << x << "," << y;
+        EXPECT_EQ(frame[y * 8 + 3], 0xFFBF0040u) << y;
+    }
+}
+
+TEST_F(Presenting, EmulatedModesSitBetweenBlackBars)
+{
+    // A 4 x 2 mode on a 16 x 4 screen: the window layer fits it as 8 x 4 at x = 4.
+    SWindowPresentInfo info{nullptr, 4, 2, 16, 4, 0, 0, 0, 0};
+    FitClientToOutput(4, 2, 16, 4, &info.m_nDestX, &info.m_nDestY, &info.m_nDestWidth, &info.m_nDestHeight);
+    ASSERT_EQ(info.m_nDestX, 4);
+    ASSERT_EQ(info.m_nDestWidth, 8);
+    d3d8_test::SetFakeWindow(kWindow, info);
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
+    pp.Windowed = FALSE;
+    pp.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    MakeDevice(4, 2, &pp);
+    DrawHalves(this, m_device);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(d3d8_test::ReadPresentedFrame(m_device, &frame, &w, &h));
+    ASSERT_EQ(w, 16);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x : {0, 3, 12, 15})
+            EXPECT_EQ(frame[y * 16 + x], 0xFF000000u) << x << "," << y;
+        EXPECT_EQ(frame[y * 16 + 4], 0xFFFF0000u);
+        EXPECT_EQ(frame[y * 16 + 11], 0xFF0000FFu);
+    }
+    EXPECT_TRUE(d3d8_test::LastPresentWaitedForVsync(m_device));
+}
+
+TEST_F(Presenting, VerticalSyncOnlyWhereAsked)
+{
+    d3d8_test::SetFakeWindow(kWindow, {nullptr, 4, 4, 4, 4, 0, 0, 4, 4});
+    struct
+    {
+        BOOL windowed;
+        D3DSWAPEFFECT swap;
+        UINT interval;
+        HWND window;
+        bool waits;
+    } cases[] = {
+        {TRUE, D3DSWAPEFFECT_COPY_VSYNC, 0, kWindow, true},
+        {TRUE, D3DSWAPEFFECT_DISCARD, 0, kWindow, false},
+        {FALSE, D3DSWAPEFFECT_DISCARD, D3DPRESENT_INTERVAL_ONE, kWindow, true},
+        {FALSE, D3DSWAPEFFECT_DISCARD, D3DPRESENT_INTERVAL_IMMEDIATE, kWindow, false},
+        {TRUE, D3DSWAPEFFECT_COPY_VSYNC, 0, nullptr, false}, // never without a window
+        {FALSE, D3DSWAPEFFECT_DISCARD, D3DPRESENT_INTERVAL_ONE, nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 4, c.window);
+        pp.Windowed = c.windowed;
+        pp.SwapEffect = c.swap;
+        pp.FullScreen_PresentationInterval = c.interval;
+        IDirect3DDevice8* d = nullptr;
+        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, c.window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                      &pp, &d),
+                  D3D_OK);
+        ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(d3d8_test::LastPresentWaitedForVsync(d), c.waits)
+            << "windowed " << c.windowed << " swap " << c.swap << " interval " << c.interval;
+        d->Release();
+    }
+}
+
+TEST_F(Presenting, GammaRampAppliesOnlyWhileFullscreen)
+{
+    D3DGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i)
+        ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD((255 - i) * 257); // inverts
+    for (BOOL windowed : {TRUE, FALSE})
+    {
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(2, 2);
+        pp.Windowed = windowed;
+        IDirect3DDevice8* d = nullptr;
+        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                      &pp, &d),
+                  D3D_OK);
+        d->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
+        EXPECT_EQ(d3d8_test::GetGammaRamp(d).red[0], 65535); // kept either way
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+        ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        std::vector<uint32_t> frame;
+        int w, h;
+        ASSERT_TRUE(d3d8_test::ReadPresentedFrame(d, &frame, &w, &h));
+        EXPECT_EQ(frame[0], windowed ? 0xFF102030u : 0xFFEFDFCFu) << "windowed " << windowed;
+        d->Release();
+    }
+}
+
+TEST_F(Presenting, SixteenBitBackBuffersAreQuantisedWhenShown)
+{
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(2, 2);
+    pp.BackBufferFormat = D3DFMT_R5G6B5;
+    MakeDevice(2, 2, &pp);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF1F2F3F, 1.0f, 0);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<uint32_t> frame;
+    int w, h;
+    ASSERT_TRUE(d3d8_test::ReadPresentedFrame(m_device, &frame, &w, &h));
+    // 5, 6 and 5 bits, widened back by repeating the top bits.
+    const uint32_t r = 0x1F >> 3, g = 0x2F >> 2, b = 0x3F >> 3;
+    const uint32_t expected =
+        0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    EXPECT_EQ(frame[0], expected);
+}
+
+TEST_F(Presenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    // The offscreen driver's window framebuffers keep a few allocations of their own to the end.
+    SdlAllocationsIgnored ignored;
+    SDL_Window* window = SDL_CreateWindow("present", 0, 0, 8, 6, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    d3d8_test::SetFakeWindow(kWindow, {window, 4, 2, 8, 6, 0, 0, 8, 6});
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
+    MakeDevice(4, 2, &pp);
+    DrawHalves(this, m_device);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    ASSERT_NE(renderer, nullptr);
+    uint32_t pixels[8 * 6] = {};
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, 8 * 4), 0) << SDL_GetError();
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[7] & 0xFFFFFF, 0x0000FFu);
+    // Releasing the device gives the window back without a renderer (the one it made is destroyed).
+    m_device->Release();
+    m_device = nullptr;
+    EXPECT_EQ(SDL_GetRenderer(window), nullptr);
+    // The window layer destroys a window's renderer before the window; the device then lets go of it untouched.
+    MakeDevice(4, 2, &pp);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_DestroyRenderer(SDL_GetRenderer(window));
+    SDL_DestroyWindow(window);
+    d3d8_test::SetFakeWindow(kWindow, {nullptr, 4, 2, 8, 6, 0, 0, 8, 6}); // the window layer no longer has it
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); // no live window: memory only
+    m_device->Release();
+    m_device = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
