@@ -291,7 +291,7 @@ class DataKitRunTest : public ::testing::Test
 
 TEST_F(DataKitRunTest, TheSampleBuildsItsPackerEntries)
 {
-    CDataKit kit(Sample(), Data(), SDataKitOptions{true});
+    CDataKit kit(Sample(), Data());
     ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
     EXPECT_EQ(kit.PackerPath(), Data() + "/Grimholt_full_Win32.pak");
     SPackerFile packer{};
@@ -309,7 +309,7 @@ TEST_F(DataKitRunTest, TheSampleBuildsItsPackerEntries)
 TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
 {
     {
-        CDataKit first(Sample(), Data(), SDataKitOptions{true});
+        CDataKit first(Sample(), Data());
         ASSERT_TRUE(first.Run());
     }
     const auto before = fs::last_write_time(Data() + "/Grimholt_full_Win32.pak");
@@ -319,7 +319,7 @@ TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
     text.replace(text.find("SHAPE = BOX"), 11, "SHAPE = CUBE");
     std::ofstream(Sample() + "/levels/level_0.params", std::ios::binary) << text;
 
-    CDataKit kit(Sample(), Data(), SDataKitOptions{true});
+    CDataKit kit(Sample(), Data());
     EXPECT_FALSE(kit.Run());
     ASSERT_EQ(kit.Errors().size(), 2u);
     EXPECT_NE(kit.Errors()[0].find("levels/level_0.params: [OBJECT_1] KIND"), std::string::npos) << kit.Errors()[0];
@@ -327,22 +327,10 @@ TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
     EXPECT_EQ(fs::last_write_time(Data() + "/Grimholt_full_Win32.pak"), before);
 }
 
-TEST_F(DataKitRunTest, AModelTheWriterRefusesFailsTheKitUnlessAllowed)
-{
-    CDataKit kit(Sample(), Data());
-    const bool ok = kit.Run();
-    if (ok)
-        GTEST_SKIP() << "the engine's .3dx writer writes models: nothing is refused";
-    ASSERT_FALSE(kit.Errors().empty());
-    EXPECT_NE(kit.Errors()[0].find("Grimholt_level_0.obj.3dx: the engine's .3dx writer refused the model"),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(Data() + "/Grimholt_full_Win32.pak"));
-}
-
 TEST_F(DataKitRunTest, AMissingLevelFileIsReported)
 {
     fs::remove(Sample() + "/levels/level_0.params");
-    CDataKit kit(Sample(), Data(), SDataKitOptions{true});
+    CDataKit kit(Sample(), Data());
     EXPECT_FALSE(kit.Run());
     ASSERT_EQ(kit.Errors().size(), 1u);
     EXPECT_NE(kit.Errors()[0].find("level_0.params: cannot be read"), std::string::npos);

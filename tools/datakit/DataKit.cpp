@@ -25,8 +25,8 @@ const std::vector<SDataKitStep>& DataKitSteps()
     return steps;
 }
 
-CDataKit::CDataKit(std::string sampleFolder, std::string dataFolder, SDataKitOptions options)
-    : m_SampleFolder(std::move(sampleFolder)), m_DataFolder(std::move(dataFolder)), m_Options(options)
+CDataKit::CDataKit(std::string sampleFolder, std::string dataFolder)
+    : m_SampleFolder(std::move(sampleFolder)), m_DataFolder(std::move(dataFolder))
 {
     InitSharedInfos(m_Infos);
     m_Infos.m_p3DMath = &m_Math;
@@ -92,12 +92,7 @@ bool CDataKit::AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t par
     if (!StagePath("model.3dx", path))
         return false;
     if (Failed(raw.SaveToFile(Utf8ToUtf16(path).c_str(), parts)))
-    {
-        if (!m_Options.m_bAllowUnwrittenModels)
-            return Error(name + ": the engine's .3dx writer refused the model");
-        Warning(name + ": left out, the engine's .3dx writer refused the model");
-        return true;
-    }
+        return Error(name + ": the engine's .3dx writer refused the model");
     std::string bytes;
     if (!ReadHostFile(path, bytes))
         return Error(name + ": the written model cannot be read back");

@@ -19,17 +19,10 @@
 
 class C3DObjectRaw;
 
-struct SDataKitOptions
-{
-    // A model that the engine's .3dx writer refuses is left out with a warning instead of failing the kit
-    // (for builds whose engine does not write models yet).
-    bool m_bAllowUnwrittenModels = false;
-};
-
 class CDataKit
 {
   public:
-    CDataKit(std::string sampleFolder, std::string dataFolder, SDataKitOptions options = {});
+    CDataKit(std::string sampleFolder, std::string dataFolder);
     ~CDataKit();
     CDataKit(const CDataKit&) = delete;
     CDataKit& operator=(const CDataKit&) = delete;
@@ -83,7 +76,6 @@ class CDataKit
 
     std::string m_SampleFolder;
     std::string m_DataFolder;
-    SDataKitOptions m_Options;
     std::string m_ApplicationName;
     std::unique_ptr<CSampleText> m_pSample;
     CPackerWriter m_Packer;

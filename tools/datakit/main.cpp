@@ -1,5 +1,5 @@
 // datakit: builds the game's data folder from the sample game's description.
-//   datakit SAMPLE_FOLDER DATA_FOLDER [--allow-unwritten-models]
+//   datakit SAMPLE_FOLDER DATA_FOLDER
 #include "tools/datakit/DataKit.h"
 
 #include <cstdio>
@@ -7,25 +7,22 @@
 
 int main(int argc, char** argv)
 {
-    SDataKitOptions options;
     const char* folders[2] = {};
     int n = 0;
     bool usage = false;
     for (int i = 1; i < argc; ++i)
     {
-        if (strcmp(argv[i], "--allow-unwritten-models") == 0)
-            options.m_bAllowUnwrittenModels = true;
-        else if (argv[i][0] == '-' || n == 2)
+        if (argv[i][0] == '-' || n == 2)
             usage = true;
         else
             folders[n++] = argv[i];
     }
     if (usage || n != 2)
     {
-        fprintf(stderr, "usage: datakit SAMPLE_FOLDER DATA_FOLDER [--allow-unwritten-models]\n");
+        fprintf(stderr, "usage: datakit SAMPLE_FOLDER DATA_FOLDER\n");
         return 2;
     }
-    CDataKit kit(folders[0], folders[1], options);
+    CDataKit kit(folders[0], folders[1]);
     const bool ok = kit.Run();
     for (const std::string& w : kit.Warnings())
         fprintf(stderr, "datakit: warning: %s\n", w.c_str());
