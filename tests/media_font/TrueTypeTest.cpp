@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "engine/3d/3DTextureRaw.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -296,8 +298,29 @@ TEST_F(TrueTypeFont, GlyphFilesReadBackAsTheFontThatMadeThem)
     const std::string glyph = folder.Host("Face.ttf" + suffix + ".glyph");
     const std::string png = folder.Host("Face.ttf" + suffix + ".png");
     EXPECT_EQ(std::filesystem::file_size(glyph), 4110u);
-    // The result reports the picture too: it is eOK exactly when the PNG was written.
-    EXPECT_EQ(written == eOK, std::filesystem::exists(png));
+    EXPECT_EQ(written, eOK);
+
+    // The picture is white with the coverage as alpha; its row r (from the top) is the atlas row that top
+    // row r of the glyphs was blitted to, so decoded (bottom-first) row k holds atlas row k + 1.
+    C3DTextureRaw picture(&m_World.m_Infos);
+    ASSERT_EQ(picture.LoadFromFile(Utf8ToUtf16(png).c_str()), eOK);
+    ASSERT_EQ(picture.GetWidth(), 1024);
+    ASSERT_EQ(picture.GetHeight(), H);
+    ASSERT_EQ(picture.GetBitsPerPixel(), 32);
+    const std::vector<uint8_t>& atlas = Atlas()->m_Pixels;
+    ASSERT_EQ(atlas.size(), size_t(1024) * H);
+    size_t covered = 0, mismatched = 0;
+    for (uint32_t k = 0; k < H; ++k)
+        for (uint32_t x = 0; x < 1024; ++x)
+        {
+            const uint8_t* px = picture.GetPixels() + (size_t(k) * 1024 + x) * 4;
+            const uint8_t want = k + 1 < H ? atlas[size_t(k + 1) * 1024 + x] : 0;
+            mismatched += px[0] != 255 || px[1] != 255 || px[2] != 255 || px[3] != want;
+            covered += want != 0;
+        }
+    picture.Free();
+    EXPECT_EQ(mismatched, 0u);
+    EXPECT_GT(covered, 0u);
 
     CVesperFont reader(&m_World.m_Infos, m_World.m_pEngine);
     ASSERT_EQ(reader.Create(FONT_SCREEN, 16), eOK);
