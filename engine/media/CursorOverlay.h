@@ -1,8 +1,6 @@
 // A cursor picture drawn at the mouse position and a window-corner picture in the lower-right corner, as
 // quads of one renderer object. The world can make one and drives it when it exists; the desktop game uses
 // the system cursor and never makes it.
-//
-// Until the quads themselves are built this component keeps its fields and its flags, and draws nothing.
 #pragma once
 
 #include "engine/core/WorldComponent.h"
@@ -25,9 +23,14 @@ class CCursorOverlay : public CWorldComponent
     RESULT Unload() override;
     // Draws the corner (windowed only) and the cursor at the mouse position.
     void Render() override;
-    // Makes the quads the flags ask for and loads their pictures.
+    // Makes the quads the flags ask for and loads their pictures (EXTRA_PLATFORM keys of the game
+    // parameters); eFAILED without an object or a picture.
     virtual RESULT Make(uint32_t flags);
 
     uint32_t m_dwFlags = 0;
     C3DObject* m_pObject = nullptr;
+
+  private:
+    // The cursor's matrix: the object keeps a pointer to it between frames.
+    float m_matCursor[16] = {};
 };

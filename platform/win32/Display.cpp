@@ -97,6 +97,8 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD flags)
 
 BOOL GetDeviceGammaRamp(HDC dc, LPVOID ramp)
 {
+    if (State().m_pfGetGammaHook)
+        return State().m_pfGetGammaHook(dc, ramp);
     SWindow* window = GammaWindow(dc);
     if (!window || !ramp)
         return FALSE;
@@ -106,6 +108,8 @@ BOOL GetDeviceGammaRamp(HDC dc, LPVOID ramp)
 
 BOOL SetDeviceGammaRamp(HDC dc, LPVOID ramp)
 {
+    if (State().m_pfSetGammaHook)
+        return State().m_pfSetGammaHook(dc, ramp);
     SWindow* window = GammaWindow(dc);
     if (!window || !ramp)
         return FALSE;

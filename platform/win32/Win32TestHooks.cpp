@@ -14,6 +14,12 @@ void win32_test::SetMessageBoxHook(PFN_MESSAGE_BOX hook)
     State().m_pfMessageBoxHook = hook;
 }
 
+void win32_test::SetGammaRampHooks(PFN_GAMMA_RAMP get, PFN_GAMMA_RAMP set)
+{
+    State().m_pfGetGammaHook = get;
+    State().m_pfSetGammaHook = set;
+}
+
 void win32_test::SetKeyDown(int virtualKey, bool down)
 {
     for (uint8_t* table : {State().m_KeyAsync, State().m_KeyMessage})
@@ -70,6 +76,7 @@ void win32_test::Reset()
     state.m_bModeSet = false;
     state.m_DCs.clear();
     state.m_pfMessageBoxHook = nullptr;
+    state.m_pfGetGammaHook = state.m_pfSetGammaHook = nullptr;
     state.m_nRaiseCount = 0;
     if (state.m_bVideo)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -56,6 +56,7 @@ struct STimer
 };
 
 using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+using PFN_GAMMA_RAMP = BOOL (*)(HDC dc, LPVOID ramp);
 
 struct SState
 {
@@ -90,6 +91,8 @@ struct SState
     uintptr_t m_nNextDC = 0x100;
 
     PFN_MESSAGE_BOX m_pfMessageBoxHook = nullptr;
+    PFN_GAMMA_RAMP m_pfGetGammaHook = nullptr;
+    PFN_GAMMA_RAMP m_pfSetGammaHook = nullptr;
     int m_nRaiseCount = 0;
 };
 
