@@ -72,6 +72,25 @@ class CDX81TestWorld
     C3DEngineDX81* m_pEngine = nullptr;
 };
 
+// Tests that run on a loaded renderer.
+class CLoadedDX81Test : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_World.Load(), eOK);
+    }
+    C3DEngineDX81& Engine()
+    {
+        return m_World.Engine();
+    }
+    IDirect3DDevice8* Device()
+    {
+        return m_World.Device();
+    }
+    CDX81TestWorld m_World;
+};
+
 inline uint32_t Pixel(const std::vector<uint32_t>& pixels, int x, int y)
 {
     return pixels[size_t(y) * CDX81TestWorld::kWidth + size_t(x)] & 0x00FFFFFFu;

@@ -14,18 +14,8 @@
 
 namespace
 {
-class MeshTest : public ::testing::Test
+class MeshTest : public CLoadedDX81Test
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_World.Load(), eOK);
-    }
-    C3DEngineDX81& Engine()
-    {
-        return m_World.Engine();
-    }
-    CDX81TestWorld m_World;
 };
 
 // ---- Vertex layouts ----

@@ -16,18 +16,8 @@
 
 namespace
 {
-class ShaderShadowTest : public ::testing::Test
+class ShaderShadowTest : public CLoadedDX81Test
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_World.Load(), eOK);
-    }
-    C3DEngineDX81& Engine()
-    {
-        return m_World.Engine();
-    }
-    CDX81TestWorld m_World;
 };
 
 // ---- Shaders ----

@@ -13,21 +13,9 @@
 
 namespace
 {
-class TextureTest : public ::testing::Test
+class TextureTest : public CLoadedDX81Test
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_World.Load(), eOK);
-    }
-    C3DEngineDX81& Engine()
-    {
-        return m_World.Engine();
-    }
-    IDirect3DDevice8* Device()
-    {
-        return m_World.Device();
-    }
     DWORD Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE type)
     {
         return d3d8_test::GetTextureStageState(Device(), stage, type);
@@ -38,7 +26,6 @@ class TextureTest : public ::testing::Test
         Device()->GetRenderState(state, &value);
         return value;
     }
-    CDX81TestWorld m_World;
 };
 
 // ---- Storage ----

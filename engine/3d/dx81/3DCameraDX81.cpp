@@ -6,16 +6,6 @@
 
 static_assert(sizeof(SGammaRamp) == sizeof(D3DGAMMARAMP), "the gamma ramp has the device's layout");
 
-namespace
-{
-D3DMATRIX ToMatrix(const float* m)
-{
-    D3DMATRIX out;
-    std::memcpy(out.m, m, sizeof out.m);
-    return out;
-}
-} // namespace
-
 C3DCameraDX81::C3DCameraDX81(SSharedInfos* sharedInfos) : C3DCamera(sharedInfos)
 {
 }
@@ -24,8 +14,8 @@ void C3DCameraDX81::ApplyProjection()
 {
     if (IDirect3DDevice8* device = DeviceDX81(m_pSharedInfos))
     {
-        const D3DMATRIX projection = ToMatrix(m_pSharedInfos->m_matProjection);
-        const D3DMATRIX view = ToMatrix(m_pSharedInfos->m_matViewInverse);
+        const D3DMATRIX projection = MatrixDX81(m_pSharedInfos->m_matProjection);
+        const D3DMATRIX view = MatrixDX81(m_pSharedInfos->m_matViewInverse);
         device->SetTransform(D3DTS_PROJECTION, &projection);
         device->SetTransform(D3DTS_VIEW, &view);
     }
@@ -36,8 +26,8 @@ void C3DCameraDX81::ApplyView()
     if (IDirect3DDevice8* device = DeviceDX81(m_pSharedInfos))
     {
         // The screen view is the identity matrix the world sets at load.
-        const D3DMATRIX projection = ToMatrix(m_pSharedInfos->m_matScreenProjection);
-        const D3DMATRIX view = ToMatrix(m_pSharedInfos->m_matExtra);
+        const D3DMATRIX projection = MatrixDX81(m_pSharedInfos->m_matScreenProjection);
+        const D3DMATRIX view = MatrixDX81(m_pSharedInfos->m_matExtra);
         device->SetTransform(D3DTS_PROJECTION, &projection);
         device->SetTransform(D3DTS_VIEW, &view);
     }

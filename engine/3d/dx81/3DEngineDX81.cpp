@@ -27,13 +27,6 @@ namespace
 constexpr int kResetWaits = 10;
 constexpr DWORD kDeviceWaitMs = 100;
 
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 uint32_t DeviceKind(D3DDEVTYPE type, DWORD behavior)
 {
     uint32_t kind = 0;
@@ -373,9 +366,9 @@ RESULT C3DEngineDX81::FogingInit()
     if (fog.m_bCurrent && m_Data.m_bWFog && device)
     {
         device->SetRenderState(D3DRS_FOGCOLOR, fog.m_dwColor);
-        device->SetRenderState(D3DRS_FOGSTART, FloatBits(fog.m_fStart));
-        device->SetRenderState(D3DRS_FOGEND, FloatBits(fog.m_fEnd));
-        device->SetRenderState(D3DRS_FOGDENSITY, FloatBits(fog.m_fDensity));
+        device->SetRenderState(D3DRS_FOGSTART, FloatBitsDX81(fog.m_fStart));
+        device->SetRenderState(D3DRS_FOGEND, FloatBitsDX81(fog.m_fEnd));
+        device->SetRenderState(D3DRS_FOGDENSITY, FloatBitsDX81(fog.m_fDensity));
         fog.m_bTableFog = m_Data.m_bTableFog;
         if (fog.m_bTableFog)
         {

@@ -10,6 +10,7 @@
 #include "platform/d3d8/D3D8.h"
 
 #include <cstdint>
+#include <cstring>
 
 // What the renderer knows about its device. Zeroed by the renderer's constructor.
 struct SRendererDataDX81
@@ -58,6 +59,22 @@ inline IDirect3DDevice8* DeviceDX81(const SSharedInfos* sharedInfos)
 {
     SRendererDataDX81* data = RendererDataDX81(sharedInfos);
     return data ? data->m_pDevice : nullptr;
+}
+
+// A float render state (fog range, point sizes) passed as its bit pattern.
+inline DWORD FloatBitsDX81(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// One of the shared record's matrices as the device takes it (the same row-major layout).
+inline D3DMATRIX MatrixDX81(const float* m)
+{
+    D3DMATRIX out;
+    std::memcpy(out.m, m, sizeof out.m);
+    return out;
 }
 
 class C3DEngineDX81 : public C3DEngine

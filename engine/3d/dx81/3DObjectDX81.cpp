@@ -13,13 +13,6 @@ namespace
 constexpr float kPointSizeMin = 0.0f;
 constexpr float kPointSizeMax = 100.0f;
 
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 // Primitive codes 0 to 5; false for any other code (nothing is drawn).
 bool PrimitiveTypeOf(int32_t code, D3DPRIMITIVETYPE* type)
 {
@@ -46,13 +39,6 @@ DWORD CullModeOf(int32_t code, DWORD minusOne)
     default:
         return D3DCULL_CCW;
     }
-}
-
-D3DMATRIX ToMatrix(const float* m)
-{
-    D3DMATRIX out;
-    std::memcpy(out.m, m, sizeof out.m);
-    return out;
 }
 } // namespace
 
@@ -393,13 +379,13 @@ RESULT C3DObjectDX81::RecordStates()
         d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         d->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
-        d->SetRenderState(D3DRS_POINTSIZE, FloatBits(si->m_fPointSpriteMax));
-        d->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(kPointSizeMin));
-        d->SetRenderState(D3DRS_POINTSIZE_MAX, FloatBits(kPointSizeMax));
+        d->SetRenderState(D3DRS_POINTSIZE, FloatBitsDX81(si->m_fPointSpriteMax));
+        d->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBitsDX81(kPointSizeMin));
+        d->SetRenderState(D3DRS_POINTSIZE_MAX, FloatBitsDX81(kPointSizeMax));
         d->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
-        d->SetRenderState(D3DRS_POINTSCALE_A, FloatBits(1.0f));
-        d->SetRenderState(D3DRS_POINTSCALE_B, FloatBits(0.0f));
-        d->SetRenderState(D3DRS_POINTSCALE_C, FloatBits(0.0f));
+        d->SetRenderState(D3DRS_POINTSCALE_A, FloatBitsDX81(1.0f));
+        d->SetRenderState(D3DRS_POINTSCALE_B, FloatBitsDX81(0.0f));
+        d->SetRenderState(D3DRS_POINTSCALE_C, FloatBitsDX81(0.0f));
     }
 
     if (fresh)
@@ -454,13 +440,13 @@ void C3DObjectDX81::PrepareStates(IDirect3DDevice8* d, bool depthTest)
     d->SetRenderState(D3DRS_SPECULARENABLE, (f & RENDER_SPECULAR) && si->m_Specular.m_bCurrent);
     d->SetRenderState(D3DRS_FILLMODE, ((f & RENDER_WIREFRAME) || si->m_bWireframe) ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
     if (IsPointObject())
-        d->SetRenderState(D3DRS_POINTSIZE, FloatBits(m_fPointSize));
+        d->SetRenderState(D3DRS_POINTSIZE, FloatBitsDX81(m_fPointSize));
 }
 
 void C3DObjectDX81::BindGeometry(IDirect3DDevice8* d)
 {
     ApplyCamera();
-    const D3DMATRIX world = ToMatrix(m_pMatrix ? m_pMatrix : m_matOwn);
+    const D3DMATRIX world = MatrixDX81(m_pMatrix ? m_pMatrix : m_matOwn);
     d->SetTransform(D3DTS_WORLD, &world);
     d->SetStreamSource(0, m_pVertexBuffer, m_dwStride);
     d->SetVertexShader(m_dwFVF);
@@ -576,7 +562,7 @@ void C3DObjectDX81::DrawRange(uint32_t, uint32_t startVertex, uint32_t primitive
     if (!d || (primitiveType != -1 && !PrimitiveTypeOf(primitiveType, &type)))
         return;
     if (IsPointObject())
-        d->SetRenderState(D3DRS_POINTSIZE, FloatBits(m_fPointSize));
+        d->SetRenderState(D3DRS_POINTSIZE, FloatBitsDX81(m_fPointSize));
     d->SetRenderState(D3DRS_TEXTUREFACTOR, m_dwColor);
     d->SetRenderState(D3DRS_CULLMODE, CullModeOf(cullMode, D3DCULL_CCW));
     d->DrawPrimitive(type, startVertex, primitiveCount);

@@ -78,8 +78,7 @@ void C3DStencilShadowDX81::Render(uint32_t i)
     if (!item || item->m_dwSideCount == 0 || !item->m_pSideVertices || !d)
         return;
 
-    D3DMATRIX world;
-    std::memcpy(world.m, m_matWorld, sizeof world.m);
+    const D3DMATRIX world = MatrixDX81(m_matWorld);
     d->SetTransform(D3DTS_WORLD, &world);
 
     // The volume writes only the stencil buffer, tested against the scene's depth.
