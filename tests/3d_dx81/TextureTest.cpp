@@ -113,6 +113,21 @@ INSTANTIATE_TEST_SUITE_P(Depths, StorageTest,
                              return std::string(info.param.name);
                          });
 
+TEST_F(TextureTest, DecodedPictureKeepsItsTopRowOnTop)
+{
+    // A 2 x 2 TGA, stored bottom row first: the bottom row red, the top row blue (B, G, R per pixel).
+    const uint8_t tga[] = {0,    0, 2,    0,    0,  0,    0, 0, 0, 0, 0, 0, // true colour, no colour map, origin 0, 0
+                           2,    0, 2,    0,    24, 0,                      // 2 x 2, 24 bits, bottom-left origin
+                           0,    0, 0xFF, 0,    0,  0xFF,                   // bottom row: red, red
+                           0xFF, 0, 0,    0xFF, 0,  0};                     // top row: blue, blue
+    C3DTexture* t = Engine().MakeTextureFromAddress(0, 82, tga, sizeof tga, u"two.tga");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetBitsPerPixel(), 24);
+    EXPECT_EQ(t->GetPixel(0.0f, 0.0f), 0xFF0000FFu);
+    EXPECT_EQ(t->GetPixel(0.5f, 0.5f), 0xFFFF0000u);
+    Engine().DeleteTexture(t);
+}
+
 TEST_F(TextureTest, UnsupportedDepthsAndMissingPixelsAreRefused)
 {
     C3DTexture* t = Engine().CreateTexture(0, 0);
