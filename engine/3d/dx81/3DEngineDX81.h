@@ -47,8 +47,7 @@ enum EDeviceKindDX81 : uint32_t
     DEVICE_KIND_REF = 0x200,
 };
 
-// The renderer data block of the Direct3D 8.1 renderer on this shared record, null when another renderer
-// (or none) owns the record.
+// The renderer data block the Direct3D 8.1 renderer hung on this shared record; null while there is none.
 inline SRendererDataDX81* RendererDataDX81(const SSharedInfos* sharedInfos)
 {
     return sharedInfos ? static_cast<SRendererDataDX81*>(sharedInfos->m_pRendererData) : nullptr;
