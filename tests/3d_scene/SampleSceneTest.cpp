@@ -11,7 +11,16 @@
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
 
+#include "engine/3d/3DCamera.h"
+#include "engine/3d/dx81/3DEngineDX81.h"
+#include "engine/core/3DMath.h"
+#include "platform/d3d8/D3D8TestHooks.h"
+
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace
 {
@@ -41,40 +50,50 @@ class CSampleScene : public CScene
     }
 };
 
+// The level's description as the sample gives it.
+void ReadSampleDesc(SSceneDesc& desc)
+{
+    std::string text;
+    ASSERT_TRUE(ReadHostFile(std::string(GRIM_SAMPLE_DIR) + "/levels/level_0.params", text));
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ReadSceneDesc(text, "level_0.params", desc, errors));
+}
+
+// Opens the data set's main packer in the record and reads the level's raw file into the scene.
+void OpenSampleScene(SSharedInfos& infos, CScene& scene)
+{
+    const std::string packer = std::string(GRIM_SAMPLE_DATA_DIR) + "/" + MainPackerFileName(kApplication);
+    ASSERT_EQ(PackerOpen(&infos.m_MainPacker, Utf8ToUtf16(packer).c_str()), eOK) << packer;
+    infos.pfGetResPacker = &PackerFindEntry;
+    ASSERT_EQ(scene.Init(), eOK);
+    ASSERT_EQ(PackerFindEntry(Utf8ToUtf16(LevelRawName(kLevel)).c_str(), &infos.m_MainPacker), eOK);
+    CPackerStream stream(STREAM_READ, &infos.m_MainPacker);
+    ASSERT_EQ(stream.Open(), eOK);
+    // The raw-file header, then the scene body.
+    CStreamSource source(stream);
+    CBinaryReader r(source);
+    uint16_t version = 0;
+    uint32_t length = 0;
+    char name[16] = {};
+    ASSERT_TRUE(r.U16(version) && r.U32(length));
+    EXPECT_EQ(version, 259);
+    ASSERT_EQ(length, 9u);
+    ASSERT_TRUE(r.Bytes(name, length));
+    EXPECT_STREQ(name, kApplication);
+    ASSERT_EQ(scene.ReadRaw(&stream), eOK);
+    EXPECT_EQ(stream.Remaining(), 0u);
+}
+
 class SampleSceneTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        std::string text;
-        ASSERT_TRUE(ReadHostFile(std::string(GRIM_SAMPLE_DIR) + "/levels/level_0.params", text));
-        std::vector<std::string> errors;
-        ASSERT_TRUE(ReadSceneDesc(text, "level_0.params", m_Desc, errors));
-
-        const std::string packer = std::string(GRIM_SAMPLE_DATA_DIR) + "/" + MainPackerFileName(kApplication);
-        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(packer).c_str()), eOK) << packer;
-        m_Infos.pfGetResPacker = &PackerFindEntry;
+        ASSERT_NO_FATAL_FAILURE(ReadSampleDesc(m_Desc));
         // The fake renderer "decodes" exactly the pictures the level names.
         for (const SObjectDesc& o : m_Desc.m_Objects)
             m_World.m_pEngine->m_KnownPictures.insert(Utf8ToUtf16(LevelTextureName(kLevel, o.m_Name)));
-
-        ASSERT_EQ(m_Scene.Init(), eOK);
-        ASSERT_EQ(PackerFindEntry(Utf8ToUtf16(LevelRawName(kLevel)).c_str(), &m_Infos.m_MainPacker), eOK);
-        CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
-        ASSERT_EQ(stream.Open(), eOK);
-        // The raw-file header, then the scene body.
-        CStreamSource source(stream);
-        CBinaryReader r(source);
-        uint16_t version = 0;
-        uint32_t length = 0;
-        char name[16] = {};
-        ASSERT_TRUE(r.U16(version) && r.U32(length));
-        EXPECT_EQ(version, 259);
-        ASSERT_EQ(length, 9u);
-        ASSERT_TRUE(r.Bytes(name, length));
-        EXPECT_STREQ(name, kApplication);
-        ASSERT_EQ(m_Scene.ReadRaw(&stream), eOK);
-        EXPECT_EQ(stream.Remaining(), 0u);
+        ASSERT_NO_FATAL_FAILURE(OpenSampleScene(m_Infos, m_Scene));
     }
     void TearDown() override
     {
@@ -185,16 +204,169 @@ TEST_F(SampleSceneTest, LoadObjectLoadsTheModelsFromTheDataFolder)
     EXPECT_EQ(m_Scene.m_pDisplayObject->GetGroupCount(), 0u);
 }
 
-// The rendered frame. With the Direct3D 8.1 renderer on the software device (and later the OpenGL
-// renderer on llvmpipe), the test world makes that renderer instead of the fake one, LoadMeshes as above,
-// draws the display object with every group visible in white through the identity level view, and reads
-// the frame back. Then:
-//   - the frame matches a stored reference picture (tests/fixtures/) within a per-channel tolerance;
-//   - the pixel at each object's centre (Centre(i)) has the colour datakit drew there: the middle pixel of
-//     the object's picture, DrawObjectPicture(object).Pixel(width / 2, height / 2);
-//   - the pixel at EmptySpot() has the background's colour there: the meadow picture's Pixel(x, y).
-TEST_F(SampleSceneTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
+// The rendered frame: the level's display object drawn through the Direct3D 8.1 renderer on the software
+// device, every group visible, in white through the identity level view.
+class SampleSceneFrameTest : public ::testing::Test
 {
-    GTEST_SKIP() << "pending: needs the Direct3D 8.1 renderer";
+  protected:
+    static constexpr uint16_t kWidth = 1024, kHeight = 768;
+
+    void SetUp() override
+    {
+        d3d8_test::ClearAll();
+        InitSharedInfos(m_Infos);
+        m_Infos.m_p3DMath = &m_Math;
+        m_Infos.m_wVirtualWidth = m_Infos.m_wRealWidth = kWidth;
+        m_Infos.m_wVirtualHeight = m_Infos.m_wRealHeight = kHeight;
+        m_Infos.m_nColorDepth = 32;
+        m_Infos.m_dwOrientation = 1;
+        m_Infos.m_hWnd = Window();
+        for (float* m : {m_Infos.m_matProjection, m_Infos.m_matScreenProjection, m_Infos.m_matView,
+                         m_Infos.m_matViewInverse, m_Infos.m_matExtra, m_GameState.m_matLevelView,
+                         m_GameState.m_matOverlayView, m_GameState.m_matTimerView, m_GameState.m_matBackgroundFit})
+            m_Math.MatrixIdentity(m);
+        m_Infos.m_fViewNear = 1.0f;
+        m_Infos.m_fViewFar = 20000.0f;
+        m_Infos.m_fScreenNear = -1000.0f;
+        m_Infos.m_fScreenFar = 1000.0f;
+        m_Infos.m_fFov = 45.0f;
+        for (SRenderSwitch* sw : {&m_Infos.m_Lighting, &m_Infos.m_Specular, &m_Infos.m_AlphaBlending,
+                                  &m_Infos.m_StencilShadow, &m_Infos.m_AlwaysOn})
+            sw->m_bCurrent = sw->m_bParam = 1;
+        m_Infos.m_dwGammaLevel = 128;
+        m_Infos.m_pGameState = &m_GameState;
+        m_GameState.m_fBackgroundTextureWidth = kWidth;
+        m_GameState.m_fBackgroundTextureHeight = kHeight;
+
+        SWindowPresentInfo info{};
+        info.m_nClientWidth = info.m_nOutputWidth = info.m_nDestWidth = kWidth;
+        info.m_nClientHeight = info.m_nOutputHeight = info.m_nDestHeight = kHeight;
+        d3d8_test::SetFakeWindow(Window(), info);
+        setenv("GRIM_SOFTWARE_THREADS", "1", 1);
+        m_pEngine = new C3DEngineDX81(&m_Infos);
+        ASSERT_EQ(m_pEngine->Load(Window()), eOK);
+        m_pEngine->LightingInit(-1);
+        C3DCamera* camera = m_pEngine->GetCamera();
+        camera->ResetView();
+        camera->SetOrientation(1);
+        camera->SetViewport(0, 0, kWidth, kHeight);
+        m_Host.m_p3DEngine = m_pEngine;
+        m_Infos.m_pWorld = &m_Host;
+
+        ASSERT_NO_FATAL_FAILURE(ReadSampleDesc(m_Desc));
+        ASSERT_NO_FATAL_FAILURE(OpenSampleScene(m_Infos, m_Scene));
+    }
+    void TearDown() override
+    {
+        m_Scene.Free();
+        PackerClose(&m_Infos.m_MainPacker);
+        m_Host.m_p3DEngine = nullptr;
+        if (m_pEngine)
+        {
+            m_pEngine->Unload();
+            delete m_pEngine;
+        }
+        d3d8_test::ClearAll();
+    }
+    static HWND Window()
+    {
+        return reinterpret_cast<HWND>(uintptr_t{0x5CE7E});
+    }
+    // The frame as the device holds it: ARGB, top row first.
+    std::vector<uint32_t> DrawFrame()
+    {
+        EXPECT_EQ(m_pEngine->BeginScene(), eOK);
+        C3DObject* display = m_Scene.m_pDisplayObject;
+        display->SetColor(0xFFFFFFFFu);
+        display->SetMatrixPointer(m_GameState.m_matLevelView);
+        display->Render();
+        EXPECT_EQ(m_pEngine->EndScene(), eOK);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        d3d8_test::ReadBackBuffer(m_pEngine->GetData().m_pDevice, &pixels, &w, &h);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        return pixels;
+    }
+    // The colour datakit drew at the middle of object i.
+    uint32_t PaintedCentre(const SObjectDesc& object)
+    {
+        CPicture picture;
+        std::string error;
+        EXPECT_TRUE(DrawObjectPicture(object, picture, error)) << error;
+        return picture.Pixel(picture.Width() / 2, picture.Height() / 2);
+    }
+
+    C3DMath m_Math;
+    SSharedInfos m_Infos;
+    SGameState m_GameState{};
+    CWorld m_Host;
+    C3DEngineDX81* m_pEngine = nullptr;
+    SSceneDesc m_Desc;
+    CSampleScene m_Scene{&m_Infos, kLevel};
+};
+
+bool NearRgb(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST_F(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
+{
+    ASSERT_EQ(m_Scene.LoadMeshes(), eOK);
+    const std::vector<uint32_t> frame = DrawFrame();
+    auto at = [&](float x, float y) { return frame[size_t(y) * kWidth + size_t(x)]; };
+
+    // Every object's middle shows its own picture's middle; the empty spot shows the meadow.
+    for (const SObjectDesc& o : m_Desc.m_Objects)
+    {
+        if (o.m_Shape == EShape::Landscape)
+            continue;
+        const float x = o.m_fX + o.m_fWidth / 2, y = o.m_fY + o.m_fHeight / 2;
+        EXPECT_TRUE(NearRgb(at(x, y), PaintedCentre(o), 4))
+            << o.m_Name << std::hex << ": 0x" << at(x, y) << " against 0x" << PaintedCentre(o);
+    }
+    const SObjectDesc* meadow = nullptr;
+    for (const SObjectDesc& o : m_Desc.m_Objects)
+        if (o.m_Shape == EShape::Landscape)
+            meadow = &o;
+    ASSERT_NE(meadow, nullptr);
+    CPicture background;
+    std::string error;
+    ASSERT_TRUE(DrawObjectPicture(*meadow, background, error)) << error;
+    for (const SPoint spot : {SPoint{8, 8}, SPoint{1000, 740}, SPoint{512, 300}})
+        EXPECT_TRUE(NearRgb(at(spot.x, spot.y), background.Pixel(int(spot.x), int(spot.y)), 4))
+            << std::hex << "0x" << at(spot.x, spot.y) << " at " << std::dec << spot.x << "," << spot.y;
+
+    // The whole frame against the stored reference picture.
+    const std::string reference = std::string(GRIM_FIXTURES_DIR) + "/sample_level_0.png";
+    if (const char* write = getenv("GRIM_WRITE_REFERENCE"); write && *write)
+    {
+        CPicture out;
+        ASSERT_TRUE(out.Create(kWidth, kHeight));
+        uint8_t* data = cairo_image_surface_get_data(out.Surface());
+        const int stride = cairo_image_surface_get_stride(out.Surface());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] = frame[size_t(y) * kWidth + x] | 0xFF000000u;
+        cairo_surface_mark_dirty(out.Surface());
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(out.EncodePng(png));
+        std::ofstream(reference, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadHostFile(reference, bytes)) << reference;
+    CPicture stored;
+    ASSERT_TRUE(stored.DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    ASSERT_EQ(stored.Width(), kWidth);
+    ASSERT_EQ(stored.Height(), kHeight);
+    size_t off = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            off += !NearRgb(frame[size_t(y) * kWidth + x], stored.Pixel(x, y), 6);
+    EXPECT_LE(off, size_t(kWidth) * kHeight / 500) << off << " pixels differ from the reference";
 }
 } // namespace
