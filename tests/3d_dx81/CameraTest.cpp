@@ -1,5 +1,5 @@
 // The Direct3D 8.1 camera: the matrices it hands over, the viewport and the gamma ramp.
-#include "tests/3d_dx81/DX81TestWorld.h"
+#include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/GammaRamp.h"
 #include "engine/3d/dx81/3DCameraDX81.h"

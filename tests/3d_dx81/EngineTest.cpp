@@ -1,6 +1,6 @@
 // The Direct3D 8.1 renderer on the software device: present parameters, the device attempts, device loss
 // and reset, fog, lights, capabilities and its module.
-#include "tests/3d_dx81/DX81TestWorld.h"
+#include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/dx81/3DObjectDX81.h"

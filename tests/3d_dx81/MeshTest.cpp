@@ -1,6 +1,6 @@
 // Direct3D 8.1 meshes and index buffers: vertex layouts, recorded states, and what Render, the group
 // draws and DrawRange put on the screen.
-#include "tests/3d_dx81/DX81TestWorld.h"
+#include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/3d/3DTexture.h"

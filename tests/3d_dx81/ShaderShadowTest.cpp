@@ -1,6 +1,6 @@
 // Pixel shaders (which the software device never assembles) and stencil shadows darkening what lies
 // inside their volumes.
-#include "tests/3d_dx81/DX81TestWorld.h"
+#include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/3DTexture.h"
 #include "engine/3d/dx81/3DShaderDX81.h"

@@ -1,5 +1,5 @@
 // Direct3D 8.1 textures: storage by bits per pixel, the states Apply sets, texel reads and frame copies.
-#include "tests/3d_dx81/DX81TestWorld.h"
+#include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/3DTexture.h"
 #include "engine/3d/dx81/3DTextureDX81.h"

@@ -11,10 +11,9 @@
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
 
-#include "engine/3d/3DCamera.h"
-#include "engine/3d/dx81/3DEngineDX81.h"
+#include "tests/support/DX81TestWorld.h"
+
 #include "engine/core/3DMath.h"
-#include "platform/d3d8/D3D8TestHooks.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -213,46 +212,15 @@ class SampleSceneFrameTest : public ::testing::Test
 
     void SetUp() override
     {
-        d3d8_test::ClearAll();
-        InitSharedInfos(m_Infos);
-        m_Infos.m_p3DMath = &m_Math;
-        m_Infos.m_wVirtualWidth = m_Infos.m_wRealWidth = kWidth;
-        m_Infos.m_wVirtualHeight = m_Infos.m_wRealHeight = kHeight;
-        m_Infos.m_nColorDepth = 32;
-        m_Infos.m_dwOrientation = 1;
-        m_Infos.m_hWnd = Window();
-        for (float* m : {m_Infos.m_matProjection, m_Infos.m_matScreenProjection, m_Infos.m_matView,
-                         m_Infos.m_matViewInverse, m_Infos.m_matExtra, m_GameState.m_matLevelView,
-                         m_GameState.m_matOverlayView, m_GameState.m_matTimerView, m_GameState.m_matBackgroundFit})
+        ASSERT_EQ(m_Screen.Load(), eOK);
+        for (float* m : {m_GameState.m_matLevelView, m_GameState.m_matOverlayView, m_GameState.m_matTimerView,
+                         m_GameState.m_matBackgroundFit})
             m_Math.MatrixIdentity(m);
-        m_Infos.m_fViewNear = 1.0f;
-        m_Infos.m_fViewFar = 20000.0f;
-        m_Infos.m_fScreenNear = -1000.0f;
-        m_Infos.m_fScreenFar = 1000.0f;
-        m_Infos.m_fFov = 45.0f;
-        for (SRenderSwitch* sw : {&m_Infos.m_Lighting, &m_Infos.m_Specular, &m_Infos.m_AlphaBlending,
-                                  &m_Infos.m_StencilShadow, &m_Infos.m_AlwaysOn})
-            sw->m_bCurrent = sw->m_bParam = 1;
-        m_Infos.m_dwGammaLevel = 128;
-        m_Infos.m_pGameState = &m_GameState;
         m_GameState.m_fBackgroundTextureWidth = kWidth;
         m_GameState.m_fBackgroundTextureHeight = kHeight;
-
-        SWindowPresentInfo info{};
-        info.m_nClientWidth = info.m_nOutputWidth = info.m_nDestWidth = kWidth;
-        info.m_nClientHeight = info.m_nOutputHeight = info.m_nDestHeight = kHeight;
-        d3d8_test::SetFakeWindow(Window(), info);
-        setenv("GRIM_SOFTWARE_THREADS", "1", 1);
-        m_pEngine = new C3DEngineDX81(&m_Infos);
-        ASSERT_EQ(m_pEngine->Load(Window()), eOK);
-        m_pEngine->LightingInit(-1);
-        C3DCamera* camera = m_pEngine->GetCamera();
-        camera->ResetView();
-        camera->SetOrientation(1);
-        camera->SetViewport(0, 0, kWidth, kHeight);
-        m_Host.m_p3DEngine = m_pEngine;
+        m_Infos.m_pGameState = &m_GameState;
+        m_Host.m_p3DEngine = &m_Screen.Engine();
         m_Infos.m_pWorld = &m_Host;
-
         ASSERT_NO_FATAL_FAILURE(ReadSampleDesc(m_Desc));
         ASSERT_NO_FATAL_FAILURE(OpenSampleScene(m_Infos, m_Scene));
     }
@@ -260,35 +228,19 @@ class SampleSceneFrameTest : public ::testing::Test
     {
         m_Scene.Free();
         PackerClose(&m_Infos.m_MainPacker);
-        m_Host.m_p3DEngine = nullptr;
-        if (m_pEngine)
-        {
-            m_pEngine->Unload();
-            delete m_pEngine;
-        }
-        d3d8_test::ClearAll();
-    }
-    static HWND Window()
-    {
-        return reinterpret_cast<HWND>(uintptr_t{0x5CE7E});
+        m_Host.m_p3DEngine = nullptr; // the renderer is the screen's
     }
     // The frame as the device holds it: ARGB, top row first.
     std::vector<uint32_t> DrawFrame()
     {
-        EXPECT_EQ(m_pEngine->BeginScene(), eOK);
-        C3DObject* display = m_Scene.m_pDisplayObject;
-        display->SetColor(0xFFFFFFFFu);
-        display->SetMatrixPointer(m_GameState.m_matLevelView);
-        display->Render();
-        EXPECT_EQ(m_pEngine->EndScene(), eOK);
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        d3d8_test::ReadBackBuffer(m_pEngine->GetData().m_pDevice, &pixels, &w, &h);
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
-        return pixels;
+        return m_Screen.Frame([&] {
+            C3DObject* display = m_Scene.m_pDisplayObject;
+            display->SetColor(0xFFFFFFFFu);
+            display->SetMatrixPointer(m_GameState.m_matLevelView);
+            display->Render();
+        });
     }
-    // The colour datakit drew at the middle of object i.
+    // The colour datakit drew at the middle of an object's picture.
     uint32_t PaintedCentre(const SObjectDesc& object)
     {
         CPicture picture;
@@ -297,11 +249,11 @@ class SampleSceneFrameTest : public ::testing::Test
         return picture.Pixel(picture.Width() / 2, picture.Height() / 2);
     }
 
+    CDX81TestWorld m_Screen{kWidth, kHeight};
+    SSharedInfos& m_Infos = m_Screen.Infos();
     C3DMath m_Math;
-    SSharedInfos m_Infos;
     SGameState m_GameState{};
     CWorld m_Host;
-    C3DEngineDX81* m_pEngine = nullptr;
     SSceneDesc m_Desc;
     CSampleScene m_Scene{&m_Infos, kLevel};
 };

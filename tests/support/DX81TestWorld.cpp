@@ -1,4 +1,4 @@
-#include "tests/3d_dx81/DX81TestWorld.h"
+#include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/3DTexture.h"
@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-CDX81TestWorld::CDX81TestWorld()
+CDX81TestWorld::CDX81TestWorld(uint16_t width, uint16_t height) : m_wWidth(width), m_wHeight(height)
 {
     d3d8_test::ClearAll();
     InitSharedInfos(m_Infos);
     SSharedInfos& si = m_Infos;
     si.m_p3DMath = &m_Math;
-    si.m_wVirtualWidth = si.m_wRealWidth = kWidth;
-    si.m_wVirtualHeight = si.m_wRealHeight = kHeight;
+    si.m_wVirtualWidth = si.m_wRealWidth = width;
+    si.m_wVirtualHeight = si.m_wRealHeight = height;
     si.m_nColorDepth = 32;
     si.m_dwOrientation = 1;
     si.m_hWnd = TestWindow();
@@ -32,8 +32,8 @@ CDX81TestWorld::CDX81TestWorld()
     si.m_Fog.m_bFlag = 1;
 
     SWindowPresentInfo info{};
-    info.m_nClientWidth = info.m_nOutputWidth = info.m_nDestWidth = kWidth;
-    info.m_nClientHeight = info.m_nOutputHeight = info.m_nDestHeight = kHeight;
+    info.m_nClientWidth = info.m_nOutputWidth = info.m_nDestWidth = width;
+    info.m_nClientHeight = info.m_nOutputHeight = info.m_nDestHeight = height;
     d3d8_test::SetFakeWindow(TestWindow(), info);
     // One rasteriser thread keeps every frame identical from run to run and light on a shared machine.
     setenv("GRIM_SOFTWARE_THREADS", "1", 1);
@@ -58,7 +58,7 @@ RESULT CDX81TestWorld::Load()
     C3DCamera* camera = m_pEngine->GetCamera();
     camera->ResetView();
     camera->SetOrientation(m_Infos.m_dwOrientation);
-    camera->SetViewport(0, 0, kWidth, kHeight);
+    camera->SetViewport(0, 0, m_wWidth, m_wHeight);
     return eOK;
 }
 
@@ -67,8 +67,8 @@ std::vector<uint32_t> CDX81TestWorld::BackBuffer()
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     d3d8_test::ReadBackBuffer(Device(), &pixels, &w, &h);
-    EXPECT_EQ(w, kWidth);
-    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(w, m_wWidth);
+    EXPECT_EQ(h, m_wHeight);
     return pixels;
 }
 

@@ -1,5 +1,5 @@
-// The shared record of a small screen and a Direct3D 8.1 renderer on the software device, presenting into
-// memory through a window handle the device treats as a window of that size.
+// The shared record of a screen (small by default) and a Direct3D 8.1 renderer on the software device,
+// presenting into memory through a window handle the device treats as a window of that size.
 #pragma once
 
 #include "engine/3d/3DObject.h"
@@ -25,8 +25,9 @@ class CDX81TestWorld
   public:
     static constexpr uint16_t kWidth = 64, kHeight = 48;
 
-    // The record as the world leaves it before the renderer's Load (switches on, lights off).
-    CDX81TestWorld();
+    // The record as the world leaves it before the renderer's Load (switches on, lights off), for a screen
+    // of the given size (virtual and real alike).
+    explicit CDX81TestWorld(uint16_t width = kWidth, uint16_t height = kHeight);
     ~CDX81TestWorld();
     CDX81TestWorld(const CDX81TestWorld&) = delete;
     CDX81TestWorld& operator=(const CDX81TestWorld&) = delete;
@@ -66,7 +67,17 @@ class CDX81TestWorld
     // A device texture made from a uniform picture (bits per pixel 32, bytes R, G, B, A).
     C3DTexture* Texture(uint32_t kindFlags, uint32_t textureFlags, uint16_t width, uint16_t height, uint32_t argb);
 
+    uint16_t Width() const
+    {
+        return m_wWidth;
+    }
+    uint16_t Height() const
+    {
+        return m_wHeight;
+    }
+
   private:
+    uint16_t m_wWidth, m_wHeight;
     C3DMath m_Math;
     SSharedInfos m_Infos;
     C3DEngineDX81* m_pEngine = nullptr;
