@@ -813,7 +813,8 @@ bool MakeWindowOpenGL(HWND hwnd)
     // The host chooses a window's pixel format when it makes the window, so the window is made again.
     const Uint32 kept = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS |
                         SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED;
-    const Uint32 flags = (oldFlags & kept) | SDL_WINDOW_OPENGL | (window->m_bVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    const Uint32 flags =
+        (oldFlags & kept) | SDL_WINDOW_OPENGL | (window->m_bVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     int x, y, w, h;
     SDL_GetWindowPosition(old, &x, &y);
     SDL_GetWindowSize(old, &w, &h);
