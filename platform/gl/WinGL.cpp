@@ -315,7 +315,12 @@ HGLRC wglCreateContext(HDC dc)
 BOOL wglMakeCurrent(HDC dc, HGLRC context)
 {
     if (!context)
+    {
+        // Nothing current (or no video at all) is already the state asked for.
+        if (!SDL_GL_GetCurrentContext())
+            return TRUE;
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
+    }
     if (!Registered(context))
         return FALSE;
     HWND hwnd;

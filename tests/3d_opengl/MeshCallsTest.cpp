@@ -22,8 +22,8 @@ C3DObject* MakeMesh(C3DEngine& renderer, uint32_t flags, uint32_t renderFlags, u
     for (uint32_t g = 0; g < groups; ++g)
     {
         for (uint32_t v = 0; v < 4; ++v)
-            mesh->SetVertex(4 * g + v, float(v & 1), float(v >> 1), 0.0f, 0xFF102030, float(v & 1), float(v >> 1),
-                            0, 0, 1, 0xFF000000);
+            mesh->SetVertex(4 * g + v, float(v & 1), float(v >> 1), 0.0f, 0xFF102030, float(v & 1), float(v >> 1), 0, 0,
+                            1, 0xFF000000);
         const uint32_t quad[6] = {0, 1, 2, 2, 1, 3};
         for (uint32_t i = 0; i < 6; ++i)
             mesh->SetIndex(6 * g + i, quad[i]);
@@ -122,8 +122,14 @@ TEST(OpenGLIndices, DrawElementsCountsPerPrimitiveCode)
         double m_dCount; // 0: nothing drawn
     };
     const SCase cases[] = {
-        {0, GL_TRIANGLE_STRIP, 6}, {1, GL_TRIANGLES, 12}, {2, GL_TRIANGLE_FAN, 6}, {3, GL_LINES, 8},
-        {4, GL_LINE_STRIP, 5},     {5, GL_POINTS, 4},     {6, 0, 0},             {-1, 0, 0},
+        {0, GL_TRIANGLE_STRIP, 6},
+        {1, GL_TRIANGLES, 12},
+        {2, GL_TRIANGLE_FAN, 6},
+        {3, GL_LINES, 8},
+        {4, GL_LINE_STRIP, 5},
+        {5, GL_POINTS, 4},
+        {6, 0, 0},
+        {-1, 0, 0},
     };
     for (uint32_t indexFlag : {0x8000u, 0x10000u})
         for (const SCase& c : cases)
@@ -166,8 +172,8 @@ TEST(OpenGLIndices, ARecordReachingPastTheIndicesDrawsNothing)
     ASSERT_EQ(mesh->Create(2, 8, 12), eOK);
     mesh->Lock();
     mesh->FillIndices();
-    mesh->SetPrimitiveGroup(0, 0, 4, 6, 6, 3, 1, 0, -1);  // 9 indices from 6 of 12
-    mesh->SetPrimitiveGroup(1, 9, 4, 0, 6, 2, 1, 0, -1);  // base vertex past the vertices
+    mesh->SetPrimitiveGroup(0, 0, 4, 6, 6, 3, 1, 0, -1); // 9 indices from 6 of 12
+    mesh->SetPrimitiveGroup(1, 9, 4, 0, 6, 2, 1, 0, -1); // base vertex past the vertices
     mesh->Unlock(1);
     r.m_GL.Clear();
     mesh->Render();
@@ -427,7 +433,10 @@ TEST(OpenGLMeshes, TexturedGroupSequenceLeavesTheMatrixStackAsItWas)
     for (int kind = 0; kind < 4; ++kind)
     {
         r.m_GL.Clear();
-        kind == 0 ? mesh->Render() : kind == 1 ? mesh->RenderGroup(0) : kind == 2 ? mesh->DrawGroups() : mesh->DrawGroup(1);
+        kind == 0   ? mesh->Render()
+        : kind == 1 ? mesh->RenderGroup(0)
+        : kind == 2 ? mesh->DrawGroups()
+                    : mesh->DrawGroup(1);
         EXPECT_EQ(r.m_GL.Count("PushMatrix"), r.m_GL.Count("PopMatrix")) << kind;
     }
     EXPECT_EQ(r->DeleteObject(mesh), eOK);

@@ -42,8 +42,8 @@ TEST(OpenGLTextures, UploadFormatsByDepth)
             EXPECT_EQ(result, eOK) << int(c.m_nBits);
             const auto builds = r.m_GL.Named("Build2DMipmaps");
             ASSERT_EQ(builds.size(), 1u);
-            EXPECT_EQ(builds[0].m_Args, (std::vector<double>{GL_TEXTURE_2D, c.m_dInternal, 2, 2, c.m_dFormat,
-                                                             GL_UNSIGNED_BYTE}));
+            EXPECT_EQ(builds[0].m_Args,
+                      (std::vector<double>{GL_TEXTURE_2D, c.m_dInternal, 2, 2, c.m_dFormat, GL_UNSIGNED_BYTE}));
             EXPECT_EQ(builds[0].m_Pointers[0], pixels) << "rows go as the picture keeps them";
             // Rows of pictures are packed, whatever their length.
             const size_t align = r.m_GL.Find("PixelStorei");
@@ -193,8 +193,8 @@ TEST(OpenGLTextures, CopyFromBackBufferSizes)
         }
         else
         {
-            EXPECT_TRUE(r.m_GL.Has("CopyTexImage2D", {GL_TEXTURE_2D, 0, double(c.m_bGrey ? GL_LUMINANCE : GL_RGB), 0,
-                                                      0, c.m_dWidth, c.m_dHeight, 0}))
+            EXPECT_TRUE(r.m_GL.Has("CopyTexImage2D", {GL_TEXTURE_2D, 0, double(c.m_bGrey ? GL_LUMINANCE : GL_RGB), 0, 0,
+                                                      c.m_dWidth, c.m_dHeight, 0}))
                 << c.m_dwOrientation;
         }
         // The texture keeps its own size and depth.
