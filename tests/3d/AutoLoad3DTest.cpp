@@ -1,5 +1,5 @@
 // The texture and mesh members of the resource-loading family, on the fake renderer.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/AutoLoad3D.h"
 #include "engine/core/ParamText.h"

@@ -1,5 +1,5 @@
 // Camera projections, orientations and the gamma ramp arithmetic.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/GammaRamp.h"
 

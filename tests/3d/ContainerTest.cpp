@@ -1,5 +1,5 @@
 // Scene containers: hit tests, lookups, colour propagation, drawing and deletion through the renderer.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/CallbackContainer.h"
 #include "engine/3d/ObjectContainer.h"

@@ -1,5 +1,5 @@
 // The renderer base: create and delete results, the texture cache and its references, unload order.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/ObjectContainer.h"
 #include "engine/core/PackerFile.h"

@@ -1,5 +1,5 @@
 // Face and smooth normals over lists, strips and fans, and when Unlock computes them.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The mesh interface: sizing, texture slots and their references, models from raw data, merging, boxes,
 // the segment test and the draw-id indirection.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/core/PackerFile.h"

@@ -1,5 +1,5 @@
 // The raw model's building operations and the group table's writer.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/3DObjectRaw.h"
 

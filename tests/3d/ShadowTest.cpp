@@ -1,5 +1,5 @@
 // Shadow volumes: silhouettes from lit triangles of list and fan groups.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/core/Param.h"
 

@@ -1,5 +1,5 @@
 // The texture and shader bases: names, emptiness and the decoder path.
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/3d/ResourceName.h"

@@ -2,6 +2,8 @@
 // field by field.
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include "engine/core/Text.h"
 
 #include <cstdint>
@@ -11,53 +13,6 @@
 #include <string>
 #include <vector>
 
-// A fresh folder below the test temporary folder, removed with everything in it.
-class CTempFolder
-{
-  public:
-    CTempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "grim-core-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_Path = pattern;
-    }
-    ~CTempFolder()
-    {
-        std::error_code ec;
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path, ec);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    // The host path of a file in the folder.
-    std::string Host(const std::string& name) const
-    {
-        return m_Path + "/" + name;
-    }
-    // The same as an engine path.
-    std::u16string Engine(const std::string& name) const
-    {
-        return Utf8ToUtf16(Host(name));
-    }
-    // Writes a file (creating its folders).
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(Host(name)).parent_path());
-        std::ofstream(Host(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        Write(name, std::string(bytes.begin(), bytes.end()));
-    }
-    const std::string& Path() const
-    {
-        return m_Path;
-    }
-
-  private:
-    std::string m_Path;
-};
 
 // Packer bytes written field by field, the names scrambled here with the key bytes spelled out (the
 // engine's key 0x4D6C7947 in little-endian memory order), so the reader is not checked against itself.

@@ -54,8 +54,8 @@ class AutoLoadFont : public ::testing::Test
         return m_World.m_Infos.m_szErrorText;
     }
     std::vector<uint8_t> m_Face, m_Glyph, m_Charset;
-    CFontTempFolder m_Folder;
-    SFontTestWorld m_World;
+    CTempFolder m_Folder;
+    S3DTestWorld m_World;
     const std::string m_Text = "[MAIN_FONT]\nMAIN_FONT_TTF_FILE_PATH=fonts/main.ttf\n"
                                "MAIN_FONT_GLYPH_TEXTURE_PATH=fonts/main.ttf.1024x256.30.3.png\n"
                                "MAIN_FONT_GLYPH_FILE_PATH=fonts/main.ttf.1024x256.30.3.glyph\n"

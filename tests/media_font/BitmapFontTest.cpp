@@ -29,7 +29,7 @@ class BitmapFont : public ::testing::Test
         EXPECT_FLOAT_EQ(g->m_fRight, r) << char(code);
         EXPECT_FLOAT_EQ(g->m_fBottom, b) << char(code);
     }
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 

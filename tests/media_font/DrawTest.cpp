@@ -37,7 +37,7 @@ class Draw : public ::testing::Test
         Recording(m_Font)->m_Drawn.clear();
         return m_Font.RenderText(text, at, flags, color, 1.0f, 10.0f, hover, extra1, extra2);
     }
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 
@@ -265,7 +265,7 @@ TEST_F(Draw, BuildLineMeshSetsBlendingFromTheVertexAlpha)
 
 TEST(FontMesh, CreateFlagsPickTheMeshAndTheCullMode)
 {
-    SFontTestWorld world;
+    S3DTestWorld world;
     const struct
     {
         uint32_t m_dwFlags;
@@ -303,7 +303,7 @@ TEST(FontMesh, CreateFlagsPickTheMeshAndTheCullMode)
 
 TEST(FontMesh, CloneSharesTheAtlasWithOneReferencePerSlot)
 {
-    SFontTestWorld world;
+    S3DTestWorld world;
     const std::vector<uint8_t> face = ReadHostFile(kDejaVuSans);
     ASSERT_FALSE(face.empty());
     CVesperFont source(&world.m_Infos, world.m_pEngine);

@@ -1,8 +1,8 @@
-// What the font tests run on: a renderer without a device whose meshes record every draw (the vertices of
-// each group drawn, the group records, colour, matrix and stage-0 textures), textures that keep the pixels
-// they are made from, a shared record and math helper, and the glyph and charset files written field by
-// field.
+// What the font tests run on besides the fake renderer: the glyph and charset files written field by field.
 #pragma once
+
+#include "tests/support/Fake3DEngine.h"
+#include "tests/support/TempFolder.h"
 
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObjectIndex.h"
@@ -21,109 +21,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-class CFontTestEngine;
-
-// One vertex as a draw saw it.
-struct SDrawnVertex
-{
-    float x, y, u, v;
-    uint32_t color;
-};
-
-// One group of one draw.
-struct SDrawnGroup
-{
-    uint32_t m_dwGroup;
-    SPrimitiveGroup m_Record;
-    C3DTexture* m_pTexture;
-    std::vector<SDrawnVertex> m_Vertices; // the group's vertex range, from its base vertex
-};
-
-// One Render call.
-struct SDraw
-{
-    uint32_t m_dwColor;
-    uint32_t m_dwRenderFlags;
-    float m_Matrix[16];
-    std::vector<SDrawnGroup> m_Groups;
-    // The quads drawn (groups' primitive counts / 2).
-    uint32_t Quads() const;
-};
-
-class CRecordingMesh : public C3DObjectMemory
-{
-  public:
-    using C3DObjectMemory::C3DObjectMemory;
-    void Render() override;
-    std::vector<SDraw> m_Drawn;
-};
-
-// A texture made from pixels keeps them; its loaders accept the names the engine knows.
-class CFontTestTexture : public C3DTexture
-{
-  public:
-    explicit CFontTestTexture(CFontTestEngine* engine);
-    ~CFontTestTexture() override;
-    RESULT CreateFromPixels(uint16_t width, uint16_t height, uint8_t bitsPerPixel, const uint8_t* pixels,
-                            const char16_t* name) override;
-    RESULT MakeFromAddress(const void* data, uint32_t size, const char16_t* name) override;
-    RESULT LoadFromPacker(SPackerFile* entry) override;
-    RESULT LoadFromFile(const char16_t* path) override;
-
-    std::vector<uint8_t> m_Pixels;
-
-  private:
-    RESULT Decode(const char16_t* name);
-    CFontTestEngine* m_pEngine;
-};
-
-class CFontTestEngine : public C3DEngine
-{
-  public:
-    explicit CFontTestEngine(SSharedInfos* sharedInfos) : C3DEngine(sharedInfos)
-    {
-    }
-    RESULT SetLight(uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT PointSpriteInit() override
-    {
-        return eOK;
-    }
-    RESULT FogingInit() override
-    {
-        return eOK;
-    }
-    RESULT CheckCaps() override
-    {
-        return eOK;
-    }
-
-    std::set<std::u16string> m_KnownPictures;
-    bool m_bFailNextObject = false;
-    bool m_bFailNextTexture = false;
-    int m_nTexturesAlive = 0;
-    std::vector<CFontTestTexture*> m_Made; // every texture made, in order (pointers may dangle once freed)
-
-  protected:
-    C3DObject* NewObject(uint32_t format) override;
-    C3DObjectIndex* NewObjectIndex(uint32_t type) override;
-    C3DTexture* NewTexture() override;
-    C3DShader* NewShader() override;
-    C3DStencilShadow* NewStencilShadow() override;
-};
-
-// The shared record, math helper and renderer of one test (virtual screen 1024 x 768).
-struct SFontTestWorld
-{
-    SFontTestWorld();
-    ~SFontTestWorld();
-    C3DMath m_Math;
-    SSharedInfos m_Infos;
-    CFontTestEngine* m_pEngine;
-};
 
 inline CRecordingMesh* Recording(CVesperFont& font)
 {
@@ -185,22 +82,6 @@ std::vector<uint8_t> CharsetFile(const std::vector<STestPage>& pages, uint32_t t
 // The rectangle of a glyph pixels wide on a 1024-wide atlas (a char size 16 font: 16 pixels per unit).
 SGlyphRect RectOfWidth(float pixels, float left = 0.0f);
 
-// A fresh folder, removed with everything in it.
-class CFontTempFolder
-{
-  public:
-    CFontTempFolder();
-    ~CFontTempFolder();
-    std::string Host(const std::string& name) const
-    {
-        return m_Path + "/" + name;
-    }
-    std::u16string Engine(const std::string& name) const;
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
-  private:
-    std::string m_Path;
-};
 
 // The DejaVu Sans face of the Debian package, and its bytes.
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -26,7 +26,7 @@ class GlyphTable : public ::testing::Test
                                            {255, {0.75f, 0.5f, 0.875f, 0.625f}},
                                            {256, {0.1f, 0.1f, 0.2f, 0.2f}},
                                            {287, {0.3f, 0.3f, 0.4f, 0.4f}}};
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 
@@ -78,7 +78,7 @@ TEST_F(GlyphTable, RefusedFilesLeaveTheTableAsItWas)
         {"version 1", GlyphFile({{65, {0.9f, 0.9f, 1.0f, 1.0f}}}, 12, 1024, 256, 1)},
         {"version 3", GlyphFile({{65, {0.9f, 0.9f, 1.0f, 1.0f}}}, 12, 1024, 256, 3)},
     };
-    CFontTempFolder folder;
+    CTempFolder folder;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_pszCase);
@@ -120,7 +120,7 @@ TEST_F(GlyphTable, StreamThatEndsInsideTheTableChangesNothing)
 TEST_F(GlyphTable, FileAndPackerSourcesReadTheSameTable)
 {
     const std::vector<uint8_t> bytes = GlyphFile(m_Rects, 30);
-    CFontTempFolder folder;
+    CTempFolder folder;
     folder.Write("main.glyph", bytes);
     CVesperFont fromFile(&m_World.m_Infos, m_World.m_pEngine);
     ASSERT_EQ(fromFile.Create(FONT_SCREEN, 16), eOK);
@@ -153,7 +153,7 @@ TEST_F(GlyphTable, FileAndPackerSourcesReadTheSameTable)
 TEST_F(GlyphTable, PairStopsAtTheFirstFailingStep)
 {
     const std::vector<uint8_t> bytes = GlyphFile(m_Rects, 30);
-    CFontTempFolder folder;
+    CTempFolder folder;
     folder.Write("main.glyph", bytes);
     // The atlas picture does not load: the table is not read.
     EXPECT_EQ(m_Font.LoadGlyphFromFile(folder.Engine("main.png").c_str(), folder.Engine("main.glyph").c_str()),

@@ -35,7 +35,7 @@ class Layout : public ::testing::Test
         out.resize(n);
         return out;
     }
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 

@@ -60,7 +60,7 @@ class PagedFont : public ::testing::Test
     }
     std::vector<uint8_t> m_File;
     D3DVECTOR m_End{};
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperPagedFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 
@@ -92,7 +92,7 @@ TEST_F(PagedFont, HandMadeFileFillsPagesGlyphsInfosAndTheMesh)
 
 TEST_F(PagedFont, FileAndPackerSourcesReadTheSameCharset)
 {
-    CFontTempFolder folder;
+    CTempFolder folder;
     folder.Write("main.charset", m_File);
     CVesperPagedFont fromFile(&m_World.m_Infos, m_World.m_pEngine);
     ASSERT_EQ(fromFile.Create(FONT_SCREEN, 8), eOK);
@@ -292,7 +292,7 @@ TEST_F(PagedFont, MapCharactersUsesThePagesCharacters)
 
 TEST(PagedFontWithoutMesh, ReadsTablesAndMeasures)
 {
-    SFontTestWorld world;
+    S3DTestWorld world;
     CVesperPagedFont font(&world.m_Infos, nullptr);
     const std::vector<uint8_t> file = CharsetFile(TwoPages(), 1);
     ASSERT_EQ(font.MakeCharsetFromAddress(file.data(), uint32_t(file.size())), eOK);

@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "engine/3d/3DTextureRaw.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,19 +179,19 @@ class TrueTypeFont : public ::testing::Test
     {
         m_Font.Release();
     }
-    CFontTestTexture* Atlas()
+    CFakeTexture* Atlas()
     {
-        return static_cast<CFontTestTexture*>(m_Font.GetTexture(0));
+        return static_cast<CFakeTexture*>(m_Font.GetTexture(0));
     }
     std::vector<uint8_t> m_Face;
-    SFontTestWorld m_World;
+    S3DTestWorld m_World;
     CVesperFont m_Font{&m_World.m_Infos, m_World.m_pEngine};
 };
 
 TEST_F(TrueTypeFont, AtlasCellsLieInsideTheAtlasAndNeverOverlap)
 {
     ASSERT_EQ(m_Font.MakeTTFFromAddress(u"DejaVuSans.ttf", m_Face.data(), uint32_t(m_Face.size()), 30, 3), eOK);
-    CFontTestTexture* atlas = Atlas();
+    CFakeTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->GetWidth(), 1024);
     EXPECT_EQ(atlas->GetBitsPerPixel(), 8);
@@ -250,7 +252,7 @@ TEST_F(TrueTypeFont, CharSize255BuildStaysInsideTheAtlas)
     // The largest cells: glyphs reach past their cells (the sanitizers watch the writes; the clipping itself
     // is checked on hand-placed glyphs above).
     ASSERT_EQ(m_Font.MakeTTFFromAddress(u"DejaVuSans.ttf", m_Face.data(), uint32_t(m_Face.size()), 255, 3), eOK);
-    CFontTestTexture* atlas = Atlas();
+    CFakeTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->m_Pixels.size(), size_t(1024) * atlas->GetHeight());
     EXPECT_EQ(m_Font.GetGlyphInfo(0)->m_nCharSize, 255);
@@ -279,7 +281,7 @@ TEST_F(TrueTypeFont, FailedAtlasTextureKeepsTheNewTableAndDropsTheTexture)
 
 TEST_F(TrueTypeFont, GlyphFilesReadBackAsTheFontThatMadeThem)
 {
-    CFontTempFolder folder;
+    CTempFolder folder;
     folder.Write("Face.ttf", m_Face);
     const std::u16string ttf = folder.Engine("Face.ttf");
     CVesperFont tool(&m_World.m_Infos, m_World.m_pEngine);
@@ -296,8 +298,29 @@ TEST_F(TrueTypeFont, GlyphFilesReadBackAsTheFontThatMadeThem)
     const std::string glyph = folder.Host("Face.ttf" + suffix + ".glyph");
     const std::string png = folder.Host("Face.ttf" + suffix + ".png");
     EXPECT_EQ(std::filesystem::file_size(glyph), 4110u);
-    // The result reports the picture too: it is eOK exactly when the PNG was written.
-    EXPECT_EQ(written == eOK, std::filesystem::exists(png));
+    EXPECT_EQ(written, eOK);
+
+    // The picture is white with the coverage as alpha; its row r (from the top) is the atlas row that top
+    // row r of the glyphs was blitted to, so decoded (bottom-first) row k holds atlas row k + 1.
+    C3DTextureRaw picture(&m_World.m_Infos);
+    ASSERT_EQ(picture.LoadFromFile(Utf8ToUtf16(png).c_str()), eOK);
+    ASSERT_EQ(picture.GetWidth(), 1024);
+    ASSERT_EQ(picture.GetHeight(), H);
+    ASSERT_EQ(picture.GetBitsPerPixel(), 32);
+    const std::vector<uint8_t>& atlas = Atlas()->m_Pixels;
+    ASSERT_EQ(atlas.size(), size_t(1024) * H);
+    size_t covered = 0, mismatched = 0;
+    for (uint32_t k = 0; k < H; ++k)
+        for (uint32_t x = 0; x < 1024; ++x)
+        {
+            const uint8_t* px = picture.GetPixels() + (size_t(k) * 1024 + x) * 4;
+            const uint8_t want = k + 1 < H ? atlas[size_t(k + 1) * 1024 + x] : 0;
+            mismatched += px[0] != 255 || px[1] != 255 || px[2] != 255 || px[3] != want;
+            covered += want != 0;
+        }
+    picture.Free();
+    EXPECT_EQ(mismatched, 0u);
+    EXPECT_GT(covered, 0u);
 
     CVesperFont reader(&m_World.m_Infos, m_World.m_pEngine);
     ASSERT_EQ(reader.Create(FONT_SCREEN, 16), eOK);

@@ -1,5 +1,7 @@
-// A renderer without a device for the 3D core's tests: memory meshes, textures that "decode" the names the
-// test declares, the base camera, and counters that show what was made and freed.
+// A renderer without a device for the tests of everything that draws: memory meshes that record every draw
+// (the vertices of each group drawn, the group records, colour, matrix and stage-0 textures), textures that
+// keep the pixels they are made from and "decode" the names the test declares, the base camera, and
+// counters that show what was made and freed.
 #pragma once
 
 #include "engine/3d/3DCamera.h"
@@ -18,7 +20,44 @@
 
 class CFake3DEngine;
 
-// A texture whose loaders succeed for the names its engine knows, making a 1 x 1 picture.
+// One vertex as a draw saw it.
+struct SDrawnVertex
+{
+    float x, y, u, v;
+    uint32_t color;
+};
+
+// One group of one draw.
+struct SDrawnGroup
+{
+    uint32_t m_dwGroup;
+    SPrimitiveGroup m_Record;
+    C3DTexture* m_pTexture;
+    std::vector<SDrawnVertex> m_Vertices; // the group's vertex range, from its base vertex
+};
+
+// One Render call.
+struct SDraw
+{
+    uint32_t m_dwColor;
+    uint32_t m_dwRenderFlags;
+    float m_Matrix[16];
+    std::vector<SDrawnGroup> m_Groups;
+    // The quads drawn (groups' primitive counts / 2).
+    uint32_t Quads() const;
+};
+
+// A memory mesh that records each Render.
+class CRecordingMesh : public C3DObjectMemory
+{
+  public:
+    using C3DObjectMemory::C3DObjectMemory;
+    void Render() override;
+    std::vector<SDraw> m_Drawn;
+};
+
+// A texture whose loaders succeed for the names its engine knows, making a 1 x 1 picture; a texture made
+// from pixels keeps them.
 class CFakeTexture : public C3DTexture
 {
   public:
@@ -30,6 +69,8 @@ class CFakeTexture : public C3DTexture
     RESULT MakeFromAddress(const void* data, uint32_t size, const char16_t* name) override;
     RESULT LoadFromPacker(SPackerFile* entry) override;
     RESULT LoadFromFile(const char16_t* path) override;
+
+    std::vector<uint8_t> m_Pixels;
 
   private:
     RESULT Decode(const char16_t* name);
@@ -79,6 +120,7 @@ class CFake3DEngine : public C3DEngine
     // Texture objects alive and ever made.
     int m_nTexturesAlive = 0;
     int m_nTexturesMade = 0;
+    std::vector<CFakeTexture*> m_Made; // every texture made, in order (pointers may dangle once freed)
     std::vector<uint32_t> m_Lights;
 
   protected:
@@ -99,6 +141,12 @@ struct S3DTestWorld
     SSharedInfos m_Infos;
     CFake3DEngine* m_pEngine;
 };
+
+// The recording mesh behind an object the fake renderer made.
+inline CRecordingMesh* Recording(C3DObject* object)
+{
+    return static_cast<CRecordingMesh*>(object);
+}
 
 // Reads a memory mesh back through the renderer interface.
 inline C3DObjectMemory* AsMemory(C3DObject* object)

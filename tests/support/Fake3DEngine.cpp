@@ -1,14 +1,50 @@
-#include "tests/3d/Fake3DEngine.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include "engine/core/PackerFile.h"
 #include "engine/core/Text.h"
 
+#include <cstring>
 #include <new>
+
+uint32_t SDraw::Quads() const
+{
+    uint32_t quads = 0;
+    for (const SDrawnGroup& g : m_Groups)
+        quads += uint32_t(g.m_Record.m_nPrimitiveCount) / 2;
+    return quads;
+}
+
+void CRecordingMesh::Render()
+{
+    SDraw draw;
+    draw.m_dwColor = GetColor();
+    draw.m_dwRenderFlags = GetRenderFlags();
+    std::memcpy(draw.m_Matrix, GetMatrix(), sizeof draw.m_Matrix);
+    for (uint32_t g = 0; g < GetGroupCount(); ++g)
+    {
+        SDrawnGroup group{};
+        group.m_dwGroup = g;
+        GetGroup(g, &group.m_Record);
+        group.m_pTexture = GetGroupTexture(g, 0);
+        for (int32_t k = 0; k < group.m_Record.m_nVertexCount; ++k)
+        {
+            const uint32_t i = uint32_t(group.m_Record.m_nBaseVertex + k);
+            float p[3], uv[2];
+            GetVertexPosition(p, i);
+            GetVertexUV(uv, i);
+            group.m_Vertices.push_back({p[0], p[1], uv[0], uv[1], GetVertexColor(i)});
+        }
+        draw.m_Groups.push_back(std::move(group));
+    }
+    m_Drawn.push_back(std::move(draw));
+    C3DObjectMemory::Render();
+}
 
 CFakeTexture::CFakeTexture(CFake3DEngine* engine) : C3DTexture(engine->GetSharedInfos()), m_pEngine(engine)
 {
     ++m_pEngine->m_nTexturesAlive;
     ++m_pEngine->m_nTexturesMade;
+    m_pEngine->m_Made.push_back(this);
 }
 
 CFakeTexture::~CFakeTexture()
@@ -22,6 +58,8 @@ RESULT CFakeTexture::CreateFromPixels(uint16_t width, uint16_t height, uint8_t b
     m_wWidth = width;
     m_wHeight = height;
     m_nBitsPerPixel = bitsPerPixel;
+    const size_t bytes = size_t(width) * height * bitsPerPixel / 8;
+    m_Pixels.assign(pixels, pixels + (pixels ? bytes : 0));
     return C3DTexture::CreateFromPixels(width, height, bitsPerPixel, pixels, name);
 }
 
@@ -90,7 +128,7 @@ C3DObject* CFake3DEngine::NewObject(uint32_t format)
         m_bFailNextObject = false;
         return nullptr;
     }
-    return new (std::nothrow) C3DObjectMemory(m_pSharedInfos, format);
+    return new (std::nothrow) CRecordingMesh(m_pSharedInfos, format);
 }
 
 C3DObjectIndex* CFake3DEngine::NewObjectIndex(uint32_t type)

@@ -1,0 +1,182 @@
+#include "tools/datakit/DataKit.h"
+
+#include "engine/3d/3DObjectRaw.h"
+#include "engine/core/BuiltinParams.h"
+#include "engine/core/Text.h"
+#include "tools/datakit/SampleScene.h"
+#include "tools/datakit/SceneFiles.h"
+#include "tools/datakit/ScenePictures.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+std::string MainPackerFileName(const std::string& applicationName)
+{
+    return applicationName + "_full_Win32.pak";
+}
+
+const std::vector<SDataKitStep>& DataKitSteps()
+{
+    static const std::vector<SDataKitStep> steps = {
+        {"levels", &BuildLevels},
+    };
+    return steps;
+}
+
+CDataKit::CDataKit(std::string sampleFolder, std::string dataFolder)
+    : m_SampleFolder(std::move(sampleFolder)), m_DataFolder(std::move(dataFolder))
+{
+    InitSharedInfos(m_Infos);
+    m_Infos.m_p3DMath = &m_Math;
+    CSampleText builtin(std::string(BuiltinGameParamText()), "the engine's game parameters");
+    builtin.String("PATH", "APP_NAME", m_ApplicationName);
+}
+
+CDataKit::~CDataKit()
+{
+    std::error_code ec;
+    if (!m_StageFolder.empty())
+        fs::remove_all(m_StageFolder, ec);
+}
+
+std::string CDataKit::PackerPath() const
+{
+    return (fs::path(m_DataFolder) / MainPackerFileName(m_ApplicationName)).string();
+}
+
+bool CDataKit::Error(const std::string& message)
+{
+    m_Errors.push_back(message);
+    return false;
+}
+
+void CDataKit::Warning(const std::string& message)
+{
+    m_Warnings.push_back(message);
+}
+
+bool CDataKit::ReadSampleFile(const std::string& relative, std::string& text)
+{
+    const std::string path = (fs::path(m_SampleFolder) / relative).string();
+    if (!ReadHostFile(path, text))
+        return Error(path + ": cannot be read");
+    return true;
+}
+
+bool CDataKit::Add(const std::string& name, std::vector<uint8_t> bytes)
+{
+    std::string error;
+    if (!m_Packer.AddData(name, bytes.data(), bytes.size(), &error))
+        return Error(error);
+    return true;
+}
+
+bool CDataKit::StagePath(const std::string& leaf, std::string& path)
+{
+    if (m_StageFolder.empty())
+    {
+        std::string pattern = (fs::temp_directory_path() / "datakit-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return Error("cannot make a temporary folder");
+        m_StageFolder = pattern;
+    }
+    path = (fs::path(m_StageFolder) / leaf).string();
+    return true;
+}
+
+bool CDataKit::AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t parts)
+{
+    std::string path;
+    if (!StagePath("model.3dx", path))
+        return false;
+    if (Failed(raw.SaveToFile(Utf8ToUtf16(path).c_str(), parts)))
+        return Error(name + ": the engine's .3dx writer refused the model");
+    std::string bytes;
+    if (!ReadHostFile(path, bytes))
+        return Error(name + ": the written model cannot be read back");
+    return Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool CDataKit::Run()
+{
+    if (m_ApplicationName.empty())
+        return Error("the engine's game parameters name no application (PATH APP_NAME)");
+    std::string text;
+    if (!ReadSampleFile("sample.params", text))
+        return false;
+    m_pSample = std::make_unique<CSampleText>(text, (fs::path(m_SampleFolder) / "sample.params").string());
+    // Every step runs, so one run reports every problem of the description.
+    bool ok = true;
+    for (const SDataKitStep& step : DataKitSteps())
+        ok = step.m_pfRun(*this) && ok;
+    for (const std::string& e : m_pSample->Errors())
+        Error(e);
+    if (!ok || !m_Errors.empty())
+        return false;
+
+    std::error_code ec;
+    fs::create_directories(m_DataFolder, ec);
+    std::string error;
+    if (!m_Packer.Write(PackerPath(), &error))
+        return Error(error);
+    return true;
+}
+
+bool BuildLevels(CDataKit& kit)
+{
+    CSampleText& sample = kit.Sample();
+    int64_t count = 0;
+    if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
+        return false;
+    bool ok = true;
+    for (uint32_t level = 0; level < count; ++level)
+    {
+        const std::string key = "LEVEL_" + std::to_string(level);
+        std::string file, text;
+        if (!sample.String("LEVELS", key.c_str(), file) || !kit.ReadSampleFile(file, text))
+        {
+            ok = false;
+            continue;
+        }
+        SSceneDesc scene;
+        std::vector<std::string> errors;
+        if (!ReadSceneDesc(text, file, scene, errors))
+        {
+            for (const std::string& e : errors)
+                kit.Error(e);
+            ok = false;
+            continue;
+        }
+
+        std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
+        const std::vector<uint8_t> body = SceneBodyBytes(scene);
+        raw.insert(raw.end(), body.begin(), body.end());
+        ok = kit.Add(LevelRawName(level), std::move(raw)) && ok;
+
+        for (const SObjectDesc& object : scene.m_Objects)
+        {
+            CPicture picture;
+            std::string error;
+            std::vector<uint8_t> png;
+            if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
+                ok = kit.Error(file + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
+            else
+                ok = kit.Add(LevelTextureName(level, object.m_Name), std::move(png)) && ok;
+        }
+
+        C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos());
+        const std::string app = kit.ApplicationName();
+        if (!BuildDisplayModel(scene, level, display) || !BuildCollisionModel(scene, collision))
+            ok = kit.Error(file + ": the models cannot be built");
+        else
+        {
+            ok = kit.AddModel(LevelDisplayModelName(app, level), display, kDisplayModelParts) && ok;
+            ok = kit.AddModel(LevelCollisionModelName(app, level), collision, kCollisionModelParts) && ok;
+        }
+        display.Release();
+        collision.Release();
+    }
+    return ok;
+}

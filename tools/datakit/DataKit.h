@@ -1,0 +1,103 @@
+// datakit turns the sample game's description (sample/) into the data folder the game plays
+// (Data_full_Win32/): the main packer with every entry the game reads, made with the engine's own writers
+// where the engine has them.
+//
+// The work is a list of steps, one per kind of data; each reads its part of the description and adds its
+// entries. The packer is written only when every step succeeded, so a broken description never replaces a
+// working data folder.
+#pragma once
+
+#include "engine/core/3DMath.h"
+#include "engine/core/SharedInfos.h"
+#include "tools/datakit/SampleText.h"
+#include "tools/pak/PackerWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class C3DObjectRaw;
+
+class CDataKit
+{
+  public:
+    CDataKit(std::string sampleFolder, std::string dataFolder);
+    ~CDataKit();
+    CDataKit(const CDataKit&) = delete;
+    CDataKit& operator=(const CDataKit&) = delete;
+
+    // Runs every step, then writes the packer; false, with the reasons in Errors, when anything failed.
+    bool Run();
+
+    // For the steps.
+    // Adds a packer entry.
+    bool Add(const std::string& name, std::vector<uint8_t> bytes);
+    // Adds a model through the engine's .3dx writer, with the given parts.
+    bool AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t parts);
+    // Reads a file of the description, by its path relative to the sample folder.
+    bool ReadSampleFile(const std::string& relative, std::string& text);
+    // The description's top file, sample.params.
+    CSampleText& Sample()
+    {
+        return *m_pSample;
+    }
+    bool Error(const std::string& message);
+    void Warning(const std::string& message);
+
+    // The engine's application name (PATH APP_NAME of its built-in game parameters): it names the packer
+    // and the models and is the build text of every raw file.
+    const std::string& ApplicationName() const
+    {
+        return m_ApplicationName;
+    }
+    // The main packer's host path.
+    std::string PackerPath() const;
+    SSharedInfos* SharedInfos()
+    {
+        return &m_Infos;
+    }
+    const std::vector<std::string>& Errors() const
+    {
+        return m_Errors;
+    }
+    const std::vector<std::string>& Warnings() const
+    {
+        return m_Warnings;
+    }
+    size_t EntryCount() const
+    {
+        return m_Packer.Count();
+    }
+
+  private:
+    // A private folder for the files the engine's writers make.
+    bool StagePath(const std::string& leaf, std::string& path);
+
+    std::string m_SampleFolder;
+    std::string m_DataFolder;
+    std::string m_ApplicationName;
+    std::unique_ptr<CSampleText> m_pSample;
+    CPackerWriter m_Packer;
+    std::vector<std::string> m_Errors;
+    std::vector<std::string> m_Warnings;
+    std::string m_StageFolder;
+    C3DMath m_Math;
+    SSharedInfos m_Infos;
+};
+
+// One kind of data. Later kinds (fonts, string tables, the sound list, sounds and music) add their step to
+// the table, after the levels.
+using PFN_DATAKIT_STEP = bool (*)(CDataKit& kit);
+struct SDataKitStep
+{
+    const char* m_szName;
+    PFN_DATAKIT_STEP m_pfRun;
+};
+const std::vector<SDataKitStep>& DataKitSteps();
+
+// The levels of [LEVELS]: for level n, its raw file, the pictures of its objects and its two models.
+bool BuildLevels(CDataKit& kit);
+
+// The packer file name for an application: "%s_full_Win32.pak".
+std::string MainPackerFileName(const std::string& applicationName);

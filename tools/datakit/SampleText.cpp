@@ -1,0 +1,219 @@
+#include "tools/datakit/SampleText.h"
+
+#include "engine/core/Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+std::u16string Wide(const char* s)
+{
+    return Utf8ToUtf16(s);
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return std::string();
+    const size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+} // namespace
+
+std::vector<std::string> SplitWords(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
+        if (i > start)
+            out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+bool ParseWholeInt(const std::string& token, int64_t& out)
+{
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    auto [p, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && p == end && begin != end;
+}
+
+bool ParseWholeFloat(const std::string& token, float& out)
+{
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    auto [p, ec] = std::from_chars(begin, end, out, std::chars_format::fixed | std::chars_format::scientific);
+    return ec == std::errc() && p == end && begin != end && std::isfinite(out);
+}
+
+bool ReadHostFile(const std::string& path, std::string& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    out = text.str();
+    return !file.bad();
+}
+
+CSampleText::CSampleText(std::string text, std::string label) : m_Text(std::move(text)), m_Label(std::move(label))
+{
+    // The engine's parser counts the last line only when a line end follows it.
+    if (m_Text.empty() || m_Text.back() != '\n')
+        m_Text.push_back('\n');
+    m_pParam = std::make_unique<CParamText>(m_Text.data(), uint32_t(m_Text.size()));
+}
+
+bool CSampleText::Fail(const char* section, const char* key, const std::string& what)
+{
+    m_Errors.push_back(m_Label + ": [" + section + "] " + key + ": " + what);
+    return false;
+}
+
+bool CSampleText::Has(const char* section, const char* key) const
+{
+    char16_t value[2];
+    return Succeeded(m_pParam->GetString(Wide(section).c_str(), Wide(key).c_str(), u"", value, 2));
+}
+
+bool CSampleText::String(const char* section, const char* key, std::string& out, bool required)
+{
+    std::vector<char16_t> value(kParamLineChars);
+    if (Failed(
+            m_pParam->GetString(Wide(section).c_str(), Wide(key).c_str(), u"", value.data(), uint32_t(value.size()))))
+        return required ? Fail(section, key, "missing") : false;
+    // The text is 8-bit: each character holds one byte.
+    std::string narrow;
+    for (const char16_t* p = value.data(); *p; ++p)
+        narrow.push_back(char(*p & 0xFF));
+    out = Trim(narrow);
+    return true;
+}
+
+bool CSampleText::Int(const char* section, const char* key, int64_t minimum, int64_t maximum, int64_t& out,
+                      bool required)
+{
+    std::vector<int64_t> values;
+    if (!Ints(section, key, minimum, maximum, values, required))
+        return false;
+    if (values.size() != 1)
+        return Fail(section, key, "one whole number expected");
+    out = values[0];
+    return true;
+}
+
+bool CSampleText::Float(const char* section, const char* key, float& out, bool required)
+{
+    std::vector<float> values;
+    if (!Floats(section, key, values, required))
+        return false;
+    if (values.size() != 1)
+        return Fail(section, key, "one number expected");
+    out = values[0];
+    return true;
+}
+
+bool CSampleText::Floats(const char* section, const char* key, std::vector<float>& out, bool required)
+{
+    std::string text;
+    if (!String(section, key, text, required))
+        return false;
+    std::vector<float> values;
+    for (const std::string& word : SplitWords(text))
+    {
+        float f;
+        if (!ParseWholeFloat(word, f))
+            return Fail(section, key, "\"" + word + "\" is not a number");
+        values.push_back(f);
+    }
+    out = values;
+    return true;
+}
+
+bool CSampleText::Ints(const char* section, const char* key, int64_t minimum, int64_t maximum,
+                       std::vector<int64_t>& out, bool required)
+{
+    std::string text;
+    if (!String(section, key, text, required))
+        return false;
+    std::vector<int64_t> values;
+    for (const std::string& word : SplitWords(text))
+    {
+        int64_t v;
+        if (!ParseWholeInt(word, v))
+            return Fail(section, key, "\"" + word + "\" is not a whole number");
+        if (v < minimum || v > maximum)
+            return Fail(section, key,
+                        word + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
+        values.push_back(v);
+    }
+    out = values;
+    return true;
+}
+
+bool CSampleText::Color(const char* section, const char* key, uint32_t& out, bool required)
+{
+    std::string text;
+    if (!String(section, key, text, required))
+        return false;
+    uint32_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+    if (text.size() != 8 || ec != std::errc() || p != text.data() + text.size())
+        return Fail(section, key, "\"" + text + "\" is not an AARRGGBB colour");
+    out = v;
+    return true;
+}
+
+bool CSampleText::Choice(const char* section, const char* key, const std::vector<SWord>& words, uint32_t& out,
+                         bool required)
+{
+    std::string text;
+    if (!String(section, key, text, required))
+        return false;
+    for (const SWord& w : words)
+        if (text == w.m_szWord)
+        {
+            out = w.m_dwValue;
+            return true;
+        }
+    return Fail(section, key, "\"" + text + "\" is not a known value");
+}
+
+bool CSampleText::Words(const char* section, const char* key, const std::vector<SWord>& words, uint32_t& out,
+                        bool required)
+{
+    std::string text;
+    if (!String(section, key, text, required))
+        return false;
+    uint32_t value = 0;
+    for (const std::string& word : SplitWords(text))
+    {
+        bool known = false;
+        for (const SWord& w : words)
+            if (word == w.m_szWord)
+            {
+                value |= w.m_dwValue;
+                known = true;
+            }
+        if (!known)
+            return Fail(section, key, "\"" + word + "\" is not a known value");
+    }
+    out = value;
+    return true;
+}

@@ -1,0 +1,65 @@
+// Reading the sample game's description files: the engine's parameter text, read with the engine's own
+// parser, with strict values. A description is edited by hand, so every value that does not read as what
+// its key expects is reported with the file, the section and the key, and nothing is built from it.
+#pragma once
+
+#include "engine/core/ParamText.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSampleText
+{
+  public:
+    // label names the text in messages (its file).
+    CSampleText(std::string text, std::string label);
+
+    // Whether the key is there (even with an empty value).
+    bool Has(const char* section, const char* key) const;
+    // The value with blanks around it removed; a missing required key is reported.
+    bool String(const char* section, const char* key, std::string& out, bool required = true);
+    // A value of one number; with required false a missing key keeps out. Bad values are reported.
+    bool Int(const char* section, const char* key, int64_t minimum, int64_t maximum, int64_t& out,
+             bool required = true);
+    bool Float(const char* section, const char* key, float& out, bool required = true);
+    // Whitespace-separated numbers.
+    bool Floats(const char* section, const char* key, std::vector<float>& out, bool required = true);
+    bool Ints(const char* section, const char* key, int64_t minimum, int64_t maximum, std::vector<int64_t>& out,
+              bool required = true);
+    // An AARRGGBB colour in hexadecimal.
+    bool Color(const char* section, const char* key, uint32_t& out, bool required = true);
+    // One of the words of a table, or any number of them (their values or-ed together).
+    struct SWord
+    {
+        const char* m_szWord;
+        uint32_t m_dwValue;
+    };
+    bool Choice(const char* section, const char* key, const std::vector<SWord>& words, uint32_t& out,
+                bool required = true);
+    bool Words(const char* section, const char* key, const std::vector<SWord>& words, uint32_t& out,
+               bool required = true);
+
+    // Reports a problem with a key.
+    bool Fail(const char* section, const char* key, const std::string& what);
+
+    const std::vector<std::string>& Errors() const
+    {
+        return m_Errors;
+    }
+
+  private:
+    std::string m_Text;
+    std::string m_Label;
+    std::unique_ptr<CParamText> m_pParam;
+    std::vector<std::string> m_Errors;
+};
+
+// Splits at blanks and tabs.
+std::vector<std::string> SplitWords(const std::string& text);
+// Whole-token number reading, independent of the process locale.
+bool ParseWholeInt(const std::string& token, int64_t& out);
+bool ParseWholeFloat(const std::string& token, float& out);
+// Reads a whole host file; false when it cannot be read.
+bool ReadHostFile(const std::string& path, std::string& out);

@@ -1,0 +1,37 @@
+// The files of one scene: its raw file (the header every raw file carries, then the scene body), and its
+// two models built as raw models for the engine's .3dx writer: the display model, one textured quad per
+// object, and the collision model, one triangle list per object.
+#pragma once
+
+#include "tools/datakit/SampleScene.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class C3DObjectRaw;
+
+// The version every raw file of the game carries.
+constexpr uint16_t kRawFileVersion = 259;
+
+// The raw-file header: the 16-bit version, the 32-bit length of the build text, the text with its zero.
+std::vector<uint8_t> RawFileHeader(const std::string& applicationName);
+// The scene body as the engine's scenes read it: size, scene value, object count, the 53-byte records,
+// the order list.
+std::vector<uint8_t> SceneBodyBytes(const SSceneDesc& scene);
+
+// The packer names of level n's files.
+std::string LevelRawName(uint32_t level);
+std::string LevelDisplayModelName(const std::string& applicationName, uint32_t level);
+std::string LevelCollisionModelName(const std::string& applicationName, uint32_t level);
+std::string LevelTextureName(uint32_t level, const std::string& objectName);
+
+// .3dx parts written for each model.
+constexpr uint32_t kDisplayModelParts = 0x3D50000;   // positions, diffuse, coordinates, materials, textures
+constexpr uint32_t kCollisionModelParts = 0x0150000; // positions, diffuse, coordinates
+
+// Group i is object i: a quad over its box with its picture (v runs up the picture), or its shape's
+// triangles with coordinates across its box (none for an object without collision). Every group draws
+// itself (draw id = its number). false when the raw model cannot be built.
+bool BuildDisplayModel(const SSceneDesc& scene, uint32_t level, C3DObjectRaw& raw);
+bool BuildCollisionModel(const SSceneDesc& scene, C3DObjectRaw& raw);

@@ -1,0 +1,42 @@
+// The pictures of a scene's objects, drawn with cairo: each object's box filled with its shape, the rest
+// transparent, or a landscape for backgrounds.
+#pragma once
+
+#include "tools/datakit/SampleScene.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+class CPicture
+{
+  public:
+    CPicture() = default;
+    ~CPicture();
+    CPicture(const CPicture&) = delete;
+    CPicture& operator=(const CPicture&) = delete;
+
+    // A transparent picture; false when cairo cannot make it.
+    bool Create(int width, int height);
+    // Reads a PNG picture.
+    bool DecodePng(const std::vector<uint8_t>& png);
+    // Writes the picture as an 8-bit RGBA PNG.
+    bool EncodePng(std::vector<uint8_t>& png) const;
+    // The ARGB colour at (x, y), top row 0, not premultiplied; 0 outside the picture.
+    uint32_t Pixel(int x, int y) const;
+
+    int Width() const;
+    int Height() const;
+    cairo_surface_t* Surface() const
+    {
+        return m_pSurface;
+    }
+
+  private:
+    cairo_surface_t* m_pSurface = nullptr;
+};
+
+// Draws the object's picture: its box, in pixels of one scene unit, rounded up.
+bool DrawObjectPicture(const SObjectDesc& object, CPicture& out, std::string& error);
