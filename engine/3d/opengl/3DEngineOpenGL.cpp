@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr float kByteToFloat = 0.003921569f;
-
 // The renderer's own row of the descriptor table.
 constexpr uint32_t kRendererId = 4;
 
@@ -340,9 +338,7 @@ RESULT C3DEngineOpenGL::FogingInit()
     const SSharedInfos* si = m_pSharedInfos;
     const SGLFunctions& gl = *m_Data.m_pGL;
     const uint32_t c = si->m_Fog.m_dwColor;
-    const GLfloat color[4] = {float((c >> 16) & 0xFF) * kByteToFloat, float((c >> 8) & 0xFF) * kByteToFloat,
-                              float(c & 0xFF) * kByteToFloat, float(c >> 24) * kByteToFloat};
-    gl.Fogfv(GL_FOG_COLOR, color);
+    gl.Fogfv(GL_FOG_COLOR, ColorFloats(c).m_f);
     gl.Fogf(GL_FOG_START, si->m_Fog.m_fStart);
     gl.Fogf(GL_FOG_END, si->m_Fog.m_fEnd);
     gl.Fogf(GL_FOG_DENSITY, si->m_Fog.m_fDensity);
@@ -389,8 +385,8 @@ void C3DEngineOpenGL::Clear()
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LESS);
     gl.DepthMask(GL_TRUE);
-    gl.ClearColor(float((c >> 16) & 0xFF) * kByteToFloat, float((c >> 8) & 0xFF) * kByteToFloat,
-                  float(c & 0xFF) * kByteToFloat, float(c >> 24) * kByteToFloat);
+    const SColorFloats color = ColorFloats(c);
+    gl.ClearColor(color.m_f[0], color.m_f[1], color.m_f[2], color.m_f[3]);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 

@@ -12,9 +12,6 @@
 
 namespace
 {
-// 1/255 in single precision, as every byte-to-colour conversion of the renderer uses it.
-constexpr float kByteToFloat = 0.003921569f;
-
 // Byte offsets of the attributes in a vertex; -1 where the format has none.
 struct SLayout
 {
@@ -66,8 +63,8 @@ void LoadUV(const uint8_t* p, float* uv)
 
 void Color4Word(const SGLFunctions& gl, uint32_t argb)
 {
-    gl.Color4f(float((argb >> 16) & 0xFF) * kByteToFloat, float((argb >> 8) & 0xFF) * kByteToFloat,
-               float(argb & 0xFF) * kByteToFloat, float(argb >> 24) * kByteToFloat);
+    const SColorFloats color = ColorFloats(argb);
+    gl.Color4f(color.m_f[0], color.m_f[1], color.m_f[2], color.m_f[3]);
 }
 } // namespace
 
@@ -684,9 +681,7 @@ template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::DrawGroupImmediat
         {
             uint32_t s;
             std::memcpy(&s, p + L.m_nSpecular, 4);
-            const GLfloat specular[4] = {float((s >> 16) & 0xFF) * kByteToFloat, float((s >> 8) & 0xFF) * kByteToFloat,
-                                         float(s & 0xFF) * kByteToFloat, float(s >> 24) * kByteToFloat};
-            gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+            gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ColorFloats(s).m_f);
             float n[3];
             LoadFloats(p + L.m_nNormal, n, 3);
             gl.Normal3f(n[0], n[1], n[2]);

@@ -4,11 +4,6 @@
 #include "engine/3d/opengl/3DEngineOpenGL.h"
 #include "engine/3d/opengl/GLFunctions.h"
 
-namespace
-{
-constexpr float kByteToFloat = 0.003921569f;
-} // namespace
-
 C3DStencilShadowOpenGL::C3DStencilShadowOpenGL(SSharedInfos* sharedInfos) : C3DStencilShadow(sharedInfos)
 {
 }

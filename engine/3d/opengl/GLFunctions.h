@@ -8,6 +8,7 @@
 
 #include <GL/glu.h>
 
+#include <cstdint>
 #include <type_traits>
 
 // Every entry point: the table's field name and the GL name it is filled from.
@@ -100,6 +101,20 @@
     X(Build2DMipmaps, gluBuild2DMipmaps)                                                                               \
     X(Perspective, gluPerspective)                                                                                     \
     X(LookAt, gluLookAt)
+
+// 1/255 in single precision: every byte-to-colour conversion of the renderer uses it.
+constexpr float kByteToFloat = 0.003921569f;
+
+// An ARGB word as the red, green, blue and alpha GL takes.
+struct SColorFloats
+{
+    GLfloat m_f[4];
+};
+inline SColorFloats ColorFloats(uint32_t argb)
+{
+    return {{float((argb >> 16) & 0xFF) * kByteToFloat, float((argb >> 8) & 0xFF) * kByteToFloat,
+             float(argb & 0xFF) * kByteToFloat, float(argb >> 24) * kByteToFloat}};
+}
 
 // A GL 1.1 function is declared as a function, a GLEW one as a pointer variable; both give a pointer type here.
 #define GRIM_GL_POINTER_TYPE(fn) std::add_pointer_t<std::remove_pointer_t<decltype(fn)>>
