@@ -1,11 +1,7 @@
 #include "ParityRenderers.h"
 
-#if __has_include("engine/3d/dx81/3DEngineDX81.h")
-#define GRIM_HAS_DX81 1
-#include "engine/3d/3DCamera.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "platform/d3d8/D3D8TestHooks.h"
-#endif
 
 namespace
 {
@@ -49,7 +45,6 @@ std::unique_ptr<CParityRenderer> MakeOpenGLParityRenderer(uint16_t width, uint16
     return renderer;
 }
 
-#ifdef GRIM_HAS_DX81
 namespace
 {
 // The Direct3D 8.1 renderer on the software device, on a window of SDL's offscreen driver.
@@ -112,19 +107,11 @@ class CDirect3DParityRenderer : public CParityRenderer
     bool m_bLoaded = false;
 };
 } // namespace
-#endif
 
 std::unique_ptr<CParityRenderer> MakeDirect3DParityRenderer(uint16_t width, uint16_t height)
 {
-#ifdef GRIM_HAS_DX81
     auto renderer = std::make_unique<CDirect3DParityRenderer>(width, height);
     if (!renderer->Loaded())
         return nullptr;
     return renderer;
-#else
-    // A build without the Direct3D 8.1 renderer compares nothing.
-    (void)width;
-    (void)height;
-    return nullptr;
-#endif
 }

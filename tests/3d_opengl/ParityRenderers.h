@@ -20,5 +20,5 @@ class CParityRenderer
 
 // The OpenGL renderer on SDL's offscreen driver; null when it cannot load.
 std::unique_ptr<CParityRenderer> MakeOpenGLParityRenderer(uint16_t width, uint16_t height);
-// The Direct3D 8.1 renderer on the software device; null in a build without it.
+// The Direct3D 8.1 renderer on the software device; null when it cannot load.
 std::unique_ptr<CParityRenderer> MakeDirect3DParityRenderer(uint16_t width, uint16_t height);

@@ -232,8 +232,7 @@ TEST_P(CParityTest, EachRendererDrawsTheSceneAsItIsMeant)
     for (auto make : {MakeOpenGLParityRenderer, MakeDirect3DParityRenderer})
     {
         std::unique_ptr<CParityRenderer> renderer = make(kSize, kSize);
-        if (!renderer)
-            continue;
+        ASSERT_NE(renderer, nullptr);
         const SFrame frame = DrawScene(*renderer, scene);
         for (const SProbe& p : scene.m_Probes)
             EXPECT_LE(ChannelDistance(frame.At(p.m_nX, p.m_nY), p.m_dwRgb), 2)
@@ -256,8 +255,7 @@ TEST_P(CParityTest, BothRenderersDrawTheSamePicture)
 {
     const SParityScene& scene = Scenes()[GetParam()];
     std::unique_ptr<CParityRenderer> direct3d = MakeDirect3DParityRenderer(kSize, kSize);
-    if (!direct3d)
-        GTEST_SKIP() << "the Direct3D 8.1 renderer is not in this build";
+    ASSERT_NE(direct3d, nullptr);
     const SFrame d3d = DrawScene(*direct3d, scene);
     direct3d.reset();
     std::unique_ptr<CParityRenderer> opengl = MakeOpenGLParityRenderer(kSize, kSize);

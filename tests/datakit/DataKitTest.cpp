@@ -1,5 +1,6 @@
 // datakit: the description reader, the raw file and scene body, the pictures, the models, and whole runs.
 #include "tools/datakit/DataKit.h"
+#include "tests/datakit/SampleCopy.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
@@ -261,32 +262,8 @@ TEST(SceneFiles, ModelsHaveOneGroupPerObjectThatDrawsItself)
     collision.Release();
 }
 
-// A copy of the sample folder and an output folder below a temporary one.
-class DataKitRunTest : public ::testing::Test
+class DataKitRunTest : public ::testing::Test, protected CSampleCopy
 {
-  protected:
-    DataKitRunTest()
-    {
-        std::string pattern = (fs::temp_directory_path() / "grim-datakit-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_Root = pattern;
-        fs::copy(GRIM_SAMPLE_DIR, m_Root + "/sample", fs::copy_options::recursive);
-    }
-    ~DataKitRunTest() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_Root, ec);
-    }
-    std::string Sample() const
-    {
-        return m_Root + "/sample";
-    }
-    std::string Data() const
-    {
-        return m_Root + "/Data_full_Win32";
-    }
-
-    std::string m_Root;
 };
 
 TEST_F(DataKitRunTest, TheSampleBuildsItsPackerEntries)

@@ -1,8 +1,10 @@
 #include "tools/datakit/DataKit.h"
 
 #include "engine/3d/3DObjectRaw.h"
+#include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Text.h"
+#include "tools/datakit/FontFiles.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
@@ -21,6 +23,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
 {
     static const std::vector<SDataKitStep> steps = {
         {"levels", &BuildLevels},
+        {"fonts", &BuildFonts},
     };
     return steps;
 }
@@ -57,9 +60,14 @@ void CDataKit::Warning(const std::string& message)
     m_Warnings.push_back(message);
 }
 
+std::string CDataKit::SamplePath(const std::string& relative) const
+{
+    return (fs::path(m_SampleFolder) / relative).string();
+}
+
 bool CDataKit::ReadSampleFile(const std::string& relative, std::string& text)
 {
-    const std::string path = (fs::path(m_SampleFolder) / relative).string();
+    const std::string path = SamplePath(relative);
     if (!ReadHostFile(path, text))
         return Error(path + ": cannot be read");
     return true;
@@ -86,6 +94,14 @@ bool CDataKit::StagePath(const std::string& leaf, std::string& path)
     return true;
 }
 
+bool CDataKit::AddStaged(const std::string& name, const std::string& path, const char* what)
+{
+    std::string bytes;
+    if (!ReadHostFile(path, bytes))
+        return Error(name + ": the written " + what + " cannot be read back");
+    return Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
 bool CDataKit::AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t parts)
 {
     std::string path;
@@ -93,10 +109,22 @@ bool CDataKit::AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t par
         return false;
     if (Failed(raw.SaveToFile(Utf8ToUtf16(path).c_str(), parts)))
         return Error(name + ": the engine's .3dx writer refused the model");
-    std::string bytes;
-    if (!ReadHostFile(path, bytes))
-        return Error(name + ": the written model cannot be read back");
-    return Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return AddStaged(name, path, "model");
+}
+
+bool CDataKit::AddPicture(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> pixels)
+{
+    std::string path;
+    if (!StagePath("picture.png", path))
+        return false;
+    if (pixels.size() != size_t(width) * height * 4)
+        return Error(name + ": the picture's pixels do not match its size");
+    // Attached, not adopted: the vector keeps its buffer.
+    C3DTextureRaw picture(&m_Infos);
+    picture.Attach(width, height, 32, pixels.data());
+    if (Failed(picture.SaveToPNG(Utf8ToUtf16(path).c_str())))
+        return Error(name + ": the engine's PNG writer refused the picture");
+    return AddStaged(name, path, "picture");
 }
 
 bool CDataKit::Run()

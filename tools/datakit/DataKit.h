@@ -35,8 +35,14 @@ class CDataKit
     bool Add(const std::string& name, std::vector<uint8_t> bytes);
     // Adds a model through the engine's .3dx writer, with the given parts.
     bool AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t parts);
+    // Adds a picture of 32-bit pixels (R, G, B, A, top row first) through the engine's PNG writer.
+    bool AddPicture(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> pixels);
     // Reads a file of the description, by its path relative to the sample folder.
     bool ReadSampleFile(const std::string& relative, std::string& text);
+    // The host path of a file the description names (relative to the sample folder, or absolute).
+    std::string SamplePath(const std::string& relative) const;
+    // A path in a private folder for the files the engine's writers make (removed with the kit).
+    bool StagePath(const std::string& leaf, std::string& path);
     // The description's top file, sample.params.
     CSampleText& Sample()
     {
@@ -71,8 +77,8 @@ class CDataKit
     }
 
   private:
-    // A private folder for the files the engine's writers make.
-    bool StagePath(const std::string& leaf, std::string& path);
+    // Adds the file an engine writer made in the private folder.
+    bool AddStaged(const std::string& name, const std::string& path, const char* what);
 
     std::string m_SampleFolder;
     std::string m_DataFolder;
@@ -86,8 +92,8 @@ class CDataKit
     SSharedInfos m_Infos;
 };
 
-// One kind of data. Later kinds (fonts, string tables, the sound list, sounds and music) add their step to
-// the table, after the levels.
+// One kind of data. Later kinds (string tables, the sound list, sounds and music) add their step to the
+// table, after the fonts.
 using PFN_DATAKIT_STEP = bool (*)(CDataKit& kit);
 struct SDataKitStep
 {

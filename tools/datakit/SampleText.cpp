@@ -61,6 +61,32 @@ bool ParseWholeFloat(const std::string& token, float& out)
     return ec == std::errc() && p == end && begin != end && std::isfinite(out);
 }
 
+bool DescriptionText(const std::string& utf8, std::u16string& out, std::string& why)
+{
+    std::u16string text = Utf8ToUtf16(utf8);
+    // Bytes that are not UTF-8 decode to replacement characters, so they do not come back unchanged.
+    if (Utf16ToUtf8(text) != utf8)
+    {
+        why = "is not UTF-8";
+        return false;
+    }
+    for (const char16_t c : text)
+    {
+        if (c >= 0xD800 && c <= 0xDFFF)
+        {
+            why = "holds a character beyond U+FFFF";
+            return false;
+        }
+        if (c < 32 || (c >= 127 && c < 160))
+        {
+            why = "holds a control character";
+            return false;
+        }
+    }
+    out = std::move(text);
+    return true;
+}
+
 bool ReadHostFile(const std::string& path, std::string& out)
 {
     std::ifstream file(path, std::ios::binary);
@@ -70,6 +96,14 @@ bool ReadHostFile(const std::string& path, std::string& out)
     text << file.rdbuf();
     out = text.str();
     return !file.bad();
+}
+
+bool WriteHostFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.close();
+    return bool(file);
 }
 
 CSampleText::CSampleText(std::string text, std::string label) : m_Text(std::move(text)), m_Label(std::move(label))
@@ -82,7 +116,7 @@ CSampleText::CSampleText(std::string text, std::string label) : m_Text(std::move
 
 bool CSampleText::Fail(const char* section, const char* key, const std::string& what)
 {
-    m_Errors.push_back(m_Label + ": [" + section + "] " + key + ": " + what);
+    m_Errors.push_back(m_Label + ": [" + section + "]" + (*key ? std::string(" ") + key : std::string()) + ": " + what);
     return false;
 }
 
@@ -90,6 +124,51 @@ bool CSampleText::Has(const char* section, const char* key) const
 {
     char16_t value[2];
     return Succeeded(m_pParam->GetString(Wide(section).c_str(), Wide(key).c_str(), u"", value, 2));
+}
+
+std::vector<std::string> CSampleText::Keys(const char* section) const
+{
+    const std::u16string wanted = Wide(section);
+    std::vector<std::string> keys;
+    bool inSection = false;
+    size_t i = 0;
+    while (i < m_Text.size())
+    {
+        const size_t start = i;
+        while (i < m_Text.size() && m_Text[i] != '\n' && m_Text[i] != '\r' && m_Text[i] != 0)
+            ++i;
+        const std::string line = m_Text.substr(start, i - start);
+        ++i;
+        if (line.empty())
+            continue;
+        if (!inSection)
+        {
+            // Each byte is one character, as the engine reads it.
+            std::u16string wide;
+            for (const char c : line)
+                wide.push_back(char16_t(static_cast<unsigned char>(c)));
+            wide.push_back(u'\n');
+            inSection = IniMatchSection(wanted.c_str(), wide.c_str(), uint32_t(wide.size()));
+            continue;
+        }
+        if (line[0] == '[')
+            break;
+        std::string key;
+        for (const char c : line)
+        {
+            if (c == ' ' || c == '\t')
+                continue;
+            if (c == '/' || c == ';')
+                break;
+            if (c == '=')
+            {
+                keys.push_back(key);
+                break;
+            }
+            key.push_back(c);
+        }
+    }
+    return keys;
 }
 
 bool CSampleText::String(const char* section, const char* key, std::string& out, bool required)

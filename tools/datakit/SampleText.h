@@ -18,6 +18,9 @@ class CSampleText
 
     // Whether the key is there (even with an empty value).
     bool Has(const char* section, const char* key) const;
+    // The keys of a section in file order, as the engine's parser sees them (blanks removed, comments
+    // skipped; only the first section of that name counts). A key given twice is listed twice.
+    std::vector<std::string> Keys(const char* section) const;
     // The value with blanks around it removed; a missing required key is reported.
     bool String(const char* section, const char* key, std::string& out, bool required = true);
     // A value of one number; with required false a missing key keeps out. Bad values are reported.
@@ -41,7 +44,7 @@ class CSampleText
     bool Words(const char* section, const char* key, const std::vector<SWord>& words, uint32_t& out,
                bool required = true);
 
-    // Reports a problem with a key.
+    // Reports a problem with a key, or with the whole section when the key is empty.
     bool Fail(const char* section, const char* key, const std::string& what);
 
     const std::vector<std::string>& Errors() const
@@ -61,5 +64,11 @@ std::vector<std::string> SplitWords(const std::string& text);
 // Whole-token number reading, independent of the process locale.
 bool ParseWholeInt(const std::string& token, int64_t& out);
 bool ParseWholeFloat(const std::string& token, float& out);
+// A text of the description as the engine holds it: the UTF-8 bytes decoded to UTF-16. false, with the
+// reason in why, for bytes that are not UTF-8, a character beyond the 16-bit range (a glyph code stands for
+// one 16-bit character) or a control character.
+bool DescriptionText(const std::string& utf8, std::u16string& out, std::string& why);
 // Reads a whole host file; false when it cannot be read.
 bool ReadHostFile(const std::string& path, std::string& out);
+// Writes a whole host file; false when it cannot be written completely.
+bool WriteHostFile(const std::string& path, const std::string& bytes);

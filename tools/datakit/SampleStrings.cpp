@@ -1,0 +1,116 @@
+#include "tools/datakit/SampleStrings.h"
+
+#include "engine/core/FormatText.h"
+#include "engine/core/Text.h"
+#include "tools/datakit/DataKit.h"
+#include "tools/datakit/SampleText.h"
+
+#include <set>
+
+namespace
+{
+bool IsName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+// A value of the description as text the game can hold.
+bool ReadText(CSampleText& param, const char* section, const char* key, std::u16string& out)
+{
+    std::string value, why;
+    if (!param.String(section, key, value))
+        return false;
+    if (value.empty())
+        return param.Fail(section, key, "the text is empty");
+    if (!DescriptionText(value, out, why))
+        return param.Fail(section, key, "the text " + why);
+    return true;
+}
+
+// STRING_0 .. STRING_{COUNT-1} of a section.
+bool ReadTable(CSampleText& param, const char* section, std::vector<std::string>& values)
+{
+    int64_t count = 0;
+    if (!param.Int(section, "COUNT", 0, 65535, count))
+        return false;
+    bool ok = true;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const std::string key = "STRING_" + std::to_string(i);
+        std::string value;
+        if (param.String(section, key.c_str(), value))
+            values.push_back(value);
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+void Forward(CDataKit& kit, const CSampleText& param)
+{
+    for (const std::string& e : param.Errors())
+        kit.Error(e);
+}
+} // namespace
+
+bool ReadSampleStrings(CDataKit& kit, SSampleStrings& strings)
+{
+    strings = SSampleStrings();
+    CSampleText& sample = kit.Sample();
+    std::string tablesFile, pattern, text;
+    if (!sample.String("STRINGS", "TABLES", tablesFile) || !sample.String("STRINGS", "LANGUAGE_FILE", pattern))
+        return false;
+    if (!kit.ReadSampleFile(tablesFile, text))
+        return false;
+
+    CSampleText tables(text, tablesFile);
+    bool ok = ReadTable(tables, "GAME", strings.m_Names);
+    std::set<std::string> names;
+    for (size_t i = 0; i < strings.m_Names.size(); ++i)
+    {
+        const std::string key = "STRING_" + std::to_string(i);
+        const std::string& name = strings.m_Names[i];
+        if (!IsName(name))
+            ok = tables.Fail("GAME", key.c_str(), "\"" + name + "\" is not a text name (A-Z, 0-9 and _)");
+        else if (!names.insert(name).second)
+            ok = tables.Fail("GAME", key.c_str(), "\"" + name + "\" names another string already");
+    }
+    std::vector<std::string> commons;
+    ok = ReadTable(tables, "COMMONS", commons) && ok;
+    for (size_t i = 0; i < commons.size(); ++i)
+    {
+        std::u16string common;
+        ok = ReadText(tables, "COMMONS", ("STRING_" + std::to_string(i)).c_str(), common) && ok;
+        strings.m_Commons.push_back(common);
+    }
+    Forward(kit, tables);
+
+    for (uint32_t language = 0; language < kLanguageCount; ++language)
+    {
+        char file[kMaxPathChars];
+        FormatTextA(file, pattern.c_str(), Utf16ToUtf8(LanguageCode(language)).c_str());
+        if (!kit.ReadSampleFile(file, text))
+        {
+            ok = false;
+            continue;
+        }
+        CSampleText texts(text, file);
+        for (const std::string& name : strings.m_Names)
+        {
+            std::u16string value;
+            ok = ReadText(texts, "TEXTS", name.c_str(), value) && ok;
+            strings.m_Game[language].push_back(value);
+        }
+        // A misspelt key would otherwise hide behind the "missing" of the right one.
+        for (const std::string& key : texts.Keys("TEXTS"))
+            if (!names.count(key))
+                ok = texts.Fail("TEXTS", key.c_str(), "no string of " + tablesFile + " has this name");
+        Forward(kit, texts);
+    }
+    return ok;
+}
