@@ -18,7 +18,7 @@
 // - Bilinear filtering: the half-texel offset above.
 // - Stencil shadows: Direct3D multiplies the shadowed pixels by the shadow colour, OpenGL scales them by its
 //   alpha alone, and clears the stencil buffer for every item.
-#include "ParityRenderers.h"
+#include "OpenGLTestSupport.h"
 
 #include "engine/3d/3DTexture.h"
 
@@ -164,7 +164,7 @@ const std::vector<SParityScene>& Scenes()
     return scenes;
 }
 
-SFrame DrawScene(CParityRenderer& renderer, const SParityScene& scene)
+SFrame DrawScene(CTestRenderer& renderer, const SParityScene& scene)
 {
     renderer.SharedInfos()->m_dwClearColor = scene.m_dwClearColor;
     EXPECT_EQ(renderer.Engine()->BeginScene(), eOK);
@@ -229,9 +229,9 @@ class CParityTest : public ::testing::TestWithParam<size_t>
 TEST_P(CParityTest, EachRendererDrawsTheSceneAsItIsMeant)
 {
     const SParityScene& scene = Scenes()[GetParam()];
-    for (auto make : {MakeOpenGLParityRenderer, MakeDirect3DParityRenderer})
+    for (auto make : {MakeOpenGLTestRenderer, MakeDirect3DTestRenderer})
     {
-        std::unique_ptr<CParityRenderer> renderer = make(kSize, kSize);
+        std::unique_ptr<CTestRenderer> renderer = make(kSize, kSize);
         ASSERT_NE(renderer, nullptr);
         const SFrame frame = DrawScene(*renderer, scene);
         for (const SProbe& p : scene.m_Probes)
@@ -254,11 +254,11 @@ TEST_P(CParityTest, EachRendererDrawsTheSceneAsItIsMeant)
 TEST_P(CParityTest, BothRenderersDrawTheSamePicture)
 {
     const SParityScene& scene = Scenes()[GetParam()];
-    std::unique_ptr<CParityRenderer> direct3d = MakeDirect3DParityRenderer(kSize, kSize);
+    std::unique_ptr<CTestRenderer> direct3d = MakeDirect3DTestRenderer(kSize, kSize);
     ASSERT_NE(direct3d, nullptr);
     const SFrame d3d = DrawScene(*direct3d, scene);
     direct3d.reset();
-    std::unique_ptr<CParityRenderer> opengl = MakeOpenGLParityRenderer(kSize, kSize);
+    std::unique_ptr<CTestRenderer> opengl = MakeOpenGLTestRenderer(kSize, kSize);
     ASSERT_NE(opengl, nullptr);
     const SFrame gl = DrawScene(*opengl, scene);
 

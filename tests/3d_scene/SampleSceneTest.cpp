@@ -11,7 +11,7 @@
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
 
-#include "tests/support/DX81TestWorld.h"
+#include "tests/support/TestRenderers.h"
 
 #include "engine/core/3DMath.h"
 
@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace
 {
@@ -203,42 +204,58 @@ TEST_F(SampleSceneTest, LoadObjectLoadsTheModelsFromTheDataFolder)
     EXPECT_EQ(m_Scene.m_pDisplayObject->GetGroupCount(), 0u);
 }
 
-// The rendered frame: the level's display object drawn through the Direct3D 8.1 renderer on the software
-// device, every group visible, in white through the identity level view.
-class SampleSceneFrameTest : public ::testing::Test
+// The rendered frame: the level's display object drawn through each renderer (Direct3D 8.1 on the software
+// device, OpenGL on llvmpipe), every group visible, in white through the identity level view.
+enum class ERenderer
+{
+    Direct3D,
+    OpenGL,
+};
+
+class SampleSceneFrameTest : public ::testing::TestWithParam<ERenderer>
 {
   protected:
     static constexpr uint16_t kWidth = 1024, kHeight = 768;
 
     void SetUp() override
     {
-        ASSERT_EQ(m_Screen.Load(), eOK);
+        m_pRenderer = GetParam() == ERenderer::Direct3D ? MakeDirect3DTestRenderer(kWidth, kHeight)
+                                                         : MakeOpenGLTestRenderer(kWidth, kHeight);
+        ASSERT_NE(m_pRenderer, nullptr);
+        m_pInfos = m_pRenderer->SharedInfos();
         for (float* m : {m_GameState.m_matLevelView, m_GameState.m_matOverlayView, m_GameState.m_matTimerView,
                          m_GameState.m_matBackgroundFit})
             m_Math.MatrixIdentity(m);
         m_GameState.m_fBackgroundTextureWidth = kWidth;
         m_GameState.m_fBackgroundTextureHeight = kHeight;
-        m_Infos.m_pGameState = &m_GameState;
-        m_Host.m_p3DEngine = &m_Screen.Engine();
-        m_Infos.m_pWorld = &m_Host;
+        m_pInfos->m_pGameState = &m_GameState;
+        m_Host.m_p3DEngine = m_pRenderer->Engine();
+        m_pInfos->m_pWorld = &m_Host;
+        m_pScene = std::make_unique<CSampleScene>(m_pInfos, kLevel);
         ASSERT_NO_FATAL_FAILURE(ReadSampleDesc(m_Desc));
-        ASSERT_NO_FATAL_FAILURE(OpenSampleScene(m_Infos, m_Scene));
+        ASSERT_NO_FATAL_FAILURE(OpenSampleScene(*m_pInfos, *m_pScene));
     }
     void TearDown() override
     {
-        m_Scene.Free();
-        PackerClose(&m_Infos.m_MainPacker);
-        m_Host.m_p3DEngine = nullptr; // the renderer is the screen's
+        if (m_pScene)
+            m_pScene->Free();
+        if (m_pInfos)
+            PackerClose(&m_pInfos->m_MainPacker);
+        m_Host.m_p3DEngine = nullptr; // the renderer is the test renderer's
     }
-    // The frame as the device holds it: ARGB, top row first.
-    std::vector<uint32_t> DrawFrame()
+    // The frame, top row first.
+    SFrame DrawFrame()
     {
-        return m_Screen.Frame([&] {
-            C3DObject* display = m_Scene.m_pDisplayObject;
-            display->SetColor(0xFFFFFFFFu);
-            display->SetMatrixPointer(m_GameState.m_matLevelView);
-            display->Render();
-        });
+        EXPECT_EQ(m_pRenderer->Engine()->BeginScene(), eOK);
+        C3DObject* display = m_pScene->m_pDisplayObject;
+        display->SetColor(0xFFFFFFFFu);
+        display->SetMatrixPointer(m_GameState.m_matLevelView);
+        display->Render();
+        SFrame frame = m_pRenderer->ReadFrame();
+        m_pRenderer->Engine()->EndScene();
+        EXPECT_EQ(frame.m_nWidth, kWidth);
+        EXPECT_EQ(frame.m_nHeight, kHeight);
+        return frame;
     }
     // The colour datakit drew at the middle of an object's picture.
     uint32_t PaintedCentre(const SObjectDesc& object)
@@ -249,13 +266,13 @@ class SampleSceneFrameTest : public ::testing::Test
         return picture.Pixel(picture.Width() / 2, picture.Height() / 2);
     }
 
-    CDX81TestWorld m_Screen{kWidth, kHeight};
-    SSharedInfos& m_Infos = m_Screen.Infos();
+    std::unique_ptr<CTestRenderer> m_pRenderer;
+    SSharedInfos* m_pInfos = nullptr;
     C3DMath m_Math;
     SGameState m_GameState{};
     CWorld m_Host;
     SSceneDesc m_Desc;
-    CSampleScene m_Scene{&m_Infos, kLevel};
+    std::unique_ptr<CSampleScene> m_pScene;
 };
 
 bool NearRgb(uint32_t a, uint32_t b, int tolerance)
@@ -266,20 +283,20 @@ bool NearRgb(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-TEST_F(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
+TEST_P(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
 {
-    ASSERT_EQ(m_Scene.LoadMeshes(), eOK);
-    const std::vector<uint32_t> frame = DrawFrame();
-    auto at = [&](float x, float y) { return frame[size_t(y) * kWidth + size_t(x)]; };
+    ASSERT_EQ(m_pScene->LoadMeshes(), eOK);
+    const SFrame frame = DrawFrame();
+    ASSERT_EQ(frame.m_Pixels.size(), size_t(kWidth) * kHeight * 4);
 
-    // Every object's middle shows its own picture's middle; the empty spot shows the meadow.
+    // Every object's middle shows its own picture's middle; spots of bare background show the meadow.
     for (const SObjectDesc& o : m_Desc.m_Objects)
     {
         if (o.m_Shape == EShape::Landscape)
             continue;
-        const float x = o.m_fX + o.m_fWidth / 2, y = o.m_fY + o.m_fHeight / 2;
-        EXPECT_TRUE(NearRgb(at(x, y), PaintedCentre(o), 4))
-            << o.m_Name << std::hex << ": 0x" << at(x, y) << " against 0x" << PaintedCentre(o);
+        const int x = int(o.m_fX + o.m_fWidth / 2), y = int(o.m_fY + o.m_fHeight / 2);
+        EXPECT_TRUE(NearRgb(frame.At(x, y), PaintedCentre(o), 4))
+            << o.m_Name << std::hex << ": 0x" << frame.At(x, y) << " against 0x" << PaintedCentre(o);
     }
     const SObjectDesc* meadow = nullptr;
     for (const SObjectDesc& o : m_Desc.m_Objects)
@@ -290,12 +307,15 @@ TEST_F(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
     std::string error;
     ASSERT_TRUE(DrawObjectPicture(*meadow, background, error)) << error;
     for (const SPoint spot : {SPoint{8, 8}, SPoint{1000, 740}, SPoint{512, 300}})
-        EXPECT_TRUE(NearRgb(at(spot.x, spot.y), background.Pixel(int(spot.x), int(spot.y)), 4))
-            << std::hex << "0x" << at(spot.x, spot.y) << " at " << std::dec << spot.x << "," << spot.y;
+        EXPECT_TRUE(NearRgb(frame.At(int(spot.x), int(spot.y)), background.Pixel(int(spot.x), int(spot.y)), 4))
+            << std::hex << "0x" << frame.At(int(spot.x), int(spot.y)) << " at " << std::dec << spot.x << ","
+            << spot.y;
 
-    // The whole frame against the stored reference picture.
+    // The whole frame against the stored reference picture (GRIM_WRITE_REFERENCE=1 writes it from the
+    // Direct3D frame).
     const std::string reference = std::string(GRIM_FIXTURES_DIR) + "/sample_level_0.png";
-    if (const char* write = getenv("GRIM_WRITE_REFERENCE"); write && *write)
+    const char* write = getenv("GRIM_WRITE_REFERENCE");
+    if (write && *write && GetParam() == ERenderer::Direct3D)
     {
         CPicture out;
         ASSERT_TRUE(out.Create(kWidth, kHeight));
@@ -303,7 +323,7 @@ TEST_F(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
         const int stride = cairo_image_surface_get_stride(out.Surface());
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] = frame[size_t(y) * kWidth + x] | 0xFF000000u;
+                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] = frame.At(x, y) | 0xFF000000u;
         cairo_surface_mark_dirty(out.Surface());
         std::vector<uint8_t> png;
         ASSERT_TRUE(out.EncodePng(png));
@@ -315,10 +335,18 @@ TEST_F(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
     ASSERT_TRUE(stored.DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end())));
     ASSERT_EQ(stored.Width(), kWidth);
     ASSERT_EQ(stored.Height(), kHeight);
+    // The reference is the Direct3D frame; OpenGL samples half a texel away from Direct3D under bilinear
+    // filtering, which moves every drawn edge by that much: the edges may differ, the fills may not.
     size_t off = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            off += !NearRgb(frame[size_t(y) * kWidth + x], stored.Pixel(x, y), 6);
-    EXPECT_LE(off, size_t(kWidth) * kHeight / 500) << off << " pixels differ from the reference";
+            off += !NearRgb(frame.At(x, y), stored.Pixel(x, y), 6);
+    const size_t allowed = size_t(kWidth) * kHeight / (GetParam() == ERenderer::Direct3D ? 1000 : 50);
+    EXPECT_LE(off, allowed) << off << " pixels differ from the reference";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothRenderers, SampleSceneFrameTest, ::testing::Values(ERenderer::Direct3D, ERenderer::OpenGL),
+                         [](const ::testing::TestParamInfo<ERenderer>& info) {
+                             return info.param == ERenderer::Direct3D ? "Direct3D" : "OpenGL";
+                         });
 } // namespace
