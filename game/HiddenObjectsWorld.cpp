@@ -23,6 +23,36 @@ RESULT CHiddenObjectsWorld::SaveOptions()
     return eFAILED;
 }
 
+RESULT CHiddenObjectsWorld::OnMouseDown(float, float, uint32_t)
+{
+    return eOK;
+}
+
+RESULT CHiddenObjectsWorld::OnMouseMove(float, float, uint32_t)
+{
+    return eOK;
+}
+
+RESULT CHiddenObjectsWorld::OnMouseReset()
+{
+    return eOK;
+}
+
+RESULT CHiddenObjectsWorld::OnMouseUp(float, float, uint32_t)
+{
+    return eOK;
+}
+
+RESULT CHiddenObjectsWorld::OnPinch(float, float, float, float)
+{
+    return eOK;
+}
+
+RESULT CHiddenObjectsWorld::OnMouseWheel(float)
+{
+    return eOK;
+}
+
 CManagedWorld* CreateGameWorld()
 {
     return new (std::nothrow) CHiddenObjectsWorld;

@@ -18,6 +18,13 @@ class CHiddenObjectsWorld : public CManagedWorld
     RESULT LoadOptions(const char16_t* applicationName) override;
     // Nothing to write; eFAILED.
     RESULT SaveOptions() override;
+    // The pointer has no game to go to yet; 0.
+    RESULT OnMouseDown(float x, float y, uint32_t id) override;
+    RESULT OnMouseMove(float x, float y, uint32_t id) override;
+    RESULT OnMouseReset() override;
+    RESULT OnMouseUp(float x, float y, uint32_t id) override;
+    RESULT OnPinch(float x1, float y1, float x2, float y2) override;
+    RESULT OnMouseWheel(float step) override;
 };
 
 // Allocates and constructs the game's world; null when memory runs out.

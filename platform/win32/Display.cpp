@@ -135,6 +135,18 @@ BOOL ClipCursor(const RECT* rect)
     return TRUE;
 }
 
+BOOL GetClipCursor(RECT* rect)
+{
+    if (!rect)
+        return FALSE;
+    SState& state = State();
+    if (state.m_bCursorClipped)
+        *rect = state.m_rcCursorClip;
+    else
+        SetRect(rect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return TRUE;
+}
+
 HWND SetCapture(HWND hwnd)
 {
     SState& state = State();

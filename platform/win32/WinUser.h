@@ -299,6 +299,8 @@ LONG ChangeDisplaySettingsW(DEVMODEW* mode, DWORD flags);
 
 // Confines the pointer to a rectangle in screen coordinates (null frees it).
 BOOL ClipCursor(const RECT* rect);
+// The rectangle the pointer is confined to; the whole screen when it is free.
+BOOL GetClipCursor(RECT* rect);
 // Mouse messages keep coming to the window while the pointer is outside it (coordinates may be negative).
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

@@ -56,6 +56,7 @@ struct STimer
 };
 
 using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+using PFN_DIALOG_HOOK = void (*)(HWND dialog);
 
 struct SState
 {
@@ -90,6 +91,8 @@ struct SState
     uintptr_t m_nNextDC = 0x100;
 
     PFN_MESSAGE_BOX m_pfMessageBoxHook = nullptr;
+    PFN_DIALOG_HOOK m_pfDialogHook = nullptr;      // runs a dialog instead of its window
+    PFN_DIALOG_HOOK m_pfDialogShownHook = nullptr; // called once a dialog's window is on the screen
     int m_nRaiseCount = 0;
 };
 

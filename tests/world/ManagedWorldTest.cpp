@@ -1,7 +1,6 @@
 // The managed world's part that the program entry uses: its Load scaling, the main window operations and
 // the window messages it handles itself; and the game world that stands on it.
-#include "engine/core/ManagedWorld.h"
-#include "WorldFakes.h"
+#include "ManagedWorldSupport.h"
 #include "game/HiddenObjectsWorld.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"
@@ -16,22 +15,6 @@
 namespace
 {
 constexpr const char16_t* kClass = u"Grimholt Managed Test";
-
-class CTestManagedWorld : public CManagedWorld
-{
-  public:
-    void OnBeforeOptions(uint32_t) override
-    {
-    }
-    RESULT LoadOptions(const char16_t*) override
-    {
-        return eFAILED;
-    }
-    RESULT SaveOptions() override
-    {
-        return eFAILED;
-    }
-};
 
 // The window procedure of the program entry, in short: messages go to the attached world.
 LRESULT ForwardingWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -174,11 +157,29 @@ TEST_F(CManagedWorldTest, CentringMovesOnlyAWindowThatFitsAndIsWindowed)
 
 TEST_F(CManagedWorldTest, ShownWindowIsRememberedAndFocused)
 {
+    // As the program entry does it: the window, the world's Load, then the window is shown.
     ASSERT_EQ(m_World.CreateMainWindow(640, 480, 0, 0, kClass, u"G", &m_WindowInfo), eOK);
+    ASSERT_EQ(LoadWorld(1024, 768, 0xFFFF, 0xFFFF), eOK);
     ASSERT_EQ(m_World.ShowMainWindow(&m_WindowInfo), eOK);
     EXPECT_EQ(m_World.m_pWindowInfo, &m_WindowInfo);
     EXPECT_EQ(GetFocus(), m_WindowInfo.m_hWnd);
     EXPECT_EQ(m_World.m_pSharedInfos->m_wRealWidth, 640); // the first show's WM_SIZE reached the world
+}
+
+TEST_F(CManagedWorldTest, SizeBeforeTheRendererOrWithoutAnAreaChangesNothing)
+{
+    MSG size{nullptr, WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600), 0, {0, 0}};
+    m_World.OnMessage(&size); // not loaded yet: no renderer
+    EXPECT_EQ(m_World.m_pSharedInfos->m_wRealWidth, 0);
+    EXPECT_EQ(m_World.m_pSharedInfos->m_fScaleX, 1.0f);
+    ASSERT_EQ(LoadWorld(1024, 768, 0xFFFF, 0xFFFF), eOK);
+    for (LPARAM empty : {MAKELPARAM(0, 0), MAKELPARAM(0, 600), MAKELPARAM(800, 0)})
+    {
+        MSG minimised{nullptr, WM_SIZE, 1 /* SIZE_MINIMIZED */, empty, 0, {0, 0}};
+        m_World.OnMessage(&minimised);
+        EXPECT_EQ(m_World.m_pSharedInfos->m_wRealWidth, 1024);
+        EXPECT_EQ(m_World.m_pSharedInfos->m_fScaleX, 1.0f);
+    }
 }
 
 TEST_F(CManagedWorldTest, DestroyingTheMainWindowDoesNotQuit)
