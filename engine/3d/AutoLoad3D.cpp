@@ -1,7 +1,9 @@
 #include "engine/3d/AutoLoad3D.h"
 
+#include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
+#include "engine/core/World.h"
 
 namespace
 {
@@ -9,6 +11,8 @@ const SAutoLoadSteps kTextureSteps{u"AutoLoadTextureFromParam", u"MakeTextureFro
                                    u"LoadTextureFromFile"};
 const SAutoLoadSteps kNamedTextureSteps{u"AutoLoadTexture", u"MakeTextureFromAddress", u"LoadTextureFromPacker",
                                         u"LoadTextureFromFile"};
+const SAutoLoadSteps kTextureExSteps{u"AutoLoadTextureFromParamEx", u"eMakeTextureFromAddress",
+                                     u"eLoadTextureFromPacker", u"eLoadTextureFromFile"};
 const SAutoLoadSteps kObjectSteps{u"AutoLoad3DObjectTextureFromParam", u"MakeTextureFromAddress",
                                   u"LoadTextureFromPacker", u"LoadTextureFromFile"};
 const SAutoLoadSteps kObjectOneSteps{u"AutoLoad3DObjectOneTextureFromParam", u"MakeOneTextureFromAddress",
@@ -22,7 +26,9 @@ RESULT AutoLoadTextureFromParam(uint32_t kind, C3DTexture* texture, const char16
         return eFAILED;
     return AutoLoadResourceFromParam(
         kind, kTextureSteps, param, section, key, defaultName, shared,
-        [&](const void* data, uint32_t size, const char16_t* name) { return texture->MakeFromAddress(data, size, name); },
+        [&](const void* data, uint32_t size, const char16_t* name) {
+            return texture->MakeFromAddress(data, size, name);
+        },
         [&](SPackerFile* packer) { return texture->LoadFromPacker(packer); },
         [&](const char16_t* path) { return texture->LoadFromFile(path); });
 }
@@ -46,6 +52,33 @@ RESULT AutoLoadTexture(uint32_t kind, C3DTexture* texture, const char16_t* name,
         [&](const void* data, uint32_t size, const char16_t* n) { return texture->MakeFromAddress(data, size, n); },
         [&](SPackerFile* packer) { return texture->LoadFromPacker(packer); },
         [&](const char16_t* p) { return texture->LoadFromFile(p); });
+}
+
+C3DTexture* AutoLoadTextureFromParamEx(uint32_t kind, uint32_t kindFlags, uint32_t textureFlags,
+                                       const char16_t* section, const char16_t* key, const char16_t* defaultName,
+                                       const CParam* param, SSharedInfos* shared)
+{
+    if (!IsResourceKind(kind) || !shared)
+        return nullptr;
+    C3DEngine* engine = shared->m_pWorld ? shared->m_pWorld->m_p3DEngine : nullptr;
+    C3DTexture* texture = nullptr;
+    // Each loader's texture, or a failed step (also without a renderer).
+    auto made = [&texture](C3DTexture* result) {
+        texture = result;
+        return texture ? eOK : eFAILED;
+    };
+    const RESULT result = AutoLoadResourceFromParam(
+        kind, kTextureExSteps, param, section, key, defaultName, shared,
+        [&](const void* data, uint32_t size, const char16_t* name) {
+            return made(engine ? engine->MakeTextureFromAddress(kindFlags, textureFlags, data, size, name) : nullptr);
+        },
+        [&](SPackerFile* packer) {
+            return made(engine ? engine->LoadTextureFromPacker(kindFlags, textureFlags, packer) : nullptr);
+        },
+        [&](const char16_t* path) {
+            return made(engine ? engine->LoadTextureFromFile(kindFlags, textureFlags, path) : nullptr);
+        });
+    return Failed(result) ? nullptr : texture;
 }
 
 RESULT AutoLoad3DObjectTextureFromParam(uint32_t kind, C3DObject* object, uint32_t kindFlags, uint32_t textureFlags,

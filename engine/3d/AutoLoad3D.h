@@ -13,6 +13,11 @@ RESULT AutoLoadTextureFromParam(uint32_t kind, C3DTexture* texture, const char16
 // The same with the name given; kind 4 loads data folder + name, logs that path and names the plain name in
 // the error text.
 RESULT AutoLoadTexture(uint32_t kind, C3DTexture* texture, const char16_t* name, SSharedInfos* shared);
+// A texture of its own through the renderer's cached loaders (the renderer of the world in the shared
+// record), with the two flag words of the request; null on failure and for kinds other than 1, 2 and 4.
+C3DTexture* AutoLoadTextureFromParamEx(uint32_t kind, uint32_t kindFlags, uint32_t textureFlags,
+                                       const char16_t* section, const char16_t* key, const char16_t* defaultName,
+                                       const CParam* param, SSharedInfos* shared);
 // Into one stage of every group of a mesh, through the renderer's texture cache.
 RESULT AutoLoad3DObjectTextureFromParam(uint32_t kind, C3DObject* object, uint32_t kindFlags, uint32_t textureFlags,
                                         uint32_t stage, const char16_t* section, const char16_t* key,

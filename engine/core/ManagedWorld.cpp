@@ -588,23 +588,21 @@ RESULT CManagedWorld::LoadMouseCursor(uint32_t flags)
 
 RESULT CManagedWorld::AcquirePointerDevice()
 {
-    CInputDevice* device = m_pInputEngine ? m_pInputEngine->AcquirePointerDevice() : nullptr;
-    if (!device)
-        return eFAILED;
-    if (m_pPointerDevice && m_pPointerDevice != device)
-        m_pInputEngine->ReleaseDevice(m_pPointerDevice);
-    m_pPointerDevice = device;
-    return eOK;
+    return TakeDevice(m_pPointerDevice, m_pInputEngine ? m_pInputEngine->AcquirePointerDevice() : nullptr);
 }
 
 RESULT CManagedWorld::AcquireKeyDevice()
 {
-    CInputDevice* device = m_pInputEngine ? m_pInputEngine->AcquireKeyDevice() : nullptr;
+    return TakeDevice(m_pKeyDevice, m_pInputEngine ? m_pInputEngine->AcquireKeyDevice() : nullptr);
+}
+
+RESULT CManagedWorld::TakeDevice(CInputDevice*& held, CInputDevice* device)
+{
     if (!device)
         return eFAILED;
-    if (m_pKeyDevice && m_pKeyDevice != device)
-        m_pInputEngine->ReleaseDevice(m_pKeyDevice);
-    m_pKeyDevice = device;
+    if (held && held != device)
+        m_pInputEngine->ReleaseDevice(held);
+    held = device;
     return eOK;
 }
 

@@ -214,6 +214,8 @@ class CManagedWorld : public CWorld
     // The texture of one charset page from the page source; null (logged) when it cannot be had.
     C3DTexture* LoadFontPage(const char16_t* name, bool fromExternal);
     RESULT LoadCharsetFont();
+    // Keeps the device the input module gave (handing back another one held before); eFAILED for none.
+    RESULT TakeDevice(CInputDevice*& held, CInputDevice* device);
     // Records an allocation failure and returns eOUT_OF_MEMORY.
     RESULT OutOfMemory();
 };

@@ -1,5 +1,6 @@
 // The modules this build carries. Each registration appends one entry to its row of the registry.
-#include "engine/3d/dx81/PlaceholderRenderer.h"
+#include "engine/3d/dx81/3DEngineDX81.h"
+#include "engine/3d/opengl/3DEngineOpenGL.h"
 #include "engine/core/Modules.h"
 #include "engine/media/AudioEngineDS8.h"
 #include "engine/media/NetworkEngineWinInet.h"
@@ -15,12 +16,12 @@ void Register(uint32_t row, const SModuleDescriptor& descriptor, PFN_CREATE_MODU
 
 void RegisterRenderDX81(SSharedInfos* sharedInfos)
 {
-    Register(MODULE_3D, g_RendererDescriptors[2], CreatePlaceholderRendererDX81, sharedInfos);
+    Register(MODULE_3D, g_RendererDescriptors[2], Create3DEngineDX81, sharedInfos);
 }
 
-void RegisterRenderGL(SSharedInfos*)
+void RegisterRenderGL(SSharedInfos* sharedInfos)
 {
-    // The OpenGL renderer registers here once it exists.
+    Register(MODULE_3D, g_RendererDescriptors[4], CreateRendererOpenGL, sharedInfos);
 }
 
 void RegisterAudioDX81(SSharedInfos* sharedInfos)

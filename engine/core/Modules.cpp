@@ -52,6 +52,29 @@ const SPlatformKind g_PlatformKinds[kPlatformKindCount] = {
     {u"PSP", u"PSP", 1, 4},
 };
 
+const SResolution g_Resolutions[kResolutionCount] = {
+    {200, 200, u"200 x 200"},   {320, 200, u"320 x 200"},     {320, 240, u"320 x 240"},
+    {320, 480, u"320 x 480"},   {480, 272, u"480 x 272"},     {480, 320, u"480 x 320"},
+    {480, 360, u"480 x 360"},   {512, 512, u"512 x 512"},     {640, 360, u"640 x 360"},
+    {640, 480, u"640 x 480"},   {760, 570, u"760 x 570"},     {800, 480, u"800 x 480"},
+    {800, 600, u"800 x 600"},   {845, 480, u"845 x 480"},     {960, 640, u"960 x 640"},
+    {1024, 600, u"1024 x 600"}, {1024, 768, u"1024 x 768"},   {1280, 1024, u"1280 x 1024"},
+    {1440, 900, u"1440 x 900"}, {1600, 1200, u"1600 x 1200"}, {1920, 1080, u"1920 x 1080"},
+};
+
+const SColorDepth g_ColorDepths[kColorDepthCount] = {
+    {16, u"16 bits"},
+    {32, u"32 bits"},
+};
+
+const SModuleDescriptor* FindDescriptor(const SModuleDescriptor* table, size_t count, uint16_t id)
+{
+    for (size_t i = 0; table && i < count; ++i)
+        if (static_cast<uint16_t>(table[i].m_dwId) == id)
+            return &table[i];
+    return nullptr;
+}
+
 SModuleEntry* ModuleRegistry::Add(uint32_t row, SSharedInfos* sharedInfos)
 {
     if (!sharedInfos || row >= MODULE_KIND_COUNT)

@@ -48,6 +48,27 @@ constexpr uint32_t PLATFORM_WIN32 = 0;
 constexpr uint32_t PLATFORM_NONE = 13; // a world's platform index before the program entry sets one
 extern const SPlatformKind g_PlatformKinds[kPlatformKindCount];
 
+// The screen resolutions and colour depths the platform dialog offers.
+struct SResolution
+{
+    uint16_t m_wWidth;
+    uint16_t m_wHeight;
+    const char16_t* m_szLabel; // "width x height"
+};
+constexpr size_t kResolutionCount = 21;
+extern const SResolution g_Resolutions[kResolutionCount];
+
+struct SColorDepth
+{
+    uint8_t m_nBits;
+    const char16_t* m_szLabel;
+};
+constexpr size_t kColorDepthCount = 2;
+extern const SColorDepth g_ColorDepths[kColorDepthCount];
+
+// The descriptor of a table whose id is the given one (16-bit compare), or null.
+const SModuleDescriptor* FindDescriptor(const SModuleDescriptor* table, size_t count, uint16_t id);
+
 // One registered module.
 struct SModuleEntry
 {

@@ -196,10 +196,18 @@ const uint32_t* RunOperation(DWORD op, const DWORD* args, const SPixelState& s, 
     if (op == D3DTOP_MODULATE)
     {
         bool white1 = ArgumentIsWhite(args[1], s, in, stage), white2 = ArgumentIsWhite(args[2], s, in, stage);
-        if (white1)
-            return a[2];
-        if (white2)
-            return a[1];
+        if (white1 || white2)
+        {
+            // The other argument alone is the result; a plain factor has no array of its own unless some
+            // other use needed one.
+            const DWORD other = white1 ? args[2] : args[1];
+            if (other == D3DTA_TFACTOR && !s.factorArray)
+            {
+                std::fill(out, out + n, s.textureFactor);
+                return out;
+            }
+            return white1 ? a[2] : a[1];
+        }
         DWORD sel1 = args[1], sel2 = args[2];
         if (sel2 == D3DTA_TFACTOR)
             kernels::ModulateConst(a[1], s.textureFactor, out, n);

@@ -12,6 +12,14 @@ SDL_Window* LiveWindow(uint32_t id)
     return id ? SDL_GetWindowFromID(id) : nullptr;
 }
 
+// The offscreen and dummy video drivers show nothing: their windows get the software renderer rather than a
+// GL library loaded for no display.
+bool HeadlessVideo()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
 // Source position (16.16) of a destination pixel centre when size d shows size s.
 inline int64_t SourcePosition(int i, int s, int d)
 {
@@ -55,7 +63,7 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
         m_pRenderer = SDL_GetRenderer(info.m_pWindow);
         if (!m_pRenderer)
         {
-            m_pRenderer = SDL_CreateRenderer(info.m_pWindow, -1, 0);
+            m_pRenderer = SDL_CreateRenderer(info.m_pWindow, -1, HeadlessVideo() ? SDL_RENDERER_SOFTWARE : 0);
             m_bOwnRenderer = m_pRenderer != nullptr;
         }
         if (!m_pRenderer)

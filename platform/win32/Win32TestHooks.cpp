@@ -37,6 +37,16 @@ UINT win32_test::GetTimerPeriod(HWND hwnd, UINT_PTR id)
     return 0;
 }
 
+void win32_test::SetDialogHook(PFN_DIALOG_HOOK hook)
+{
+    State().m_pfDialogHook = hook;
+}
+
+void win32_test::SetDialogShownHook(PFN_DIALOG_HOOK hook)
+{
+    State().m_pfDialogShownHook = hook;
+}
+
 int win32_test::GetRaiseCount()
 {
     return State().m_nRaiseCount;
@@ -77,6 +87,8 @@ void win32_test::Reset()
     state.m_DCs.clear();
     state.m_pfMessageBoxHook = nullptr;
     state.m_pfGetGammaHook = state.m_pfSetGammaHook = nullptr;
+    state.m_pfDialogHook = nullptr;
+    state.m_pfDialogShownHook = nullptr;
     state.m_nRaiseCount = 0;
     if (state.m_bVideo)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -801,6 +801,43 @@ bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo* info)
     return true;
 }
 
+bool MakeWindowOpenGL(HWND hwnd)
+{
+    SWindow* window = LookupWindow(hwnd);
+    if (!window || window->m_bRemote || !window->m_pSdlWindow)
+        return false;
+    SDL_Window* old = window->m_pSdlWindow;
+    const Uint32 oldFlags = SDL_GetWindowFlags(old);
+    if (oldFlags & SDL_WINDOW_OPENGL)
+        return true;
+    // The host chooses a window's pixel format when it makes the window, so the window is made again.
+    const Uint32 kept = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS |
+                        SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED;
+    const Uint32 flags =
+        (oldFlags & kept) | SDL_WINDOW_OPENGL | (window->m_bVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    int x, y, w, h;
+    SDL_GetWindowPosition(old, &x, &y);
+    SDL_GetWindowSize(old, &w, &h);
+    if (oldFlags & SDL_WINDOW_FULLSCREEN_DESKTOP)
+    {
+        x = y = SDL_WINDOWPOS_UNDEFINED;
+        w = window->m_nWidth;
+        h = window->m_nHeight;
+    }
+    const std::string title = SDL_GetWindowTitle(old);
+    SDL_Window* replacement = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
+    if (!replacement)
+        return false;
+    if (oldFlags & SDL_WINDOW_INPUT_FOCUS)
+        SDL_RaiseWindow(replacement);
+    if (SDL_Renderer* renderer = SDL_GetRenderer(old))
+        SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(old);
+    window->m_pSdlWindow = replacement;
+    window->m_nSdlId = SDL_GetWindowID(replacement);
+    return true;
+}
+
 bool GetDesktopSize(int* width, int* height)
 {
     if (!width || !height || !EnsureVideo())

@@ -21,6 +21,11 @@ struct SWindowPresentInfo
 
 // Fills info for hwnd; false for a handle that is not a live window.
 bool GetWindowPresentInfo(HWND hwnd, SWindowPresentInfo* info);
+// Makes the window able to take an OpenGL context, once: its host window is re-created with OpenGL support,
+// with the same title, place, size and state (the engine's handle stays). The attributes set with
+// SDL_GL_SetAttribute beforehand choose the new host window's pixel format. False for a handle that is not a
+// live window, or when the host cannot make such a window (the old one then stays).
+bool MakeWindowOpenGL(HWND hwnd);
 // The desktop's size; false when there is no display.
 bool GetDesktopSize(int* width, int* height);
 // The largest rectangle of the client's aspect ratio centred in an output of the given size.

@@ -4,6 +4,7 @@
 #include "engine/3d/AutoLoad3D.h"
 #include "engine/core/ParamText.h"
 #include "engine/core/Text.h"
+#include "engine/core/World.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ TEST_F(AutoLoad3D, TextureFromEachSourceKind)
               eOK); // data folder + value
 
     CFakeTexture fromMemory(m_World.m_pEngine);
-    EXPECT_EQ(AutoLoadTextureFromParam(RES__STATIC, &fromMemory, u"TOOLBAR", u"NO_SUCH_KEY", u"star.png", &m_Param,
-                                       &m_Infos),
-              eOK);
+    EXPECT_EQ(
+        AutoLoadTextureFromParam(RES__STATIC, &fromMemory, u"TOOLBAR", u"NO_SUCH_KEY", u"star.png", &m_Param, &m_Infos),
+        eOK);
     CFakeTexture unknownKind(m_World.m_pEngine);
     EXPECT_EQ(AutoLoadTextureFromParam(0, &unknownKind, u"TOOLBAR", u"TOOLBAR_TEXTURE_FILE_NAME", u"x.png", &m_Param,
                                        &m_Infos),
@@ -118,5 +119,59 @@ TEST_F(AutoLoad3D, MeshTexturesFillTheRequestedSlots)
               "# AutoLoad3DObjectTextureFromParam::LoadTextureFromPacker failed! (\"missing.png\")\n");
     EXPECT_EQ(ErrorText(), u"Missing file: missing.png");
     m_World.m_pEngine->DeleteObject(object);
+}
+TEST_F(AutoLoad3D, TextureOfItsOwnComesThroughTheRenderersCache)
+{
+    CWorld host; // the renderer is reached through the world of the shared record
+    host.m_p3DEngine = m_World.m_pEngine;
+    m_Infos.m_pWorld = &host;
+    CFake3DEngine& engine = *m_World.m_pEngine;
+
+    C3DTexture* shared = AutoLoadTextureFromParamEx(RES__PACKER, 1, 82, u"TOOLBAR", u"TOOLBAR_TEXTURE_FILE_NAME",
+                                                    u"x.png", &m_Param, &m_Infos);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(g_PackerLookups, std::vector<std::u16string>{u"toolbar.png"});
+    EXPECT_EQ(shared->GetKindFlags(), 1u);
+    EXPECT_EQ(shared->GetTextureFlags(), 82u);
+    EXPECT_EQ(AutoLoadTextureFromParamEx(RES__PACKER, 1, 82, u"TOOLBAR", u"TOOLBAR_TEXTURE_FILE_NAME", u"x.png",
+                                         &m_Param, &m_Infos),
+              shared);
+    EXPECT_EQ(engine.GetTextureRefCount(shared), 2);
+    C3DTexture* own = AutoLoadTextureFromParamEx(RES__FILE, 0, 82, u"TOOLBAR", u"TOOLBAR_TEXTURE_FILE_NAME", u"x.png",
+                                                 &m_Param, &m_Infos); // data folder + value
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    C3DTexture* fromMemory =
+        AutoLoadTextureFromParamEx(RES__STATIC, 0, 82, u"TOOLBAR", u"NO_SUCH_KEY", u"star.png", &m_Param, &m_Infos);
+    ASSERT_NE(fromMemory, nullptr);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AutoLoadTextureFromParamEx(RES__PACKER, 1, 82, u"STARS", u"STARS_TEXTURE_FILE_NAME", u"missing.png",
+                                         &m_Param, &m_Infos),
+              nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "# AutoLoadTextureFromParamEx::eLoadTextureFromPacker failed! (\"missing.png\")\n");
+    EXPECT_EQ(ErrorText(), u"Missing file: missing.png");
+    g_PackerLookups.clear();
+    const int made = engine.m_nTexturesMade;
+    EXPECT_EQ(
+        AutoLoadTextureFromParamEx(0x3, 1, 82, u"TOOLBAR", u"TOOLBAR_TEXTURE_FILE_NAME", u"x.png", &m_Param, &m_Infos),
+        nullptr); // a kind that loads nothing
+    EXPECT_TRUE(g_PackerLookups.empty());
+
+    // Without a world there is no renderer to make the texture.
+    m_Infos.m_pWorld = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AutoLoadTextureFromParamEx(RES__FILE, 0, 82, u"TOOLBAR", u"TOOLBAR_TEXTURE_FILE_NAME", u"x.png", &m_Param,
+                                         &m_Infos),
+              nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "# AutoLoadTextureFromParamEx::eLoadTextureFromFile failed! (\"Data_full_Win32\\toolbar.png\")\n");
+    EXPECT_EQ(engine.m_nTexturesMade, made);
+
+    for (C3DTexture* texture : {shared, shared, own, fromMemory})
+        engine.DeleteTexture(texture);
+    EXPECT_EQ(engine.m_nTexturesAlive, 0);
+    host.m_p3DEngine = nullptr;
 }
 } // namespace

@@ -246,11 +246,11 @@ TEST(SceneFiles, ModelsHaveOneGroupPerObjectThatDrawsItself)
     EXPECT_EQ(g.m_nStartIndex, 6);
     EXPECT_EQ(g.m_nPrimitiveCount, 2);
     EXPECT_EQ(g.m_nPrimitiveType, PRIMITIVE_TRIANGLE_LIST);
-    // Vertex 6 is the top-left of the gem's box, where v is 1 (v runs up the picture).
+    // Vertex 6 is the top-left of the gem's box, where v is 0 (v runs down the picture).
     EXPECT_EQ(d->m_pPositions[18], 100.0f);
     EXPECT_EQ(d->m_pPositions[19], 200.0f);
     EXPECT_EQ(d->m_pTexCoords[12], 0.0f);
-    EXPECT_EQ(d->m_pTexCoords[13], 1.0f);
+    EXPECT_EQ(d->m_pTexCoords[13], 0.0f);
 
     const SObjectRawModel* c = collision.GetModel();
     ASSERT_EQ(c->m_dwGroupCount, 2u);

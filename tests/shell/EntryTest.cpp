@@ -8,9 +8,11 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
+#include "platform/win32/WinDialog.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WindowSurface.h"
 #include "shell/EntryTestHooks.h"
+#include "shell/SelectPlatform.h"
 #include "shell/WinMain.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/RaiseWait.h"
@@ -227,10 +229,11 @@ const SStartFailure kStartFailures[] = {
          hooks.pfRegisterModules = RegisterOnlyOpenGL;
      },
      {u"Error (v2,051)", kLoadingError, MB_SETFOREGROUND | MB_ICONERROR}},
-    {"PlatformDialogAskedFor",
+    {"PlatformDialogLeftByExit",
      [](entry_test::SEntryHooks&) {
          MakeEmptyPacker();
          g_strEngineText = "[WORLD]\nASK_ME_ON_START = 1\n";
+         win32_test::SetDialogHook([](HWND dialog) { win32_test::ClickDialogButton(dialog, IDCANCEL); });
      },
      {u"Error (v2,051)", kLoadingError, MB_SETFOREGROUND | MB_ICONERROR}},
     {"RendererCannotBeCreated",
@@ -445,6 +448,96 @@ TEST_F(CEntryTest, ShiftAtStartGivesAWindow)
     EXPECT_TRUE(Contains("world Load 1024x768 windowed"));
     EXPECT_TRUE(windowed);
 }
+
+// ---- The platform choice ----
+
+void RegisterBothRenderers(SSharedInfos* infos)
+{
+    RegisterFakeModules(infos);
+    *ModuleRegistry::Add(MODULE_3D, infos) =
+        SModuleEntry{&g_RendererDescriptors[4], CreateFake<CFakeRenderer, MODULE_3D>, DestroyModule};
+}
+
+struct SPlatformChoice
+{
+    const char* m_szName;
+    void (*m_pfRegister)(SSharedInfos*);
+    const char* m_szEngineText;           // empty: the built-in text (which does not ask)
+    win32_test::PFN_DIALOG_HOOK m_pfUser; // what the user does in the dialog
+    std::function<void()> m_Arrange;
+    int m_nResult;
+    int m_nRenderer; // the running renderer's id, -1 when none ran
+    bool m_bAudio, m_bNetwork;
+    std::u16string m_strErrorText; // while running
+};
+
+void PrintTo(const SPlatformChoice& c, std::ostream* os)
+{
+    *os << c.m_szName;
+}
+
+const SPlatformChoice kPlatformChoices[] = {
+    {"Direct3DByDefault", RegisterBothRenderers, "", nullptr, [] {}, 0, 2, true, true, u""},
+    {"OpenGLChosenInTheDialog", RegisterBothRenderers, "[WORLD]\nASK_ME_ON_START = 1\n",
+     [](HWND dialog) {
+         SendDlgItemMessageW(dialog, IDC_RENDERER_LIST, CB_SETCURSEL, 1, 0);
+         win32_test::ClickDialogButton(dialog, IDOK);
+     },
+     [] {}, 0, 4, true, true, u""},
+    {"AudioDisabledInTheDialog", RegisterBothRenderers, "[WORLD]\nASK_ME_ON_START = 1\n",
+     [](HWND dialog) {
+         SendDlgItemMessageW(dialog, IDC_AUDIO_LIST, CB_SETCURSEL, 0, 0);
+         win32_test::ClickDialogButton(dialog, IDOK);
+     },
+     [] {}, 0, 2, false, true, u""},
+    {"UnknownRendererIdIsRefused", RegisterOnlyOpenGL, "", nullptr, [] {}, -1, -1, false, false, u""},
+    {"AudioThatCannotStartIsDropped", RegisterBothRenderers, "", nullptr, [] { Behaviour().m_bAudioLoadFails = true; },
+     0, 2, false, true, u"No audio device was found"},
+    {"NetworkThatCannotStartIsDropped", RegisterBothRenderers, "", nullptr,
+     [] { Behaviour().m_bNetworkLoadFails = true; }, 0, 2, true, false, u"No network device was found"},
+};
+
+class CPlatformChoiceTest : public CEntryTest, public ::testing::WithParamInterface<SPlatformChoice>
+{
+};
+
+TEST_P(CPlatformChoiceTest, RunsTheChosenModules)
+{
+    const SPlatformChoice& c = GetParam();
+    MakeEmptyPacker();
+    m_Hooks.pfRegisterModules = c.m_pfRegister;
+    entry_test::SetHooks(&m_Hooks);
+    g_strEngineText = c.m_szEngineText;
+    win32_test::SetDialogHook(c.m_pfUser);
+    c.m_Arrange();
+    int renderer = -1;
+    bool audio = false, network = false;
+    std::u16string errorText;
+    g_OnFrame = [&](CManagedWorld& world, int) {
+        const SSharedInfos* infos = world.m_pSharedInfos;
+        renderer = world.m_p3DEngine ? static_cast<int>(infos->m_Modules[MODULE_3D].m_pDescriptor->m_dwId) : -1;
+        audio = world.m_pAudioEngine != nullptr;
+        network = world.m_pNetworkEngine != nullptr;
+        errorText = infos->m_szErrorText;
+        PostMessageW(static_cast<HWND>(infos->m_hWnd), WM_CLOSE, 0, 0);
+        return eOK;
+    };
+    EXPECT_EQ(Run(u"--test"), c.m_nResult);
+    EXPECT_EQ(renderer, c.m_nRenderer);
+    EXPECT_EQ(audio, c.m_bAudio);
+    EXPECT_EQ(network, c.m_bNetwork);
+    EXPECT_EQ(errorText, c.m_strErrorText); // a dropped module leaves its warning
+    if (c.m_nResult == 0)
+    {
+        EXPECT_TRUE(Boxes().empty());
+        return;
+    }
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].m_strText, kLoadingError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, CPlatformChoiceTest, ::testing::ValuesIn(kPlatformChoices),
+                         [](const ::testing::TestParamInfo<SPlatformChoice>& info) { return info.param.m_szName; });
 
 // ---- One running copy ----
 

@@ -1,6 +1,8 @@
 // The module registry and the validation of a platform choice.
 #include "engine/core/Modules.h"
 #include "WorldFakes.h"
+#include "engine/core/FormatText.h"
+#include "engine/core/Languages.h"
 
 #include <gtest/gtest.h>
 
@@ -98,5 +100,74 @@ TEST(ModuleTables, BuildRegistersTheDirect3DRendererAudioAndNetwork)
     EXPECT_EQ(infos.m_pRegistry[MODULE_NETWORK][0]->m_pDescriptor, &g_NetworkDescriptors[1]);
     EXPECT_EQ(ValidPlatform(2, 2, 0, 1, &infos), eOK);
     EXPECT_NE(infos.m_Modules[MODULE_3D].m_pfCreate, nullptr);
+}
+TEST(ModuleTables, ScreenTablesOfThePlatformDialog)
+{
+    const uint16_t sizes[kResolutionCount][2] = {
+        {200, 200}, {320, 200},  {320, 240},  {320, 480},   {480, 272},  {480, 320},   {480, 360},
+        {512, 512}, {640, 360},  {640, 480},  {760, 570},   {800, 480},  {800, 600},   {845, 480},
+        {960, 640}, {1024, 600}, {1024, 768}, {1280, 1024}, {1440, 900}, {1600, 1200}, {1920, 1080}};
+    for (size_t row = 0; row < kResolutionCount; ++row)
+    {
+        EXPECT_EQ(g_Resolutions[row].m_wWidth, sizes[row][0]) << row;
+        EXPECT_EQ(g_Resolutions[row].m_wHeight, sizes[row][1]) << row;
+        char16_t label[32];
+        FormatText(label, u"%d x %d", sizes[row][0], sizes[row][1]);
+        EXPECT_EQ(std::u16string(g_Resolutions[row].m_szLabel), label) << row;
+    }
+    EXPECT_EQ(g_ColorDepths[0].m_nBits, 16);
+    EXPECT_EQ(std::u16string(g_ColorDepths[0].m_szLabel), u"16 bits");
+    EXPECT_EQ(g_ColorDepths[1].m_nBits, 32);
+    EXPECT_EQ(std::u16string(g_ColorDepths[1].m_szLabel), u"32 bits");
+}
+
+TEST(ModuleTables, LanguagesAndPlatformKinds)
+{
+    const struct
+    {
+        const char16_t* m_szCode;
+        uint32_t m_dwCharsetBits, m_dwFlag;
+    } languages[kLanguageCount] = {{u"en", 1, 0}, {u"fr", 1, 0}, {u"es", 1, 0}, {u"de", 1, 0},
+                                   {u"it", 1, 0}, {u"jp", 4, 1}, {u"ch", 8, 1}, {u"ko", 16, 1},
+                                   {u"ru", 2, 0}, {u"nl", 1, 0}, {u"pt", 1, 0}, {u"sv", 1, 0}};
+    for (uint32_t i = 0; i < kLanguageCount; ++i)
+    {
+        EXPECT_EQ(std::u16string(g_Languages[i].m_szCode), languages[i].m_szCode) << i;
+        EXPECT_EQ(g_Languages[i].m_dwCharsetBits, languages[i].m_dwCharsetBits) << i;
+        EXPECT_EQ(g_Languages[i].m_dwFlag, languages[i].m_dwFlag) << i;
+    }
+    const struct
+    {
+        const char16_t *m_szUpper, *m_szName;
+        uint32_t m_dwKind, m_dwValue;
+    } kinds[kPlatformKindCount] = {{u"WIN32", u"Win32", 0, 5},
+                                   {u"MACOS", u"MacOS", 0, 16},
+                                   {u"LINUX", u"Linux", 0, 16},
+                                   {u"IPHONE", u"iPhone", 1, 5},
+                                   {u"IPAD", u"iPad", 0, 16},
+                                   {u"ANDROID", u"Android", 1, 11},
+                                   {u"FLASHAS3", u"FlashAS3", 0, 16},
+                                   {u"XBOX360", u"Xbox360", 0, 16},
+                                   {u"PS3", u"PS3", 0, 20},
+                                   {u"WII", u"Wii", 0, 16},
+                                   {u"WINCE", u"WinCE", 1, 9},
+                                   {u"S60", u"S60", 1, 8},
+                                   {u"PSP", u"PSP", 1, 4}};
+    for (size_t i = 0; i < kPlatformKindCount; ++i)
+    {
+        EXPECT_EQ(std::u16string(g_PlatformKinds[i].m_szUpperName), kinds[i].m_szUpper) << i;
+        EXPECT_EQ(std::u16string(g_PlatformKinds[i].m_szName), kinds[i].m_szName) << i;
+        EXPECT_EQ(g_PlatformKinds[i].m_dwKind, kinds[i].m_dwKind) << i;
+        EXPECT_EQ(g_PlatformKinds[i].m_dwValue, kinds[i].m_dwValue) << i;
+    }
+}
+
+TEST(ModuleTables, DescriptorsAreFoundByTheirSixteenBitId)
+{
+    EXPECT_EQ(FindDescriptor(g_RendererDescriptors, kRendererDescriptorCount, 4), &g_RendererDescriptors[4]);
+    EXPECT_EQ(FindDescriptor(g_RendererDescriptors, kRendererDescriptorCount, 10), nullptr);
+    EXPECT_EQ(FindDescriptor(g_AudioDescriptors, kAudioDescriptorCount, 0)->m_szLongName,
+              std::u16string(u"-Disabled-"));
+    EXPECT_EQ(FindDescriptor(g_InputDescriptors, kInputDescriptorCount, 0xFFFF), nullptr);
 }
 } // namespace

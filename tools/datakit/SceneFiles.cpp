@@ -9,11 +9,12 @@ namespace
 // Vertex positions of a scene lie on its picture plane.
 constexpr float kSceneDepth = 0.0f;
 
-// The texture coordinates of a scene point inside an object's box.
+// The texture coordinates of a scene point inside an object's box: v runs down the picture, as on every
+// quad of the engine (v 0 is the picture's top row).
 void BoxUV(const SObjectDesc& o, const SPoint& p, float& u, float& v)
 {
     u = (p.x - o.m_fX) / o.m_fWidth;
-    v = 1.0f - (p.y - o.m_fY) / o.m_fHeight;
+    v = (p.y - o.m_fY) / o.m_fHeight;
 }
 
 bool AddCorner(C3DObjectRaw& raw, uint32_t group, const SObjectDesc& o, const SPoint& p)

@@ -1,0 +1,187 @@
+// The software device's reference frame drawn through the OpenGL renderer, as the interface code draws: 1024 x 768,
+// an opaque full-screen bilinear background, 60 alpha-blended 128 x 128 objects and 300 additive 32 x 32
+// particles (from a 64 x 64 texture), each a format-4 quad mesh whose colour word is its texture factor, then the
+// swap; the frame is finished before the next one starts. Without a display it runs on SDL's offscreen driver, so
+// Mesa's llvmpipe draws; run it beside BM_SoftwareDeviceReferenceFrame to compare.
+#include "engine/3d/3DCamera.h"
+#include "engine/3d/3DObject.h"
+#include "engine/3d/3DTexture.h"
+#include "engine/3d/opengl/3DEngineOpenGL.h"
+#include "engine/core/3DMath.h"
+#include "engine/core/SharedInfos.h"
+#include "platform/win32/WinUser.h"
+
+#include <GL/glew.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 1024, kHeight = 768;
+
+// Interface quads: states per draw, stage-0 texture, the colour word as the only colour.
+constexpr uint32_t kQuadFlags = 0x400 | 0x800 | 0x20000;
+constexpr uint32_t kBlended = 0x8;
+// Linear filtering with alpha by the mesh's flag; 0x80 adds.
+constexpr uint32_t kTextureFlags = 0x52;
+constexpr uint32_t kAdditive = 0x80;
+
+class CReferenceScene
+{
+  public:
+    CReferenceScene()
+    {
+        // Headless machines draw on SDL's offscreen driver; a display given by the caller is used as it is.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"GrimholtOpenGLBench";
+        RegisterClassW(&wc);
+        m_hWnd = CreateWindowExW(0, wc.lpszClassName, u"bench", WS_CAPTION, 0, 0, kWidth, kHeight, GetDesktopWindow(),
+                                 nullptr, nullptr, nullptr);
+        ShowWindow(m_hWnd, SW_SHOW);
+
+        m_pSharedInfos = std::make_unique<SSharedInfos>();
+        SSharedInfos* si = m_pSharedInfos.get();
+        InitSharedInfos(*si);
+        si->m_p3DMath = &m_Math;
+        si->m_wVirtualWidth = si->m_wRealWidth = kWidth;
+        si->m_wVirtualHeight = si->m_wRealHeight = kHeight;
+        si->m_nColorDepth = 32;
+        si->m_dwOrientation = 1;
+        si->m_fViewNear = 1.0f;
+        si->m_fViewFar = 20000.0f;
+        si->m_fScreenNear = -1000.0f;
+        si->m_fScreenFar = 1000.0f;
+        si->m_fFov = 45.0f;
+        si->m_AlphaBlending = {1, 1};
+        si->m_AlwaysOn = {1, 1};
+        si->m_dwClearColor = 0xFF000000;
+        m_Math.MatrixIdentity(si->m_matView);
+        m_Math.MatrixIdentity(si->m_matViewInverse);
+
+        m_pRenderer = std::make_unique<C3DEngineOpenGL>(si);
+        m_bReady = m_hWnd && m_pRenderer->Load(m_hWnd) == eOK;
+        if (!m_bReady)
+            return;
+        C3DCamera* camera = m_pRenderer->GetCamera();
+        camera->SetOrientation(1);
+        camera->SetViewport(0, 0, kWidth, kHeight);
+
+        m_pBackground = MakeTexture(1024, 768, kTextureFlags, [](int x, int y) {
+            return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x ^ y) & 255);
+        });
+        m_pSprite = MakeTexture(128, 128, kTextureFlags, [](int x, int y) {
+            int dx = x - 64, dy = y - 64;
+            int a = std::max(0, 255 - (dx * dx + dy * dy) / 16);
+            return (uint32_t(a) << 24) | 0x00C08040u | uint32_t((x * 2) & 255);
+        });
+        m_pParticle = MakeTexture(64, 64, kTextureFlags | kAdditive, [](int x, int y) {
+            int dx = x - 32, dy = y - 32;
+            int v = std::max(0, 255 - (dx * dx + dy * dy) / 4);
+            return (uint32_t(v) << 24) | uint32_t(v) * 0x010101u;
+        });
+
+        AddQuad(0, 0, 1024, 768, m_pBackground, 0, 0xFFFFFFFF);
+        for (int i = 0; i < 60; ++i)
+            AddQuad(std::fmod(37.31f * i, 896.0f), std::fmod(53.17f * i, 640.0f), 128, 128, m_pSprite, kBlended,
+                    0xE0FFFFFF);
+        for (int i = 0; i < 300; ++i)
+            AddQuad(std::fmod(91.7f * i, 992.0f), std::fmod(61.3f * i, 736.0f), 32, 32, m_pParticle, kBlended,
+                    0xFF808080);
+    }
+
+    ~CReferenceScene()
+    {
+        if (m_pRenderer)
+            m_pRenderer->Unload();
+        m_pRenderer.reset();
+        if (m_hWnd)
+            DestroyWindow(m_hWnd);
+    }
+
+    bool Ready() const
+    {
+        return m_bReady;
+    }
+
+    void Frame()
+    {
+        m_pRenderer->BeginScene();
+        for (C3DObject* quad : m_Quads)
+            quad->Render();
+        m_pRenderer->EndScene();
+        glFinish();
+    }
+
+  private:
+    template <class F> C3DTexture* MakeTexture(int w, int h, uint32_t flags, F texel)
+    {
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const uint32_t argb = texel(x, y);
+                uint8_t* p = &pixels[4 * (size_t(y) * w + x)];
+                p[0] = uint8_t(argb >> 16);
+                p[1] = uint8_t(argb >> 8);
+                p[2] = uint8_t(argb);
+                p[3] = uint8_t(argb >> 24);
+            }
+        C3DTexture* texture = m_pRenderer->CreateTexture(0, flags);
+        texture->CreateFromPixels(uint16_t(w), uint16_t(h), 32, pixels.data(), nullptr);
+        return texture;
+    }
+
+    void AddQuad(float x, float y, float w, float h, C3DTexture* texture, uint32_t blended, uint32_t factor)
+    {
+        C3DObject* quad = m_pRenderer->CreateObject(0x10, kQuadFlags | blended);
+        quad->Create(1, 4, 6);
+        quad->Lock();
+        quad->SetVertex(0, 0, 0, 0.5f, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+        quad->SetVertex(1, w, 0, 0.5f, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0);
+        quad->SetVertex(2, 0, h, 0.5f, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
+        quad->SetVertex(3, w, h, 0.5f, 0xFFFFFFFF, 1, 1, 0, 0, 0, 0);
+        const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+        for (uint32_t i = 0; i < 6; ++i)
+            quad->SetIndex(i, indices[i]);
+        quad->SetPrimitiveGroup(0, 0, 4, 0, 6, 2, 1, 0, -1);
+        quad->Unlock(1);
+        quad->SetTexture(texture, 0);
+        quad->SetColor(factor);
+        const float position[3] = {x, y, 0.0f};
+        quad->SetPosition(position);
+        m_Quads.push_back(quad);
+    }
+
+    C3DMath m_Math;
+    HWND m_hWnd = nullptr;
+    std::unique_ptr<SSharedInfos> m_pSharedInfos;
+    std::unique_ptr<C3DEngineOpenGL> m_pRenderer;
+    bool m_bReady = false;
+    C3DTexture *m_pBackground = nullptr, *m_pSprite = nullptr, *m_pParticle = nullptr;
+    std::vector<C3DObject*> m_Quads;
+};
+
+void BM_OpenGLRendererReferenceFrame(benchmark::State& state)
+{
+    CReferenceScene scene;
+    if (!scene.Ready())
+    {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    state.SetLabel(renderer ? renderer : "");
+    for (auto _ : state)
+        scene.Frame();
+    state.SetItemsProcessed(state.iterations());
+}
+} // namespace
+
+BENCHMARK(BM_OpenGLRendererReferenceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
