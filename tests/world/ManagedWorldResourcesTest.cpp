@@ -587,6 +587,12 @@ TEST_F(CResourcesTest, LoadersMakeTheirObjectsWhenTheyMay)
     EXPECT_EQ(m_World.m_pSoundsManager, sounds);
     EXPECT_EQ(m_World.LoadMusicManager(), eOK);
     EXPECT_NE(m_World.m_pMusicManager, nullptr);
+    // The overlay's two pictures, found by name.
+    m_World.m_pSharedInfos->pfGetResPacker = [](const char16_t* name, SPackerFile* packer) {
+        WStrCopy(packer->m_szName, name);
+        return eOK;
+    };
+    Engine()->m_KnownPictures = {u"mouse.png", u"corner.png"};
     EXPECT_EQ(m_World.LoadMouseCursor(CURSOR_OVERLAY_CURSOR | CURSOR_OVERLAY_CORNER), eOK);
     ASSERT_NE(m_World.m_pCursorOverlay, nullptr);
     EXPECT_EQ(m_World.m_pCursorOverlay->m_dwFlags, 3u);
