@@ -1,13 +1,14 @@
 // What the scene tests share: a shared record with a fake renderer reached through a world, a game-state
-// block, the language hook, raw bodies written field by field, and a stream over a byte vector.
+// block, the world's strings manager that gives the current language, raw bodies written field by field, and a stream over a byte vector.
 #pragma once
 
 #include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"
+#include "engine/core/ManagedWorld.h"
 #include "engine/core/Stream.h"
-#include "engine/core/World.h"
+#include "engine/media/StringsManager.h"
 
 #include <cstdint>
 #include <cstring>
@@ -124,13 +125,54 @@ inline std::vector<uint8_t> SceneBody(float width, float height, uint32_t value,
     return b.m_Bytes;
 }
 
+// A managed world with nothing of a game: it only lends the scenes its renderer and strings manager.
+class CSceneHostWorld : public CManagedWorld
+{
+  public:
+    void OnBeforeOptions(uint32_t) override
+    {
+    }
+    RESULT LoadOptions(const char16_t*) override
+    {
+        return eFAILED;
+    }
+    RESULT SaveOptions() override
+    {
+        return eFAILED;
+    }
+    RESULT OnMouseDown(float, float, uint32_t) override
+    {
+        return eOK;
+    }
+    RESULT OnMouseMove(float, float, uint32_t) override
+    {
+        return eOK;
+    }
+    RESULT OnMouseReset() override
+    {
+        return eOK;
+    }
+    RESULT OnMouseUp(float, float, uint32_t) override
+    {
+        return eOK;
+    }
+    RESULT OnPinch(float, float, float, float) override
+    {
+        return eOK;
+    }
+    RESULT OnMouseWheel(float) override
+    {
+        return eOK;
+    }
+};
+
 // The shared record, a fake renderer and a zeroed game state with identity views and the 1024 x 768
-// background; a world whose renderer is the fake one, and the language hook answering m_dwLanguage.
+// background; a world whose renderer is the fake one and whose strings manager holds the current language
+// (m_Strings.m_nLanguage, English at first).
 struct SSceneTestWorld : S3DTestWorld
 {
     SSceneTestWorld()
     {
-        s_pCurrent = this;
         m_Infos.m_pGameState = &m_GameState;
         m_GameState.m_fBackgroundTextureWidth = 1024.0f;
         m_GameState.m_fBackgroundTextureHeight = 768.0f;
@@ -139,18 +181,18 @@ struct SSceneTestWorld : S3DTestWorld
         m_Math.MatrixIdentity(m_GameState.m_matTimerView);
         m_Math.MatrixIdentity(m_GameState.m_matBackgroundFit);
         m_Host.m_p3DEngine = m_pEngine;
+        m_Strings.m_nLanguage = 0;
+        m_Host.m_pStringsManager = &m_Strings;
         m_Infos.m_pWorld = &m_Host;
-        SetSceneLanguageHook([](SSharedInfos*) { return s_pCurrent->m_dwLanguage; });
     }
     ~SSceneTestWorld()
     {
-        SetSceneLanguageHook(nullptr);
-        m_Host.m_p3DEngine = nullptr; // the fake renderer is S3DTestWorld's
-        s_pCurrent = nullptr;
+        // Both are the test's, not the world's.
+        m_Host.m_p3DEngine = nullptr;
+        m_Host.m_pStringsManager = nullptr;
     }
 
-    CWorld m_Host; // reaches the fake renderer; its own shared record is not used
+    CSceneHostWorld m_Host; // reaches the fake renderer; its own shared record is not used
+    CStringsManager m_Strings{&m_Infos};
     SGameState m_GameState{};
-    uint32_t m_dwLanguage = 0;
-    static inline SSceneTestWorld* s_pCurrent = nullptr;
 };
