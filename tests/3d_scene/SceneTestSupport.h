@@ -1,12 +1,13 @@
 // What the scene tests share: a shared record with a fake renderer reached through a world, a game-state
-// block, the world's strings manager that gives the current language, raw bodies written field by field, and a stream over a byte vector.
+// block, the world's strings manager that gives the current language, raw bodies written field by field, and a stream
+// over a byte vector.
 #pragma once
 
+#include "tests/support/BareManagedWorld.h"
 #include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"
-#include "engine/core/ManagedWorld.h"
 #include "engine/core/Stream.h"
 #include "engine/media/StringsManager.h"
 
@@ -125,47 +126,6 @@ inline std::vector<uint8_t> SceneBody(float width, float height, uint32_t value,
     return b.m_Bytes;
 }
 
-// A managed world with nothing of a game: it only lends the scenes its renderer and strings manager.
-class CSceneHostWorld : public CManagedWorld
-{
-  public:
-    void OnBeforeOptions(uint32_t) override
-    {
-    }
-    RESULT LoadOptions(const char16_t*) override
-    {
-        return eFAILED;
-    }
-    RESULT SaveOptions() override
-    {
-        return eFAILED;
-    }
-    RESULT OnMouseDown(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseMove(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseReset() override
-    {
-        return eOK;
-    }
-    RESULT OnMouseUp(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnPinch(float, float, float, float) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseWheel(float) override
-    {
-        return eOK;
-    }
-};
-
 // The shared record, a fake renderer and a zeroed game state with identity views and the 1024 x 768
 // background; a world whose renderer is the fake one and whose strings manager holds the current language
 // (m_Strings.m_nLanguage, English at first).
@@ -192,7 +152,7 @@ struct SSceneTestWorld : S3DTestWorld
         m_Host.m_pStringsManager = nullptr;
     }
 
-    CSceneHostWorld m_Host; // reaches the fake renderer; its own shared record is not used
+    CBareManagedWorld m_Host; // reaches the fake renderer; its own shared record is not used
     CStringsManager m_Strings{&m_Infos};
     SGameState m_GameState{};
 };

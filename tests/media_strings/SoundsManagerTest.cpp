@@ -81,7 +81,7 @@ class SoundsManagerTest : public ::testing::Test
     }
 
     CTempFolder m_Folder;
-    CStringsTestWorld m_World;
+    CBareManagedWorld m_World;
     CSoundsManager m_Sounds{m_World.m_pSharedInfos};
     CMusicManager m_Music{m_World.m_pSharedInfos};
 };
@@ -299,7 +299,7 @@ TEST_F(SoundsManagerTest, AMissingMusicFileFailsAndKeepsTheSound)
 
 TEST(SoundsManagerWithoutAudio, EveryOperationDoesNothingOrFails)
 {
-    CStringsTestWorld world;
+    CBareManagedWorld world;
     UseBlocks(world);
     Blocks()[u"strings/_sounds.ascii.ucs2.raw"] = Table({u"a.wav"});
     CSoundsManager sounds(world.m_pSharedInfos);

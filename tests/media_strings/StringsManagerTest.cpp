@@ -162,7 +162,7 @@ class StringsManagerTest : public ::testing::Test
         return m_Strings.GetString(index);
     }
 
-    CStringsTestWorld m_World;
+    CBareManagedWorld m_World;
     CStringsManager m_Strings{m_World.m_pSharedInfos};
 };
 
@@ -425,7 +425,7 @@ TEST(StringsManagerSources, TablesStayInTheExternalPackerTheSymbolFileDoesNot)
     ASSERT_TRUE(main.Write(folder.Host("main.pak")));
     ASSERT_TRUE(external.Write(folder.Host("external.pak")));
 
-    CStringsTestWorld world;
+    CBareManagedWorld world;
     ASSERT_EQ(
         world.SetParameters(nullptr, nullptr, nullptr, folder.Engine("main.pak").c_str(), 0, PackerFindEntry, nullptr),
         eOK);

@@ -7,6 +7,7 @@
 #include "engine/core/ParamText.h"
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"
+#include "tests/support/BareManagedWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -16,46 +17,6 @@
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
-
-class CStringsTestWorld : public CManagedWorld
-{
-  public:
-    void OnBeforeOptions(uint32_t) override
-    {
-    }
-    RESULT LoadOptions(const char16_t*) override
-    {
-        return eFAILED;
-    }
-    RESULT SaveOptions() override
-    {
-        return eFAILED;
-    }
-    RESULT OnMouseDown(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseMove(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseReset() override
-    {
-        return eOK;
-    }
-    RESULT OnMouseUp(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnPinch(float, float, float, float) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseWheel(float) override
-    {
-        return eOK;
-    }
-};
 
 // The memory blocks of resource kind 1, by name.
 inline std::map<std::u16string, Bytes>& Blocks()
