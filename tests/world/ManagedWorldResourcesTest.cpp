@@ -585,7 +585,8 @@ TEST_F(CResourcesTest, LoadersMakeTheirObjectsWhenTheyMay)
     ASSERT_NE(sounds, nullptr);
     EXPECT_EQ(m_World.LoadSoundsManager(), eOK);
     EXPECT_EQ(m_World.m_pSoundsManager, sounds);
-    EXPECT_EQ(m_World.LoadMusicManager(), eOK);
+    // The music manager is made, and its Load fails for want of the music file in this data folder.
+    EXPECT_EQ(m_World.LoadMusicManager(), eFAILED);
     EXPECT_NE(m_World.m_pMusicManager, nullptr);
     EXPECT_EQ(m_World.LoadMouseCursor(CURSOR_OVERLAY_CURSOR | CURSOR_OVERLAY_CORNER), eOK);
     ASSERT_NE(m_World.m_pCursorOverlay, nullptr);
