@@ -136,7 +136,7 @@ TEST(SoundFiles, ASoundIsAsLongAsItsNotesAtTheLevelOfItsVoices)
     EXPECT_NEAR(peak, 64, 2);
     // Notes fade in and out, so the sound starts and ends on silence; the rest is silence.
     EXPECT_EQ(pcm.front(), 128);
-    EXPECT_NEAR(pcm[2204], 128, 1);
+    EXPECT_EQ(pcm[2204], 128);
     for (size_t i = 2206; i < pcm.size(); ++i)
         ASSERT_EQ(pcm[i], 128) << i;
 

@@ -1,5 +1,7 @@
 // Drives the string-table reader, the strings manager's joined tables and its symbol file with arbitrary
-// bytes: the input is split into a language table and its commons table, and also read as a symbol file.
+// bytes. The first two bytes give where the rest splits into a language table and its commons table; the
+// rest is also read as one table, and its second part as a symbol file.
+#include "engine/core/BinaryIO.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"
@@ -36,6 +38,11 @@ void CheckTable(const SStringTable& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size < 2)
+        return 0;
+    const size_t split = ReadLE16(data);
+    data += 2;
+    size -= 2;
     {
         CMemoryStream stream(STREAM_READ, data, static_cast<uint32_t>(size));
         SStringTable table;
@@ -51,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     g_pData = data;
     g_nSize = size;
-    g_nSplit = size ? data[0] % (size + 1) : 0;
+    g_nSplit = split % (size + 1);
     CStringsManager strings(world->m_pSharedInfos);
     if (Succeeded(strings.OnRawLanguage(0, u"strings/", 0)))
     {

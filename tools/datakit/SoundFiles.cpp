@@ -174,7 +174,8 @@ std::vector<uint8_t> SynthesiseSound(const SSoundDesc& sound)
             for (size_t n = first; n < last; ++n)
             {
                 const double t = double(n - first) / rate;
-                double envelope = std::min({1.0, t / kEdgeSeconds, (length - t) / kEdgeSeconds});
+                // The last sample of a note is silent, so that notes join and sounds loop without a click.
+                double envelope = std::min({1.0, t / kEdgeSeconds, (length - t - 1.0 / rate) / kEdgeSeconds});
                 if (voice.m_fDecay > 0.0f)
                     envelope *= std::exp(-t / voice.m_fDecay);
                 const double value = note.m_fFrequency > 0.0f || voice.m_Wave == EWave::Noise
