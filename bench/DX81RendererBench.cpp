@@ -10,7 +10,7 @@
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
-#include "platform/d3d8/D3D8TestHooks.h"
+#include "tests/support/SoftwareScreen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,55 +24,20 @@ namespace
 constexpr uint16_t kWidth = 1024, kHeight = 768;
 constexpr uint32_t kInterfaceQuad = 0x28010, kTexturedFlags = 0x20C29;
 
-HWND BenchWindow()
-{
-    return reinterpret_cast<HWND>(uintptr_t{0xBE7C});
-}
-
 class CRendererScene
 {
   public:
-    explicit CRendererScene(int threads)
+    explicit CRendererScene(int threads) : m_Screen(kWidth, kHeight, threads)
     {
-        InitSharedInfos(m_Infos);
-        SSharedInfos& si = m_Infos;
-        si.m_p3DMath = &m_Math;
-        si.m_wVirtualWidth = si.m_wRealWidth = kWidth;
-        si.m_wVirtualHeight = si.m_wRealHeight = kHeight;
-        si.m_nColorDepth = 32;
-        si.m_dwOrientation = 1;
-        si.m_hWnd = BenchWindow();
-        for (float* m :
-             {si.m_matProjection, si.m_matScreenProjection, si.m_matView, si.m_matViewInverse, si.m_matExtra})
-            m_Math.MatrixIdentity(m);
-        si.m_fViewNear = 1.0f;
-        si.m_fViewFar = 20000.0f;
-        si.m_fScreenNear = -1000.0f;
-        si.m_fScreenFar = 1000.0f;
-        si.m_fFov = 45.0f;
-        for (SRenderSwitch* s : {&si.m_Lighting, &si.m_Specular, &si.m_AlphaBlending, &si.m_AlwaysOn})
-            s->m_bCurrent = s->m_bParam = 1;
+        SSharedInfos& si = m_Screen.Infos();
+        si.m_StencilShadow = {0, 0};
         // The built-in engine text: one point light in front of the scene.
         si.m_Lights[0].m_bCurrent = si.m_Lights[0].m_bEnabled = 1;
         si.m_Lights[0].m_dwType = 1;
         si.m_Lights[0].m_fPosZ = -5000.0f;
         si.m_Lights[0].m_fDiffuse = 2.0f;
-
-        SWindowPresentInfo info{};
-        info.m_nClientWidth = info.m_nOutputWidth = info.m_nDestWidth = kWidth;
-        info.m_nClientHeight = info.m_nOutputHeight = info.m_nDestHeight = kHeight;
-        d3d8_test::SetFakeWindow(BenchWindow(), info);
-
-        m_pEngine = new C3DEngineDX81(&si);
-        m_pEngine->Load(BenchWindow());
-        m_pEngine->FogingInit();
-        m_pEngine->PointSpriteInit();
-        m_pEngine->LightingInit(-1);
-        C3DCamera* camera = m_pEngine->GetCamera();
-        camera->ResetView();
-        camera->SetOrientation(1);
-        camera->SetViewport(0, 0, kWidth, kHeight);
-        d3d8_test::SetRasterThreads(m_pEngine->GetData().m_pDevice, threads);
+        m_Screen.Load();
+        m_pEngine = &m_Screen.Engine();
 
         C3DTexture* background = Texture(0x10, 1024, 768, [](int x, int y) {
             return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x ^ y) & 255);
@@ -97,13 +62,6 @@ class CRendererScene
         // Each quad holds its own reference on its texture.
         for (C3DTexture* t : {background, sprite, particle})
             m_pEngine->DeleteTexture(t);
-    }
-
-    ~CRendererScene()
-    {
-        m_pEngine->Unload();
-        delete m_pEngine;
-        d3d8_test::ClearAll();
     }
 
     void Frame()
@@ -154,9 +112,8 @@ class CRendererScene
         m_Objects.push_back(o);
     }
 
-    C3DMath m_Math;
-    SSharedInfos m_Infos;
-    C3DEngineDX81* m_pEngine = nullptr;
+    CSoftwareScreen m_Screen;
+    C3DEngineDX81* m_pEngine;
     std::vector<C3DObject*> m_Objects;
 };
 

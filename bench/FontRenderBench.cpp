@@ -1,83 +1,27 @@
 // Text drawing cost per frame: RenderText of a 200-character paragraph (laying its quads into the text mesh
-// and drawing it), and the layout calls around it. The renderer keeps its meshes in memory, so the figures
-// are the font's own work plus the mesh writes.
-#include "engine/3d/3DEngine.h"
-#include "engine/3d/3DObjectMemory.h"
-#include "engine/3d/3DShader.h"
-#include "engine/3d/3DStencilShadow.h"
-#include "engine/3d/3DTexture.h"
-#include "engine/core/3DMath.h"
-#include "engine/core/SharedInfos.h"
+// and drawing it through the Direct3D 8.1 renderer on the software device), and the layout calls around it.
 #include "engine/media/VesperFont.h"
+#include "tests/support/SoftwareScreen.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
-class CMemoryRenderer : public C3DEngine
-{
-  public:
-    using C3DEngine::C3DEngine;
-    RESULT SetLight(uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT PointSpriteInit() override
-    {
-        return eOK;
-    }
-    RESULT FogingInit() override
-    {
-        return eOK;
-    }
-    RESULT CheckCaps() override
-    {
-        return eOK;
-    }
-
-  protected:
-    C3DObject* NewObject(uint32_t format) override
-    {
-        return new (std::nothrow) C3DObjectMemory(m_pSharedInfos, format);
-    }
-    C3DObjectIndex* NewObjectIndex(uint32_t type) override
-    {
-        return new (std::nothrow) C3DObjectIndexMemory(m_pSharedInfos, type);
-    }
-    C3DTexture* NewTexture() override
-    {
-        return new (std::nothrow) C3DTexture(m_pSharedInfos);
-    }
-    C3DShader* NewShader() override
-    {
-        return new (std::nothrow) C3DShader(m_pSharedInfos);
-    }
-    C3DStencilShadow* NewStencilShadow() override
-    {
-        return new (std::nothrow) C3DStencilShadow(m_pSharedInfos);
-    }
-};
-
 // The world's font on DejaVu Sans at the default char size, and a paragraph wrapped to 600 units.
 struct SFontBench
 {
     SFontBench()
     {
-        InitSharedInfos(m_Infos);
-        m_Infos.m_p3DMath = &m_Math;
-        m_Infos.m_wVirtualWidth = 1024;
-        m_Infos.m_wVirtualHeight = 768;
-        m_pRenderer = new CMemoryRenderer(&m_Infos);
-        m_pFont = new CVesperFont(&m_Infos, m_pRenderer);
+        m_bReady = m_Screen.Load() == eOK;
+        m_pFont = new CVesperFont(&m_Screen.Infos(), &m_Screen.Engine());
         std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
         const std::vector<char> face((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        m_bReady = m_pFont->Create(FONT_SCREEN, 1024) == eOK &&
+        m_bReady = m_bReady && m_pFont->Create(FONT_SCREEN, 1024) == eOK &&
                    m_pFont->MakeTTFFromAddress(u"DejaVuSans.ttf", face.data(), uint32_t(face.size()), 30, 3) == eOK;
         while (m_Source.size() < 200)
             m_Source += u"The lantern swings over the cellar stairs, and a key glints beside the old clock. ";
@@ -90,13 +34,9 @@ struct SFontBench
     {
         m_pFont->Release();
         delete m_pFont;
-        m_pRenderer->Unload();
-        delete m_pRenderer;
     }
     static constexpr float kScale = 20.0f;
-    C3DMath m_Math;
-    SSharedInfos m_Infos;
-    CMemoryRenderer* m_pRenderer;
+    CSoftwareScreen m_Screen{1024, 768};
     CVesperFont* m_pFont;
     bool m_bReady = false;
     std::u16string m_Source, m_Wrapped;
@@ -116,15 +56,17 @@ void BM_RenderTextParagraph(benchmark::State& state)
         state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is needed");
         return;
     }
-    C3DObjectMemory* mesh = static_cast<C3DObjectMemory*>(b.m_pFont->GetMesh());
+    // Inside one scene: each iteration lays the paragraph into the text mesh and draws it on the software
+    // device (one rasteriser thread), as a frame of the game does.
     const uint32_t flags = TEXT_SCREEN_CENTER_X | TEXT_SHADOW;
+    b.m_Screen.Engine().BeginScene();
     for (auto _ : state)
     {
         D3DVECTOR end = b.m_pFont->RenderText(b.m_Wrapped.c_str(), {0, 100, 0}, flags, 0xFFFFFFFF, SFontBench::kScale,
                                               24.0f, nullptr, nullptr, 0);
         benchmark::DoNotOptimize(end);
-        mesh->ClearDraws();
     }
+    b.m_Screen.Engine().EndScene();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(b.m_Wrapped.size()));
 }
 BENCHMARK(BM_RenderTextParagraph);

@@ -4,30 +4,23 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/Languages.h"
+#include "engine/core/ManagedWorld.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Text.h"
 #include "engine/core/World.h"
+#include "engine/media/StringsManager.h"
 
 #include <new>
-
-namespace
-{
-PFN_SCENE_LANGUAGE g_pfSceneLanguage = nullptr;
-} // namespace
 
 C3DEngine* GetSceneRenderer(SSharedInfos* sharedInfos)
 {
     return sharedInfos->m_pWorld ? sharedInfos->m_pWorld->m_p3DEngine : nullptr;
 }
 
-void SetSceneLanguageHook(PFN_SCENE_LANGUAGE language)
-{
-    g_pfSceneLanguage = language;
-}
-
 uint32_t GetSceneLanguage(SSharedInfos* sharedInfos)
 {
-    return g_pfSceneLanguage ? g_pfSceneLanguage(sharedInfos) : kLanguageNone;
+    const auto* world = sharedInfos ? dynamic_cast<const CManagedWorld*>(sharedInfos->m_pWorld) : nullptr;
+    return world && world->m_pStringsManager ? world->m_pStringsManager->m_nLanguage : kLanguageNone;
 }
 
 RESULT MakeLocalizedName(const char16_t* name, uint32_t languageIndex, char16_t* out)

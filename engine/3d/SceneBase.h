@@ -37,11 +37,8 @@ enum ESceneKind : uint32_t
 
 // The world's renderer, through which the scenes make their objects; null without a world or renderer.
 C3DEngine* GetSceneRenderer(SSharedInfos* sharedInfos);
-// The strings manager's current language (0 to 11) as the scenes read it. The world's strings manager
-// answers through this hook, which the world installs; without it the current language is none, so no
-// texture is localised.
-using PFN_SCENE_LANGUAGE = uint32_t (*)(SSharedInfos* sharedInfos);
-void SetSceneLanguageHook(PFN_SCENE_LANGUAGE language);
+// The current language (0 to 11) of the world's strings manager; none (12) without a managed world or its
+// strings manager, so that no texture is localised.
 uint32_t GetSceneLanguage(SSharedInfos* sharedInfos);
 
 // The name a texture is looked for in a language: "%s.%s%s" with the part before the last dot, the

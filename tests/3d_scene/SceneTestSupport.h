@@ -1,13 +1,15 @@
 // What the scene tests share: a shared record with a fake renderer reached through a world, a game-state
-// block, the language hook, raw bodies written field by field, and a stream over a byte vector.
+// block, the world's strings manager that gives the current language, raw bodies written field by field, and a stream
+// over a byte vector.
 #pragma once
 
+#include "tests/support/BareManagedWorld.h"
 #include "tests/support/Fake3DEngine.h"
 
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"
 #include "engine/core/Stream.h"
-#include "engine/core/World.h"
+#include "engine/media/StringsManager.h"
 
 #include <cstdint>
 #include <cstring>
@@ -125,12 +127,12 @@ inline std::vector<uint8_t> SceneBody(float width, float height, uint32_t value,
 }
 
 // The shared record, a fake renderer and a zeroed game state with identity views and the 1024 x 768
-// background; a world whose renderer is the fake one, and the language hook answering m_dwLanguage.
+// background; a world whose renderer is the fake one and whose strings manager holds the current language
+// (m_Strings.m_nLanguage, English at first).
 struct SSceneTestWorld : S3DTestWorld
 {
     SSceneTestWorld()
     {
-        s_pCurrent = this;
         m_Infos.m_pGameState = &m_GameState;
         m_GameState.m_fBackgroundTextureWidth = 1024.0f;
         m_GameState.m_fBackgroundTextureHeight = 768.0f;
@@ -139,18 +141,18 @@ struct SSceneTestWorld : S3DTestWorld
         m_Math.MatrixIdentity(m_GameState.m_matTimerView);
         m_Math.MatrixIdentity(m_GameState.m_matBackgroundFit);
         m_Host.m_p3DEngine = m_pEngine;
+        m_Strings.m_nLanguage = 0;
+        m_Host.m_pStringsManager = &m_Strings;
         m_Infos.m_pWorld = &m_Host;
-        SetSceneLanguageHook([](SSharedInfos*) { return s_pCurrent->m_dwLanguage; });
     }
     ~SSceneTestWorld()
     {
-        SetSceneLanguageHook(nullptr);
-        m_Host.m_p3DEngine = nullptr; // the fake renderer is S3DTestWorld's
-        s_pCurrent = nullptr;
+        // Both are the test's, not the world's.
+        m_Host.m_p3DEngine = nullptr;
+        m_Host.m_pStringsManager = nullptr;
     }
 
-    CWorld m_Host; // reaches the fake renderer; its own shared record is not used
+    CBareManagedWorld m_Host; // reaches the fake renderer; its own shared record is not used
+    CStringsManager m_Strings{&m_Infos};
     SGameState m_GameState{};
-    uint32_t m_dwLanguage = 0;
-    static inline SSceneTestWorld* s_pCurrent = nullptr;
 };

@@ -92,7 +92,7 @@ class SceneTexturesTest : public ::testing::Test
 TEST_F(SceneTexturesTest, PresentVariantsReplaceTheNamesAndEqualNeighboursAreLookedUpOnce)
 {
     SLookup::s_Present = {u"wall.fr.png"};
-    m_World.m_dwLanguage = 1;
+    m_World.m_Strings.m_nLanguage = 1;
     C3DObjectRaw raw(&m_World.m_Infos);
     MakeRaw(raw, {"wall.png", "wall.png", "door.png", "", "sky", "door.png", "wall.png"});
     EXPECT_EQ(m_Scene.LoadLocalizedTextures(&raw), eOK);
@@ -107,13 +107,13 @@ TEST_F(SceneTexturesTest, PresentVariantsReplaceTheNamesAndEqualNeighboursAreLoo
 TEST_F(SceneTexturesTest, ALanguageChangeNeverReusesTheLastLoadsAnswer)
 {
     SLookup::s_Present = {u"wall.fr.png"};
-    m_World.m_dwLanguage = 1;
+    m_World.m_Strings.m_nLanguage = 1;
     C3DObjectRaw french(&m_World.m_Infos);
     MakeRaw(french, {"wall.png"});
     m_Scene.LoadLocalizedTextures(&french);
     EXPECT_EQ(Names(french)[0], "wall.fr.png");
 
-    m_World.m_dwLanguage = 3;
+    m_World.m_Strings.m_nLanguage = 3;
     C3DObjectRaw german(&m_World.m_Infos);
     MakeRaw(german, {"wall.png"});
     m_Scene.LoadLocalizedTextures(&german);
@@ -125,13 +125,22 @@ TEST_F(SceneTexturesTest, ALanguageChangeNeverReusesTheLastLoadsAnswer)
 
 TEST_F(SceneTexturesTest, WithoutALanguageNothingIsLookedUp)
 {
-    m_World.m_dwLanguage = kLanguageNone;
-    C3DObjectRaw raw(&m_World.m_Infos);
-    MakeRaw(raw, {"wall.png"});
-    m_Scene.LoadLocalizedTextures(&raw);
-    EXPECT_EQ(Names(raw)[0], "wall.png");
-    EXPECT_TRUE(SLookup::s_Requests.empty());
-    raw.Release();
+    // The current language is none, or the world has no strings manager to hold one.
+    for (const bool strings : {true, false})
+    {
+        m_World.m_Strings.m_nLanguage = kLanguageNone;
+        if (!strings)
+        {
+            m_World.m_Strings.m_nLanguage = 1;
+            m_World.m_Host.m_pStringsManager = nullptr;
+        }
+        C3DObjectRaw raw(&m_World.m_Infos);
+        MakeRaw(raw, {"wall.png"});
+        m_Scene.LoadLocalizedTextures(&raw);
+        EXPECT_EQ(Names(raw)[0], "wall.png");
+        EXPECT_TRUE(SLookup::s_Requests.empty());
+        raw.Release();
+    }
 }
 
 // A packer file of the given entries in a temporary folder, opened as the main packer.
@@ -200,7 +209,7 @@ TEST_F(SceneLoadObjectTest, OnlyTheDisplayObjectGetsLocalisedTextures)
     Open(writer);
     std::filesystem::remove_all(pattern);
     m_World.m_pEngine->m_KnownPictures = {u"sign.png", u"sign.fr.png"};
-    m_World.m_dwLanguage = 1;
+    m_World.m_Strings.m_nLanguage = 1;
 
     CScene scene(&m_World.m_Infos, 0);
     ASSERT_EQ(scene.Init(), eOK);

@@ -4,9 +4,9 @@
 
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DObjectIndex.h"
+#include "tests/support/SoftwareScreen.h"
+
 #include "engine/3d/dx81/3DEngineDX81.h"
-#include "engine/core/3DMath.h"
-#include "engine/core/SharedInfos.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 // The window handle the tests present to; no real window stands behind it.
 inline HWND TestWindow()
 {
-    return reinterpret_cast<HWND>(uintptr_t{0x5EED});
+    return CSoftwareScreen::Window();
 }
 
 class CDX81TestWorld
@@ -27,34 +27,38 @@ class CDX81TestWorld
 
     // The record as the world leaves it before the renderer's Load (switches on, lights off), for a screen
     // of the given size (virtual and real alike).
-    explicit CDX81TestWorld(uint16_t width = kWidth, uint16_t height = kHeight);
-    ~CDX81TestWorld();
+    explicit CDX81TestWorld(uint16_t width = kWidth, uint16_t height = kHeight) : m_Screen(width, height)
+    {
+    }
     CDX81TestWorld(const CDX81TestWorld&) = delete;
     CDX81TestWorld& operator=(const CDX81TestWorld&) = delete;
 
     // The renderer's Load, then what the world does after it: fog, point sprites and lights, the view,
     // the orientation (which builds the projections) and the viewport.
-    RESULT Load();
+    RESULT Load()
+    {
+        return m_Screen.Load();
+    }
 
     C3DEngineDX81& Engine()
     {
-        return *m_pEngine;
+        return m_Screen.Engine();
     }
     SSharedInfos& Infos()
     {
-        return m_Infos;
+        return m_Screen.Infos();
     }
     IDirect3DDevice8* Device()
     {
-        return m_pEngine->GetData().m_pDevice;
+        return m_Screen.Device();
     }
 
     // Begins a frame, runs draw, ends and presents it; the back buffer afterwards.
     template <class F> std::vector<uint32_t> Frame(F&& draw)
     {
-        EXPECT_EQ(m_pEngine->BeginScene(), eOK);
+        EXPECT_EQ(Engine().BeginScene(), eOK);
         draw();
-        EXPECT_EQ(m_pEngine->EndScene(), eOK);
+        EXPECT_EQ(Engine().EndScene(), eOK);
         return BackBuffer();
     }
     std::vector<uint32_t> BackBuffer();
@@ -69,18 +73,15 @@ class CDX81TestWorld
 
     uint16_t Width() const
     {
-        return m_wWidth;
+        return m_Screen.Width();
     }
     uint16_t Height() const
     {
-        return m_wHeight;
+        return m_Screen.Height();
     }
 
   private:
-    uint16_t m_wWidth, m_wHeight;
-    C3DMath m_Math;
-    SSharedInfos m_Infos;
-    C3DEngineDX81* m_pEngine = nullptr;
+    CSoftwareScreen m_Screen;
 };
 
 // Tests that run on a loaded renderer.

@@ -2,13 +2,19 @@
 
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Text.h"
 #include "tools/datakit/FontFiles.h"
+#include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/SampleScene.h"
+#include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
+#include "tools/datakit/SoundFiles.h"
+#include "tools/datakit/StringFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +30,8 @@ const std::vector<SDataKitStep>& DataKitSteps()
     static const std::vector<SDataKitStep> steps = {
         {"levels", &BuildLevels},
         {"fonts", &BuildFonts},
+        {"strings", &BuildStrings},
+        {"sounds", &BuildSounds},
     };
     return steps;
 }
@@ -79,6 +87,57 @@ bool CDataKit::Add(const std::string& name, std::vector<uint8_t> bytes)
     if (!m_Packer.AddData(name, bytes.data(), bytes.size(), &error))
         return Error(error);
     return true;
+}
+
+bool IsDataFolderPath(const std::string& name)
+{
+    if (name.find('\\') != std::string::npos)
+        return false;
+    for (size_t start = 0; start <= name.size();)
+    {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool CDataKit::AddLooseFile(const std::string& name, std::vector<uint8_t> bytes)
+{
+    // The file must land inside the data folder, once.
+    if (!IsDataFolderPath(name))
+        return Error(name + ": not a path inside the data folder");
+    for (const auto& file : m_LooseFiles)
+        if (file.first == name)
+            return Error(name + ": written twice");
+    m_LooseFiles.emplace_back(name, std::move(bytes));
+    return true;
+}
+
+const SSampleStrings* CDataKit::SampleStrings()
+{
+    if (!m_bStringsRead)
+    {
+        m_bStringsRead = true;
+        auto strings = std::make_unique<SSampleStrings>();
+        if (ReadSampleStrings(*this, *strings))
+            m_pStrings = std::move(strings);
+    }
+    return m_pStrings.get();
+}
+
+const CGlyphTable* CDataKit::GlyphTable()
+{
+    if (!m_bGlyphTableRead)
+    {
+        m_bGlyphTableRead = true;
+        auto table = std::make_unique<CGlyphTable>();
+        if (ReadSampleGlyphTable(*this, *table))
+            m_pGlyphTable = std::move(table);
+    }
+    return m_pGlyphTable.get();
 }
 
 bool CDataKit::StagePath(const std::string& leaf, std::string& path)
@@ -146,6 +205,13 @@ bool CDataKit::Run()
 
     std::error_code ec;
     fs::create_directories(m_DataFolder, ec);
+    for (const auto& [name, bytes] : m_LooseFiles)
+    {
+        const fs::path path = fs::path(m_DataFolder) / name;
+        fs::create_directories(path.parent_path(), ec);
+        if (!AtomicWriteFile(path.string(), bytes.data(), bytes.size()))
+            return Error(path.string() + ": cannot be written");
+    }
     std::string error;
     if (!m_Packer.Write(PackerPath(), &error))
         return Error(error);

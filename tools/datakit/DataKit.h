@@ -3,8 +3,8 @@
 // where the engine has them.
 //
 // The work is a list of steps, one per kind of data; each reads its part of the description and adds its
-// entries. The packer is written only when every step succeeded, so a broken description never replaces a
-// working data folder.
+// packer entries and loose files (sounds and music). Nothing is written unless every step succeeded, so a
+// broken description never replaces a working data folder.
 #pragma once
 
 #include "engine/core/3DMath.h"
@@ -18,6 +18,8 @@
 #include <vector>
 
 class C3DObjectRaw;
+class CGlyphTable;
+struct SSampleStrings;
 
 class CDataKit
 {
@@ -37,6 +39,13 @@ class CDataKit
     bool AddModel(const std::string& name, C3DObjectRaw& raw, uint32_t parts);
     // Adds a picture of 32-bit pixels (R, G, B, A, top row first) through the engine's PNG writer.
     bool AddPicture(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> pixels);
+    // Adds a loose file of the data folder, by its path there ("sounds/click.wav": relative, "/" between
+    // folders, no ".." part); it is written beside the packer.
+    bool AddLooseFile(const std::string& name, std::vector<uint8_t> bytes);
+    // The description's texts and glyph-code table, read once for every step that uses them; null when they
+    // do not read (their problems are then reported once).
+    const SSampleStrings* SampleStrings();
+    const CGlyphTable* GlyphTable();
     // Reads a file of the description, by its path relative to the sample folder.
     bool ReadSampleFile(const std::string& relative, std::string& text);
     // The host path of a file the description names (relative to the sample folder, or absolute).
@@ -75,6 +84,10 @@ class CDataKit
     {
         return m_Packer.Count();
     }
+    size_t LooseFileCount() const
+    {
+        return m_LooseFiles.size();
+    }
 
   private:
     // Adds the file an engine writer made in the private folder.
@@ -85,6 +98,10 @@ class CDataKit
     std::string m_ApplicationName;
     std::unique_ptr<CSampleText> m_pSample;
     CPackerWriter m_Packer;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_LooseFiles;
+    std::unique_ptr<SSampleStrings> m_pStrings;
+    std::unique_ptr<CGlyphTable> m_pGlyphTable;
+    bool m_bStringsRead = false, m_bGlyphTableRead = false;
     std::vector<std::string> m_Errors;
     std::vector<std::string> m_Warnings;
     std::string m_StageFolder;
@@ -92,8 +109,7 @@ class CDataKit
     SSharedInfos m_Infos;
 };
 
-// One kind of data. Later kinds (string tables, the sound list, sounds and music) add their step to the
-// table, after the fonts.
+// One kind of data.
 using PFN_DATAKIT_STEP = bool (*)(CDataKit& kit);
 struct SDataKitStep
 {
@@ -104,6 +120,10 @@ const std::vector<SDataKitStep>& DataKitSteps();
 
 // The levels of [LEVELS]: for level n, its raw file, the pictures of its objects and its two models.
 bool BuildLevels(CDataKit& kit);
+
+// Whether name is a relative path inside the data folder: "/" between folders, no empty, "." or ".." part,
+// no "\\".
+bool IsDataFolderPath(const std::string& name);
 
 // The packer file name for an application: "%s_full_Win32.pak".
 std::string MainPackerFileName(const std::string& applicationName);

@@ -419,16 +419,16 @@ bool BuildFonts(CDataKit& kit)
     faces.m_Latin = kit.SamplePath(faces.m_Latin);
     faces.m_EastAsian = kit.SamplePath(faces.m_EastAsian);
 
-    SSampleStrings strings;
-    CGlyphTable table;
-    ok = ReadSampleStrings(kit, strings) && ok;
-    if (!ReadSampleGlyphTable(kit, table))
+    const SSampleStrings* strings = kit.SampleStrings();
+    const CGlyphTable* table = kit.GlyphTable();
+    ok = strings && ok;
+    if (!table)
         ok = false;
-    else
+    else if (strings)
     {
         std::string missing;
-        for (const char16_t c : FontCharacters(strings))
-            if (table.Code(c) < 0)
+        for (const char16_t c : FontCharacters(*strings))
+            if (table->Code(c) < 0)
                 missing += (missing.empty() ? "" : ", ") + DescribeCharacter(c);
         if (!missing.empty())
             ok = kit.Error("the glyph-code table gives no code to characters the game shows: " + missing);
@@ -441,7 +441,7 @@ bool BuildFonts(CDataKit& kit)
     ok = builtin.String("MAIN_FONT", "MAIN_FONT_CHARSET_TEXTURE_PATH", pagePattern) && ok;
     std::vector<SCharsetPageImage> pages;
     std::string error;
-    if (ok && !RasteriseCharset(table, faces, uint8_t(charSize), uint8_t(spaceSize), pages, error))
+    if (ok && !RasteriseCharset(*table, faces, uint8_t(charSize), uint8_t(spaceSize), pages, error))
         ok = kit.Error("the paged font: " + error);
     if (ok)
     {

@@ -3,6 +3,7 @@
 // object, and the collision model, one triangle list per object.
 #pragma once
 
+#include "engine/core/ManagedWorld.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <cstdint>
@@ -11,10 +12,8 @@
 
 class C3DObjectRaw;
 
-// The version every raw file of the game carries.
-constexpr uint16_t kRawFileVersion = 259;
-
-// The raw-file header: the 16-bit version, the 32-bit length of the build text, the text with its zero.
+// The raw-file header: the 16-bit version (kRawFileVersion, which the world checks), the 32-bit length of
+// the build text, the text with its zero.
 std::vector<uint8_t> RawFileHeader(const std::string& applicationName);
 // The scene body as the engine's scenes read it: size, scene value, object count, the 53-byte records,
 // the order list.
