@@ -178,7 +178,7 @@ TEST(BrightnessHelper, Run)
     const char* mode = HelperMode();
     if (!mode)
         GTEST_SKIP() << "run by BrightnessExit";
-    CMediaTestWorld world;
+    CBareManagedWorld world;
     world.m_dwPlatformIndex = PLATFORM_WIN32;
     SetDesktopRamp();
     win32_test::SetGammaRampHooks(FakeGet, FakeSet);

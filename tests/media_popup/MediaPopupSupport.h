@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/media_font/FontTestSupport.h"
+#include "tests/support/BareManagedWorld.h"
 #include "tests/support/Fake3DEngine.h"
 
 #include "engine/core/ManagedWorld.h"
@@ -55,46 +56,6 @@ class CCopyNotingEngine : public CFake3DEngine
             return nullptr;
         }
         return new (std::nothrow) CCopyNotingTexture(this);
-    }
-};
-
-class CMediaTestWorld : public CManagedWorld
-{
-  public:
-    void OnBeforeOptions(uint32_t) override
-    {
-    }
-    RESULT LoadOptions(const char16_t*) override
-    {
-        return eFAILED;
-    }
-    RESULT SaveOptions() override
-    {
-        return eFAILED;
-    }
-    RESULT OnMouseDown(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseMove(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseReset() override
-    {
-        return eOK;
-    }
-    RESULT OnMouseUp(float, float, uint32_t) override
-    {
-        return eOK;
-    }
-    RESULT OnPinch(float, float, float, float) override
-    {
-        return eOK;
-    }
-    RESULT OnMouseWheel(float) override
-    {
-        return eOK;
     }
 };
 
@@ -162,7 +123,7 @@ class CMediaWorldTest : public ::testing::Test
         Infos()->m_pGameParam = m_pGameParam.get();
     }
 
-    CMediaTestWorld m_World;
+    CBareManagedWorld m_World;
     C3DMath m_Math;
     CTimerFactor m_Clock{m_World.m_pSharedInfos};
     CCopyNotingEngine* m_pEngine = nullptr;

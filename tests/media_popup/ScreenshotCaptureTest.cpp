@@ -45,7 +45,7 @@ class CRendererWorld
         m_World.m_p3DEngine = nullptr;
     }
     SSharedInfos* m_pInfos;
-    CMediaTestWorld m_World;
+    CBareManagedWorld m_World;
 };
 
 // Draws the four quarters of a width x height screen, each its own flat texture on a screen quad.
