@@ -36,7 +36,7 @@ template <class CharT> struct Output
     }
 };
 
-struct Spec
+struct SConversion
 {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = 0;
@@ -73,7 +73,7 @@ uint64_t IntBits(const SFormatArg& a, int bits, bool asSigned, bool* negative)
     return v;
 }
 
-template <class CharT> void EmitDigits(Output<CharT>& out, const Spec& s, uint64_t magnitude, bool negative, int base,
+template <class CharT> void EmitDigits(Output<CharT>& out, const SConversion& s, uint64_t magnitude, bool negative, int base,
                                        bool upper, bool isSignedConv, bool pointerStyle)
 {
     char digits[72];
@@ -124,7 +124,7 @@ template <class CharT> void EmitDigits(Output<CharT>& out, const Spec& s, uint64
         out.Pad(pad, CharT(' '));
 }
 
-template <class CharT> void EmitFloat(Output<CharT>& out, const Spec& s, double value, char conv)
+template <class CharT> void EmitFloat(Output<CharT>& out, const SConversion& s, double value, char conv)
 {
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char fmt[32];
@@ -162,7 +162,7 @@ template <class CharT> void EmitFloat(Output<CharT>& out, const Spec& s, double 
 }
 
 // A string argument, written in the output's character type (UTF-16 <-> 8-bit by zero extension / low byte).
-template <class CharT> void EmitString(Output<CharT>& out, const Spec& s, const SFormatArg& a, bool wantWide)
+template <class CharT> void EmitString(Output<CharT>& out, const SConversion& s, const SFormatArg& a, bool wantWide)
 {
     static const char kNull[] = "(null)";
     const char16_t* ws = nullptr;
@@ -231,7 +231,7 @@ int Format(CharT* buffer, size_t capacity, const CharT* format, const SFormatArg
             continue;
         }
         ++p;
-        Spec s;
+        SConversion s;
         bool widthOk = true;
         for (;; ++p)
         {
@@ -420,7 +420,7 @@ int Format(CharT* buffer, size_t capacity, const CharT* format, const SFormatArg
                 ptr = a->ns;
             else
                 break;
-            Spec ps = s;
+            SConversion ps = s;
             ps.alt = false;
             EmitDigits(out, ps, reinterpret_cast<uintptr_t>(ptr), false, 16, true, false, true);
             break;
