@@ -186,8 +186,7 @@ TEST_F(SampleSceneTest, TheShapesDatakitBuildsHitEachObjectAtItsCentreOnly)
 TEST_F(SampleSceneTest, LoadObjectLoadsTheModelsFromTheDataFolder)
 {
     const std::u16string display = Utf8ToUtf16(LevelDisplayModelName(kApplication, kLevel));
-    if (Failed(PackerFindEntry(display.c_str(), &m_Infos.m_MainPacker)))
-        GTEST_SKIP() << "pending: the data set has no models until the engine's .3dx writer is built";
+    ASSERT_EQ(PackerFindEntry(display.c_str(), &m_Infos.m_MainPacker), eOK) << "the data set has no display model";
     ASSERT_EQ(m_Scene.LoadMeshes(), eOK);
     EXPECT_EQ(m_Scene.m_bShown, 1);
     const uint32_t n = uint32_t(m_Desc.m_Objects.size());

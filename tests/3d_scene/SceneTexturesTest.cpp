@@ -198,10 +198,8 @@ TEST_F(SceneLoadObjectTest, OnlyTheDisplayObjectGetsLocalisedTextures)
     const RESULT saved = raw.SaveToFile(Utf8ToUtf16(model).c_str(), 0x3F70000);
     raw.Release();
     if (Failed(saved))
-    {
         std::filesystem::remove_all(pattern);
-        GTEST_SKIP() << "pending: the engine's .3dx writer is not built yet";
-    }
+    ASSERT_EQ(saved, eOK);
     CPackerWriter writer;
     ASSERT_TRUE(writer.AddFile("sign.3dx", model));
     ASSERT_TRUE(writer.AddData("sign.fr.png", "x", 1));
