@@ -174,10 +174,14 @@ struct SObjGroupStart
     uint32_t m_dwCorners;
 };
 
-// The corner of a face: texture-coordinate number x 65536 + (position number & 0xFFFF), both 1-based.
-uint32_t PackCorner(int64_t position, int64_t texCoord)
+// The corner of a face: the texture-coordinate number in the high 32 bits, the position number in the low
+// ones, both 1-based. Kept whole, so that a model of more than 65535 positions or coordinates neither merges
+// different corners nor passes a number that was never read; a number outside 32 bits is kept as 0, which
+// names nothing and is refused.
+uint64_t PackCorner(int64_t position, int64_t texCoord)
 {
-    return (uint32_t(texCoord) << 16) + (uint32_t(position) & 0xFFFF);
+    auto part = [](int64_t n) { return n > 0 && n <= int64_t(UINT32_MAX) ? uint64_t(n) : 0; };
+    return (part(texCoord) << 32) | part(position);
 }
 
 RESULT ReadObjLines(C3DObjectRaw& raw, SSharedInfos* shared, FILE* file)
@@ -188,7 +192,7 @@ RESULT ReadObjLines(C3DObjectRaw& raw, SSharedInfos* shared, FILE* file)
 
     std::vector<float> positions;  // x, y, z
     std::vector<float> texCoords;  // u, v, w
-    std::vector<uint32_t> corners; // packed
+    std::vector<uint64_t> corners; // packed
     std::vector<SObjGroupStart> groups;
     std::vector<std::u16string> materials(1); // one slot before the first group
     SObjValue values[8];
@@ -219,7 +223,7 @@ RESULT ReadObjLines(C3DObjectRaw& raw, SSharedInfos* shared, FILE* file)
     groups.push_back({uint32_t(positions.size() / 3), uint32_t(texCoords.size() / 3), uint32_t(corners.size())});
 
     // The vertices are the distinct corners in the order they first appear.
-    std::unordered_map<uint32_t, uint32_t> places;
+    std::unordered_map<uint64_t, uint32_t> places;
     std::vector<uint32_t> placeOf(corners.size());
     for (size_t c = 0; c < corners.size(); ++c)
         placeOf[c] = places.emplace(corners[c], uint32_t(places.size())).first->second;
@@ -237,7 +241,7 @@ RESULT ReadObjLines(C3DObjectRaw& raw, SSharedInfos* shared, FILE* file)
         for (uint32_t c = first.m_dwCorners; c < next.m_dwCorners; ++c)
         {
             const uint32_t place = placeOf[c];
-            const uint32_t position = corners[c] & 0xFFFF, texCoord = corners[c] >> 16;
+            const uint32_t position = uint32_t(corners[c]), texCoord = uint32_t(corners[c] >> 32);
             // Corners name positions and coordinates that were read; the place lies at or after the base.
             if (position == 0 || position > positionCount || texCoord == 0 || texCoord > texCoordCount)
                 return RefuseModel(raw, shared, u"ReadOBJ", "face corner names a position or coordinate not read");

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -286,6 +289,119 @@ TEST(EngineDisplayMode, StoresTheModeAndScalesTheViewport)
     EXPECT_EQ(std::memcmp(engine.m_pViewport->m_Viewport, expected, sizeof(expected)), 0);
     EXPECT_EQ(engine.ReleaseDeviceObjects(0), eOK);
     EXPECT_EQ(engine.ReleaseDeviceObjects(1), eOK);
+    engine.Unload();
+}
+
+// Meshes and index objects that note the device-object calls they get, and can be told to fail them.
+struct SDeviceJournal
+{
+    std::vector<std::string> calls;
+    std::string failing;
+};
+
+class CDeviceMesh : public C3DObjectMemory
+{
+  public:
+    CDeviceMesh(SSharedInfos* infos, uint32_t format, SDeviceJournal* journal, std::string name)
+        : C3DObjectMemory(infos, format), m_pJournal(journal), m_Name(std::move(name))
+    {
+    }
+    RESULT ReleaseDeviceObjects() override
+    {
+        return Note("release ");
+    }
+    RESULT RestoreDeviceObjects() override
+    {
+        return Note("restore ");
+    }
+    RESULT Note(const std::string& what)
+    {
+        m_pJournal->calls.push_back(what + m_Name);
+        return m_pJournal->failing == what + m_Name ? eFAILED : eOK;
+    }
+    SDeviceJournal* m_pJournal;
+    std::string m_Name;
+};
+
+class CDeviceIndex : public C3DObjectIndexMemory
+{
+  public:
+    CDeviceIndex(SSharedInfos* infos, uint32_t type, SDeviceJournal* journal, std::string name)
+        : C3DObjectIndexMemory(infos, type), m_pJournal(journal), m_Name(std::move(name))
+    {
+    }
+    RESULT ReleaseDeviceObjects() override
+    {
+        m_pJournal->calls.push_back("release " + m_Name);
+        return eOK;
+    }
+    RESULT RestoreDeviceObjects() override
+    {
+        m_pJournal->calls.push_back("restore " + m_Name);
+        return eOK;
+    }
+    SDeviceJournal* m_pJournal;
+    std::string m_Name;
+};
+
+class CDeviceEngine : public CFake3DEngine
+{
+  public:
+    using CFake3DEngine::CFake3DEngine;
+    SDeviceJournal m_Journal;
+
+  protected:
+    C3DObject* NewObject(uint32_t format) override
+    {
+        return new CDeviceMesh(m_pSharedInfos, format, &m_Journal, "mesh " + std::to_string(++m_nMeshes));
+    }
+    C3DObjectIndex* NewObjectIndex(uint32_t type) override
+    {
+        return new CDeviceIndex(m_pSharedInfos, type, &m_Journal, "index " + std::to_string(++m_nIndexes));
+    }
+    int m_nMeshes = 0, m_nIndexes = 0;
+};
+
+TEST(EngineDeviceObjects, ReleaseAndRestoreReachEveryMeshThenEveryIndexAndStopAtAFailure)
+{
+    C3DMath math;
+    SSharedInfos infos;
+    InitSharedInfos(infos);
+    infos.m_p3DMath = &math;
+    CDeviceEngine engine(&infos);
+    engine.Load(nullptr);
+    SDeviceJournal& j = engine.m_Journal;
+    for (int i = 0; i < 2; ++i)
+    {
+        C3DObject* mesh = engine.CreateObject(0x2, 0);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->Create(1, 3, 3), eOK); // each mesh makes its index object through the renderer
+    }
+    const std::vector<std::string> release = {"release mesh 1", "release mesh 2", "release index 1",
+                                              "release index 2"};
+    const std::vector<std::string> restore = {"restore mesh 1", "restore mesh 2", "restore index 1",
+                                              "restore index 2"};
+
+    EXPECT_EQ(engine.ReleaseDeviceObjects(0), eOK);
+    EXPECT_TRUE(j.calls.empty()) << "false: nothing to release";
+    EXPECT_EQ(engine.ReleaseDeviceObjects(1), eOK);
+    EXPECT_EQ(j.calls, release);
+    j.calls.clear();
+    EXPECT_EQ(engine.SetDisplayMode(nullptr, 800, 600, 0, 32, 0), eOK);
+    EXPECT_TRUE(j.calls.empty()) << "without restore nothing is restored";
+    EXPECT_EQ(engine.SetDisplayMode(nullptr, 800, 600, 0, 32, 1), eOK);
+    EXPECT_EQ(j.calls, restore);
+
+    // The first failure ends the walk with eFAILED.
+    j.calls.clear();
+    j.failing = "release mesh 1";
+    EXPECT_EQ(engine.ReleaseDeviceObjects(1), eFAILED);
+    EXPECT_EQ(j.calls, std::vector<std::string>{"release mesh 1"});
+    j.calls.clear();
+    j.failing = "restore mesh 2";
+    EXPECT_EQ(engine.SetDisplayMode(nullptr, 1024, 768, 0, 32, 1), eFAILED);
+    EXPECT_EQ(j.calls, (std::vector<std::string>{"restore mesh 1", "restore mesh 2"}));
+    EXPECT_EQ(infos.m_wVirtualWidth, 1024) << "the mode is stored before the restore";
     engine.Unload();
 }
 

@@ -129,9 +129,24 @@ TEST_F(ImporterTest, ObjCornersOutsideWhatWasReadAreRefused)
     EXPECT_EQ(LoadObj(head + u"f 1/1 2/1 4/1\r\n"), eFAILED) << "position 4 of 3";
     EXPECT_EQ(LoadObj(head + u"f 1/1 2/2 3/1\r\n"), eFAILED) << "coordinate 2 of 1";
     EXPECT_EQ(LoadObj(head + u"f 0/1 2/1 3/1\r\n"), eFAILED) << "numbers are 1-based";
+    // Numbers above 16 bits are kept whole: they neither pass for a low number that was read...
+    EXPECT_EQ(LoadObj(head + u"f 65537/1 2/1 3/1\r\n"), eFAILED) << "position 65537 of 3";
+    EXPECT_EQ(LoadObj(head + u"f 1/65537 2/1 3/1\r\n"), eFAILED) << "coordinate 65537 of 1";
+    EXPECT_EQ(LoadObj(head + u"f 4294967297/1 2/1 3/1\r\n"), eFAILED) << "beyond 32 bits";
     EXPECT_EQ(m_Raw.GetModel(), nullptr);
     // A corner that lies before its group's first position gives a negative index.
     EXPECT_EQ(LoadObj(head + u"f 1/1 2/1 3/1\r\ng b\r\nv 2 2 2\r\nf 1/1 2/1 4/1\r\n"), eFAILED);
+
+    // ...nor merge with one: in a model of 65537 positions, positions 1 and 65537 are two vertices.
+    std::u16string big = std::u16string(kCinema4D) + u"\r\ng a\r\n";
+    for (int i = 1; i <= 65537; ++i)
+        big += i == 65537 ? u"v 7 8 9\r\n" : u"v 0 0 0\r\n";
+    big += u"vt 0 0 0\r\nf 1/1 2/1 3/1\r\nf 65537/1 2/1 3/1\r\n";
+    ASSERT_EQ(LoadObj(big), eOK);
+    EXPECT_EQ(M().m_dwVertexCount, 4u);
+    EXPECT_EQ(M().m_pIndices[3], 3u);
+    EXPECT_EQ(M().m_pPositions[3 * 3], 7.0f);
+    EXPECT_EQ(M().m_pPositions[3 * 3 + 2], 9.0f);
 }
 
 // A 3DS file built with lib3ds: a textured material used by a two-triangle mesh seen through two nodes,
