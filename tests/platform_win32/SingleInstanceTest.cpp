@@ -251,8 +251,7 @@ TEST_F(CSingleInstanceTest, AnotherUsersLockOrSocketIsNoCopyOfOurs)
     const sockaddr_un address = SocketAddress();
     auto listenOn = [&address]() {
         int server = socket(AF_UNIX, SOCK_STREAM, 0);
-        return bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               listen(server, 4) == 0;
+        return bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(server, 4) == 0;
     };
     {
         // A lock file of its own under our name, locked, and a socket beside it.
