@@ -75,6 +75,16 @@ std::string InstancePath(const std::u16string& className, const char* extension)
     return path + extension;
 }
 
+// Only a process of this user may raise our window or answer for a copy of ours: the temporary folder is
+// shared, so anyone could have made the socket or the lock file under our name there first.
+bool PeerIsThisUser(int socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == geteuid();
+}
+
 bool FillSocketAddress(const std::string& path, sockaddr_un* address)
 {
     memset(address, 0, sizeof *address);
@@ -99,6 +109,12 @@ EInstanceLock InstanceAcquire(const std::u16string& className)
     int fd = open(InstanceLockPath(className).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return EInstanceLock::Unknown;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_uid != geteuid())
+    {
+        close(fd);
+        return EInstanceLock::Unknown; // another user's file: whoever locks it is no copy of ours
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         bool busy = errno == EWOULDBLOCK;
@@ -144,7 +160,7 @@ int InstanceConnect(const std::u16string& className)
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !PeerIsThisUser(fd))
     {
         close(fd);
         return -1;
@@ -169,7 +185,7 @@ void InstancePoll()
             int client = accept4(instance.m_nListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (client < 0)
                 break;
-            if (instance.m_Clients.size() >= kMaxClients)
+            if (instance.m_Clients.size() >= kMaxClients || !PeerIsThisUser(client))
                 close(client);
             else
                 instance.m_Clients.push_back(client);

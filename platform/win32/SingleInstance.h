@@ -2,6 +2,7 @@
 // $XDG_RUNTIME_DIR (else the temporary folder), and once its window exists it listens on a Unix socket
 // beside it. Another copy asks that socket to raise the window. The kernel drops the lock of a copy that
 // dies, so a crashed copy never blocks a new one; its socket file is replaced by the next lock holder.
+// A lock file, socket or request of another user (the temporary folder is shared) counts for nothing.
 #pragma once
 
 #include <string>
