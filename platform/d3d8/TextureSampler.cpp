@@ -68,9 +68,29 @@ inline int AddressIndex(int64_t i, int size, bool wrap, int lo)
     return int(std::clamp<int64_t>(i, lo, size - 1));
 }
 
-// Byte-wise lerps the compiler turns into vector code.
+// out = (a + b + 1) >> 1 per byte: the lerp below at weight 128, where (128 * (a + b) + 128) >> 8 is exactly the
+// rounded-up average; texels sampled halfway between centres (a texture drawn 1:1) all take this path.
+void AverageBytes(const uint8_t* a, const uint8_t* b, int bytes, uint8_t* out)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= bytes; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+#endif
+    for (; k < bytes; ++k)
+        out[k] = uint8_t((a[k] + b[k] + 1) >> 1);
+}
+
+// Byte-wise lerps the compiler turns into vector code; out may be top.
 void LerpRows(const uint8_t* top, const uint8_t* bottom, unsigned w, int bytes, uint8_t* out)
 {
+    if (w == 128)
+    {
+        AverageBytes(top, bottom, bytes, out);
+        return;
+    }
     const uint16_t w1 = uint16_t(w), w0 = uint16_t(256 - w);
     for (int k = 0; k < bytes; ++k)
         out[k] = uint8_t((uint16_t(top[k] * w0) + uint16_t(bottom[k] * w1) + 128u) >> 8);
@@ -78,6 +98,11 @@ void LerpRows(const uint8_t* top, const uint8_t* bottom, unsigned w, int bytes, 
 
 void LerpNeighbours(const uint8_t* col, unsigned w, int bytes, uint8_t* out)
 {
+    if (w == 128)
+    {
+        AverageBytes(col, col + 4, bytes, out);
+        return;
+    }
     const uint16_t w1 = uint16_t(w), w0 = uint16_t(256 - w);
     for (int k = 0; k < bytes; ++k)
         out[k] = uint8_t((uint16_t(col[k] * w0) + uint16_t(col[k + 4] * w1) + 128u) >> 8);

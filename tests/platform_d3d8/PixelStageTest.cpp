@@ -641,3 +641,68 @@ TEST_F(PixelStage, BilinearWeightsAtUnevenSteps)
     m_device->SetTexture(0, nullptr);
     tex->Release();
 }
+
+TEST_F(PixelStage, BilinearSpansMatchTheFilterAtEveryWeight)
+{
+    // Spans longer than a pixel chunk, at offsets that give weights 0, 64, 128 and 192 across and down, with the
+    // texture drawn 1:1 and at two texels per pixel, clamped and wrapped; each pixel against the filter's own
+    // arithmetic.
+    constexpr int kW = 80, kH = 4;
+    MakeDevice(kW, kH);
+    PlainState();
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    m_device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (int scale : {1, 2})
+        {
+            m_device->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+            m_device->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
+            const int tw = kW * scale, th = kH * scale;
+            std::vector<uint32_t> texels(size_t(tw) * th);
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = uint32_t(i * 2654435761u) ^ uint32_t(i * i * 40503u);
+            IDirect3DTexture8* tex = MakeTexture(UINT(tw), UINT(th), texels);
+            m_device->SetTexture(0, tex);
+            auto texel = [&](int x, int y) {
+                if (address == D3DTADDRESS_WRAP)
+                    return texels[size_t((y + th) % th) * tw + size_t((x + tw) % tw)];
+                return texels[size_t(std::clamp(y, 0, th - 1)) * tw + size_t(std::clamp(x, 0, tw - 1))];
+            };
+            for (float ox : {0.0f, 0.25f, 0.5f, 0.75f})
+                for (float oy : {0.0f, 0.25f, 0.5f, 0.75f})
+                {
+                    ClearTo(0);
+                    m_device->BeginScene();
+                    Rect(ox, oy, ox + kW, oy + kH, 0xFFFFFFFF);
+                    m_device->EndScene();
+                    auto p = Pixels();
+                    // Rows and columns away from the quad's edges; pixel (x, y) samples texel position
+                    // scale * (x - ox) - 0.5 across and the same down, in 1/256 texel.
+                    for (int y = 1; y < kH - 1; ++y)
+                        for (int x = 1; x < kW - 1; ++x)
+                        {
+                            const int pu = int(std::lround(256.0 * (scale * (x - ox) - 0.5)));
+                            const int pv = int(std::lround(256.0 * (scale * (y - oy) - 0.5)));
+                            const int ix = pu >> 8, iy = pv >> 8;
+                            const uint32_t fx = uint32_t(pu & 255), fy = uint32_t(pv & 255);
+                            uint32_t expected = 0xFF000000u;
+                            for (int k = 0; k < 24; k += 8)
+                            {
+                                auto column = [&](int cx) {
+                                    return (Channel(texel(cx, iy), k / 8) * (256 - fy) +
+                                            Channel(texel(cx, iy + 1), k / 8) * fy + 128) >>
+                                           8;
+                                };
+                                expected |= ((column(ix) * (256 - fx) + column(ix + 1) * fx + 128) >> 8) << k;
+                            }
+                            ASSERT_EQ(p[size_t(y) * kW + x], expected)
+                                << "address " << address << " scale " << scale << " offset " << ox << "," << oy
+                                << " pixel " << x << "," << y;
+                        }
+                }
+            m_device->SetTexture(0, nullptr);
+            tex->Release();
+        }
+}
