@@ -146,14 +146,28 @@ void BilerpWholeSteps(const SSamplingImage& img, const uint32_t* row0, int64_t f
     while (n > 0)
     {
         const int m = std::min(n, 64);
-        for (int i = 0; i < m; ++i)
+        const int64_t last = first + int64_t(m - 1) * step;
+        if (std::min(first, last) >= (img.wrapU ? 0 : -1) && std::max(first, last) <= w - 1)
         {
-            const int ix = AddressIndex(first + int64_t(i) * step, w, img.wrapU, -1);
-            tl[i] = row0[ix];
-            tr[i] = row0[ix + 1];
-            bl[i] = row0[ix + pitch];
-            br[i] = row0[ix + pitch + 1];
+            // Every index is its own address, border column included.
+            for (int i = 0; i < m; ++i)
+            {
+                const uint32_t* p = row0 + (first + int64_t(i) * step);
+                tl[i] = p[0];
+                tr[i] = p[1];
+                bl[i] = p[pitch];
+                br[i] = p[pitch + 1];
+            }
         }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                const int ix = AddressIndex(first + int64_t(i) * step, w, img.wrapU, -1);
+                tl[i] = row0[ix];
+                tr[i] = row0[ix + 1];
+                bl[i] = row0[ix + pitch];
+                br[i] = row0[ix + pitch + 1];
+            }
         if (fy)
         {
             LerpRows(reinterpret_cast<const uint8_t*>(tl), reinterpret_cast<const uint8_t*>(bl), fy, m * 4,
