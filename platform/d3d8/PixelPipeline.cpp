@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int kChunk = 64;
@@ -390,10 +394,26 @@ void Blend(const SPixelState& s, const uint32_t* src, const uint32_t* dst, SChun
     }
 }
 
-template <class Pass> void AlphaTestOnly(const uint32_t* colour, uint8_t* live, int n, Pass pass)
+// Clears the live byte of each pixel whose alpha is below ref (0..255).
+void AlphaTestAtLeast(const uint32_t* colour, uint8_t* live, int n, uint32_t ref)
 {
-    for (int i = 0; i < n; ++i)
-        live[i] = uint8_t(live[i] & uint8_t(pass(colour[i] >> 24)));
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i vref = _mm_set1_epi8(char(ref)), one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i* c = reinterpret_cast<const __m128i*>(colour + i);
+        // The alpha bytes of 16 pixels in order; each is below 256, so the saturating packs keep them.
+        __m128i a = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(c), 24), _mm_srli_epi32(_mm_loadu_si128(c + 1), 24)),
+            _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(c + 2), 24), _mm_srli_epi32(_mm_loadu_si128(c + 3), 24)));
+        __m128i pass = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(a, vref), a), one);
+        __m128i* l = reinterpret_cast<__m128i*>(live + i);
+        _mm_storeu_si128(l, _mm_and_si128(_mm_loadu_si128(l), pass));
+    }
+#endif
+    for (; i < n; ++i)
+        live[i] = uint8_t(live[i] & uint8_t((colour[i] >> 24) >= ref));
 }
 
 // Alpha, stencil and depth tests for the live pixels, with their stencil and depth writes.
@@ -405,10 +425,13 @@ void TestPixels(const SPixelState& s, const uint32_t* colour, uint32_t* ds, SChu
         switch (s.alphaFunc)
         {
         case D3DCMP_GREATEREQUAL:
-            AlphaTestOnly(colour, c.live, c.n, [ref](uint32_t a) { return a >= ref; });
+            AlphaTestAtLeast(colour, c.live, c.n, ref);
             return;
         case D3DCMP_GREATER:
-            AlphaTestOnly(colour, c.live, c.n, [ref](uint32_t a) { return a > ref; });
+            if (ref < 255)
+                AlphaTestAtLeast(colour, c.live, c.n, ref + 1);
+            else
+                std::memset(c.live, 0, size_t(c.n));
             return;
         default:
             break;

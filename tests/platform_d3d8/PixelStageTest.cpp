@@ -706,3 +706,43 @@ TEST_F(PixelStage, BilinearSpansMatchTheFilterAtEveryWeight)
             tex->Release();
         }
 }
+
+TEST_F(PixelStage, AlphaTestAcrossLongSpans)
+{
+    // Alphas from 20 below to 29 above each reference along a span of 50 pixels (whole groups and a tail).
+    constexpr int kW = 50;
+    MakeDevice(kW, 1);
+    PlainState();
+    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    for (uint32_t ref : {0u, 1u, 0x80u, 0xFEu, 0xFFu})
+    {
+        std::vector<uint32_t> texels(kW);
+        for (int x = 0; x < kW; ++x)
+            texels[size_t(x)] = (uint32_t(std::clamp(int(ref) - 20 + x, 0, 255)) << 24) | 0xFFFFFF;
+        IDirect3DTexture8* tex = MakeTexture(kW, 1, texels);
+        m_device->SetTexture(0, tex);
+        m_device->SetRenderState(D3DRS_ALPHAREF, ref);
+        for (DWORD func : {D3DCMP_GREATEREQUAL, D3DCMP_GREATER})
+        {
+            m_device->SetRenderState(D3DRS_ALPHAFUNC, func);
+            ClearTo(0);
+            m_device->BeginScene();
+            Rect(0, 0, kW, 1, 0xFFFFFFFF);
+            m_device->EndScene();
+            auto p = Pixels();
+            for (int x = 0; x < kW; ++x)
+            {
+                const uint32_t a = texels[size_t(x)] >> 24;
+                const bool pass = func == D3DCMP_GREATER ? a > ref : a >= ref;
+                EXPECT_EQ(p[size_t(x)] & 0xFFFFFFu, pass ? 0xFFFFFFu : 0u)
+                    << "ref " << ref << " func " << func << " x " << x;
+            }
+        }
+        m_device->SetTexture(0, nullptr);
+        tex->Release();
+    }
+}
