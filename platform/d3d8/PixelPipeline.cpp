@@ -550,7 +550,7 @@ void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& r
     {
         const int n = std::min(kChunk, x1 - x);
         c.n = n;
-        std::memset(c.live, 1, size_t(n));
+        std::memset(c.live, 1, sizeof c.live); // the whole array is a few stores; bytes past n are never read
         uint32_t* dst = rt.color + size_t(y) * size_t(rt.pitch) + x;
         uint32_t* ds = needDepth ? rt.depthStencil + size_t(y) * size_t(rt.pitch) + x : nullptr;
 
