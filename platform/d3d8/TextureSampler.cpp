@@ -147,9 +147,20 @@ void BilerpWholeSteps(const SSamplingImage& img, const uint32_t* row0, int64_t f
     {
         const int m = std::min(n, 64);
         const int64_t last = first + int64_t(m - 1) * step;
-        if (std::min(first, last) >= (img.wrapU ? 0 : -1) && std::max(first, last) <= w - 1)
+        const bool inside = std::min(first, last) >= (img.wrapU ? 0 : -1) && std::max(first, last) <= w - 1;
+        if (inside && fx && fy)
         {
-            // Every index is its own address, border column included.
+            // Every index is its own address, border column included, and both weights are in play: each pixel
+            // blends its four texels straight from the image.
+            for (int i = 0; i < m; ++i)
+                out[i] = Bilerp(row0, pitch, int(first + int64_t(i) * step), fx, fy);
+            first += int64_t(m) * step;
+            out += m;
+            n -= m;
+            continue;
+        }
+        if (inside)
+        {
             for (int i = 0; i < m; ++i)
             {
                 const uint32_t* p = row0 + (first + int64_t(i) * step);

@@ -644,7 +644,7 @@ TEST_F(PixelStage, BilinearWeightsAtUnevenSteps)
 
 TEST_F(PixelStage, BilinearSpansMatchTheFilterAtEveryWeight)
 {
-    // Spans longer than a pixel chunk, at offsets that give weights 0, 64, 128 and 192 across and down, with the
+    // Spans longer than a pixel chunk, at offsets that give weights 0, 128 and others across and down, with the
     // texture drawn 1:1 and at two texels per pixel, clamped and wrapped; each pixel against the filter's own
     // arithmetic.
     constexpr int kW = 80, kH = 4;
@@ -670,8 +670,8 @@ TEST_F(PixelStage, BilinearSpansMatchTheFilterAtEveryWeight)
                     return texels[size_t((y + th) % th) * tw + size_t((x + tw) % tw)];
                 return texels[size_t(std::clamp(y, 0, th - 1)) * tw + size_t(std::clamp(x, 0, tw - 1))];
             };
-            for (float ox : {0.0f, 0.25f, 0.5f, 0.75f})
-                for (float oy : {0.0f, 0.25f, 0.5f, 0.75f})
+            for (float ox : {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.75f})
+                for (float oy : {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.75f})
                 {
                     ClearTo(0);
                     m_device->BeginScene();
