@@ -128,9 +128,12 @@ TEST(InstanceHelper, Run)
 class CSingleInstanceTest : public ::testing::Test
 {
   protected:
+    // Every test starts from an empty runtime folder, also when several run in one process.
     void SetUp() override
     {
         win32_test::Reset();
+        unlink(RuntimePath(".lock").c_str());
+        unlink(RuntimePath(".sock").c_str());
     }
     void TearDown() override
     {
