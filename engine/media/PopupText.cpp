@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr uint32_t kTagValueCapacity = 260; // a tag value holds at most 259 characters
 constexpr const char16_t* kCantHotReload = u"CAN'T HOT RELOAD THIS TEXT !!!";
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
@@ -46,16 +45,9 @@ class CTextAppender
     {
         m_pBuffer[0] = 0;
     }
-    void Append(const char16_t* text, size_t count)
+    void Append(const char16_t* text, size_t count = SIZE_MAX)
     {
-        count = std::min(count, m_nCapacity - 1 - m_nLength);
-        memcpy(m_pBuffer + m_nLength, text, count * sizeof(char16_t));
-        m_nLength += count;
-        m_pBuffer[m_nLength] = 0;
-    }
-    void Append(const char16_t* text)
-    {
-        Append(text, WStrNLen(text, m_nCapacity));
+        m_nLength += WStrCopyN(m_pBuffer + m_nLength, m_nCapacity - m_nLength, text, count);
     }
 
   private:
@@ -271,8 +263,8 @@ void CPopupText::FormatIndexed(const char16_t* format, const int32_t* numbers, u
     text.Append(piece);
 }
 
-bool CPopupText::ReadTag(const char16_t*& position, const char16_t* name, char16_t (&value)[260], bool& taken,
-                         bool& closed)
+bool CPopupText::ReadTag(const char16_t*& position, const char16_t* name, char16_t (&value)[kTagValueCapacity],
+                         bool& taken, bool& closed)
 {
     taken = closed = false;
     if (!position[0] || position[0] != name[0] || !position[1] || position[1] != name[1])

@@ -142,7 +142,9 @@ class CPopupText : public CWorldComponent
     // A tag name at position: true, with position past the name. A value of 1 to 259 characters, ended by
     // "," or the closing symbol, is taken: copied to value, position past its end, closed when the block
     // ends there.
-    bool ReadTag(const char16_t*& position, const char16_t* name, char16_t (&value)[260], bool& taken, bool& closed);
+    static constexpr uint32_t kTagValueCapacity = 260; // a tag value holds at most 259 characters
+    bool ReadTag(const char16_t*& position, const char16_t* name, char16_t (&value)[kTagValueCapacity], bool& taken,
+                 bool& closed);
     // The strings manager's encoding to glyph codes and back, and its lookup by index.
     void EncodeSymbols(char16_t* text) const;
     void DecodeSymbols(char16_t* text) const;
