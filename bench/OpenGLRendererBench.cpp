@@ -10,6 +10,7 @@
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
 #include "platform/win32/WinUser.h"
+#include "tests/support/ScreenQuad.h"
 
 #include <GL/glew.h>
 
@@ -140,18 +141,7 @@ class CReferenceScene
 
     void AddQuad(float x, float y, float w, float h, C3DTexture* texture, uint32_t blended, uint32_t factor)
     {
-        C3DObject* quad = m_pRenderer->CreateObject(0x10, kQuadFlags | blended);
-        quad->Create(1, 4, 6);
-        quad->Lock();
-        quad->SetVertex(0, 0, 0, 0.5f, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
-        quad->SetVertex(1, w, 0, 0.5f, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0);
-        quad->SetVertex(2, 0, h, 0.5f, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
-        quad->SetVertex(3, w, h, 0.5f, 0xFFFFFFFF, 1, 1, 0, 0, 0, 0);
-        const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
-        for (uint32_t i = 0; i < 6; ++i)
-            quad->SetIndex(i, indices[i]);
-        quad->SetPrimitiveGroup(0, 0, 4, 0, 6, 2, 1, 0, -1);
-        quad->Unlock(1);
+        C3DObject* quad = MakeScreenQuad(m_pRenderer.get(), kQuadFlags | blended, 0, 0, w, h, 0xFFFFFFFF, 0.5f);
         quad->SetTexture(texture, 0);
         quad->SetColor(factor);
         const float position[3] = {x, y, 0.0f};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GLRecorder.h"
+#include "tests/support/ScreenQuad.h"
 #include "tests/support/TestRenderers.h"
 
 #include "engine/3d/3DObject.h"
@@ -38,8 +39,3 @@ class CRecordedRenderer
     CGLRecorder m_GL;
     std::unique_ptr<C3DEngineOpenGL> m_pRenderer;
 };
-
-// A format-4 quad mesh (interface quad) of one group covering the virtual rectangle (x, y, w, h), with
-// coordinates 0..1 and a white diffuse colour; null when the renderer refuses.
-C3DObject* MakeScreenQuad(C3DEngine* renderer, uint32_t renderFlags, float x, float y, float w, float h,
-                          uint32_t diffuse = 0xFFFFFFFF);

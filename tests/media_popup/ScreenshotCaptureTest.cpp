@@ -2,6 +2,7 @@
 // over a cleared frame gives the same quarters in the same places (nothing flipped or mirrored), on the
 // Direct3D 8.1 renderer's software device and on the OpenGL renderer (Mesa under SDL's offscreen driver).
 #include "tests/media_popup/MediaPopupSupport.h"
+#include "tests/support/ScreenQuad.h"
 #include "tests/support/TestRenderers.h"
 
 #include "engine/3d/3DObject.h"
@@ -61,20 +62,9 @@ void DrawQuarters(C3DEngine* engine, uint16_t width, uint16_t height)
         for (int i = 0; i < 16; ++i)
             rgba.insert(rgba.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
         ASSERT_EQ(texture->CreateFromPixels(4, 4, 32, rgba.data(), nullptr), eOK);
-        C3DObject* quad = engine->CreateObject(0x10, kQuadFlags);
-        ASSERT_NE(quad, nullptr);
-        ASSERT_EQ(quad->Create(1, 4, 6), eOK);
         const float x = (q % 2) * w, y = (q / 2) * h;
-        quad->Lock();
-        quad->SetVertex(0, x, y, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
-        quad->SetVertex(1, x + w, y, 0, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0);
-        quad->SetVertex(2, x, y + h, 0, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
-        quad->SetVertex(3, x + w, y + h, 0, 0xFFFFFFFF, 1, 1, 0, 0, 0, 0);
-        const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
-        for (uint32_t i = 0; i < 6; ++i)
-            quad->SetIndex(i, indices[i]);
-        quad->SetPrimitiveGroup(0, 0, 4, 0, 6, 2, 1, 0, -1);
-        quad->Unlock(1);
+        C3DObject* quad = MakeScreenQuad(engine, kQuadFlags, x, y, w, h);
+        ASSERT_NE(quad, nullptr);
         quad->SetTexture(texture, 0);
         quad->SetColor(0xFFFFFFFF);
         quad->Render();
