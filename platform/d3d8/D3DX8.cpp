@@ -112,8 +112,7 @@ bool CheckRect(const RECT* r, UINT width, UINT height, RECT* out)
         *out = {0, 0, LONG(width), LONG(height)};
         return true;
     }
-    if (r->left < 0 || r->top < 0 || r->left >= r->right || r->top >= r->bottom || UINT(r->right) > width ||
-        UINT(r->bottom) > height)
+    if (!RectInside(*r, width, height))
         return false;
     *out = *r;
     return true;
