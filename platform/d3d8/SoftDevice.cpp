@@ -569,12 +569,8 @@ void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture* texture)
 
 void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& m)
 {
-    if (type == D3DTS_WORLD)
-        m_state.world = m;
-    else if (type == D3DTS_VIEW)
-        m_state.view = m;
-    else if (type == D3DTS_PROJECTION)
-        m_state.projection = m;
+    if (D3DMATRIX* slot = m_state.Transform(type))
+        *slot = m;
 }
 
 void CSoftDevice::ApplyLight(DWORD index, const D3DLIGHT8& light)
