@@ -253,21 +253,6 @@ void CSoftDevice::UnbindAll()
     ReplaceInside<CSoftIndexBuffer>(&m_state.indices, nullptr);
 }
 
-ULONG CSoftDevice::AddRef()
-{
-    return ++m_nRefs;
-}
-
-ULONG CSoftDevice::Release()
-{
-    if (m_nRefs == 0)
-        return 0;
-    ULONG left = --m_nRefs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CSoftDevice::TestCooperativeLevel()
 {
     HRESULT scripted;
