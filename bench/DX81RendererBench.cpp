@@ -1,8 +1,7 @@
-// The reference frame of the software-device benchmark drawn the way the game draws it: through the
-// Direct3D 8.1 renderer and one C3DObject per sprite, each an interface quad of vertex format 4 (creation
-// flags 0x28010, render flags 0x20C29, a two-triangle strip) with its own state block, moved by its matrix:
-// an opaque 1024 x 768 background, 60 alpha-blended 128 x 128 sprites and 300 additive 32 x 32 particles
-// from a 64 x 64 texture, between the renderer's BeginScene and EndScene (which presents into memory).
+// The reference frame (bench/ReferenceFrame.h) drawn the way the game draws it: through the Direct3D 8.1
+// renderer and one C3DObject per quad, each an interface quad of vertex format 4 (creation flags 0x28010,
+// render flags 0x20C29, a two-triangle strip) with its own state block, moved by its matrix, between the
+// renderer's BeginScene and EndScene (which presents into memory).
 #include "bench/ReferenceFrame.h"
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/3DObject.h"

@@ -1,7 +1,6 @@
-// The software Direct3D 8 device drawing the game's kind of frame at 1024 x 768: an opaque full-screen
-// bilinear background, 60 alpha-blended 128 x 128 objects and 300 additive 32 x 32 particles (from a 64 x 64
-// texture), each drawn the way the renderer draws a mesh (state block, texture stage states, world matrix,
-// an indexed quad in the XYZ | DIFFUSE | TEX1 format through the screen projection), then presented.
+// The software Direct3D 8 device drawing the reference frame (bench/ReferenceFrame.h) with bilinear filtering,
+// each quad drawn the way the renderer draws a mesh (state block, texture stage states, world matrix, an
+// indexed quad in the XYZ | DIFFUSE | TEX1 format through the screen projection), then presented.
 #include "bench/ReferenceFrame.h"
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8TestHooks.h"
