@@ -1,8 +1,8 @@
-// The reference frame of the software-device benchmark drawn the way the game draws it: through the
-// Direct3D 8.1 renderer and one C3DObject per sprite, each an interface quad of vertex format 4 (creation
-// flags 0x28010, render flags 0x20C29, a two-triangle strip) with its own state block, moved by its matrix:
-// an opaque 1024 x 768 background, 60 alpha-blended 128 x 128 sprites and 300 additive 32 x 32 particles
-// from a 64 x 64 texture, between the renderer's BeginScene and EndScene (which presents into memory).
+// The reference frame (bench/ReferenceFrame.h) drawn the way the game draws it: through the Direct3D 8.1
+// renderer and one C3DObject per quad, each an interface quad of vertex format 4 (creation flags 0x28010,
+// render flags 0x20C29, a two-triangle strip) with its own state block, moved by its matrix, between the
+// renderer's BeginScene and EndScene (which presents into memory).
+#include "bench/ReferenceFrame.h"
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DObjectIndex.h"
@@ -14,14 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <thread>
 #include <vector>
 
 namespace
 {
-constexpr uint16_t kWidth = 1024, kHeight = 768;
+using namespace reference_frame;
 constexpr uint32_t kInterfaceQuad = 0x28010, kTexturedFlags = 0x20C29;
 
 class CRendererScene
@@ -39,26 +36,18 @@ class CRendererScene
         m_Screen.Load();
         m_pEngine = &m_Screen.Engine();
 
-        C3DTexture* background = Texture(0x10, 1024, 768, [](int x, int y) {
-            return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x ^ y) & 255);
-        });
-        C3DTexture* sprite = Texture(82, 128, 128, [](int x, int y) {
-            int dx = x - 64, dy = y - 64;
-            int a = std::max(0, 255 - (dx * dx + dy * dy) / 16);
-            return (uint32_t(a) << 24) | 0x00C08040u | uint32_t((x * 2) & 255);
-        });
-        C3DTexture* particle = Texture(210, 64, 64, [](int x, int y) {
-            int dx = x - 32, dy = y - 32;
-            int v = std::max(0, 255 - (dx * dx + dy * dy) / 4);
-            return (uint32_t(v) << 24) | uint32_t(v) * 0x010101u;
-        });
+        C3DTexture* background = Texture(0x10, 1024, 768, BackgroundTexel);
+        C3DTexture* sprite = Texture(82, 128, 128, SpriteTexel);
+        C3DTexture* particle = Texture(210, 64, 64, ParticleTexel);
 
-        AddQuad(0, 0, 1024, 768, background, 0xFFFFFFFF);
-        for (int i = 0; i < 60; ++i)
-            AddQuad(std::fmod(37.31f * i, 896.0f), std::fmod(53.17f * i, 640.0f), 128, 128, sprite, 0xE0FFFFFF);
-        // Additive textures fade with the colour word's alpha: 0x80 gives the factor 0xFF808080.
-        for (int i = 0; i < 300; ++i)
-            AddQuad(std::fmod(91.7f * i, 992.0f), std::fmod(61.3f * i, 736.0f), 32, 32, particle, 0x80FFFFFF);
+        ForEachQuad([&](EKind kind, float x, float y, float w, float h) {
+            if (kind == EKind::Background)
+                AddQuad(x, y, w, h, background, 0xFFFFFFFF);
+            else if (kind == EKind::Sprite)
+                AddQuad(x, y, w, h, sprite, 0xE0FFFFFF);
+            else // additive textures fade with the colour word's alpha: 0x80 gives the factor 0xFF808080
+                AddQuad(x, y, w, h, particle, 0x80FFFFFF);
+        });
         // Each quad holds its own reference on its texture.
         for (C3DTexture* t : {background, sprite, particle})
             m_pEngine->DeleteTexture(t);
@@ -123,11 +112,6 @@ void BM_DX81RendererReferenceFrame(benchmark::State& state)
     for (auto _ : state)
         scene.Frame();
     state.SetItemsProcessed(state.iterations());
-}
-
-int AllThreads()
-{
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 } // namespace
 

@@ -1,21 +1,19 @@
-// The software Direct3D 8 device drawing the game's kind of frame at 1024 x 768: an opaque full-screen
-// bilinear background, 60 alpha-blended 128 x 128 objects and 300 additive 32 x 32 particles (from a 64 x 64
-// texture), each drawn the way the renderer draws a mesh (state block, texture stage states, world matrix,
-// an indexed quad in the XYZ | DIFFUSE | TEX1 format through the screen projection), then presented.
+// The software Direct3D 8 device drawing the reference frame (bench/ReferenceFrame.h) with bilinear filtering,
+// each quad drawn the way the renderer draws a mesh (state block, texture stage states, world matrix, an
+// indexed quad in the XYZ | DIFFUSE | TEX1 format through the screen projection), then presented.
+#include "bench/ReferenceFrame.h"
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 #include "platform/d3d8/D3DX8.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace
 {
-constexpr int kWidth = 1024, kHeight = 768;
+using namespace reference_frame;
 
 struct SVertex
 {
@@ -62,27 +60,18 @@ class CReferenceScene
         std::memcpy(p, idx, sizeof idx);
         m_ib->Unlock();
 
-        m_background = MakeTexture(1024, 768, [](int x, int y) {
-            return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x ^ y) & 255);
-        });
-        m_sprite = MakeTexture(128, 128, [](int x, int y) {
-            int dx = x - 64, dy = y - 64;
-            int a = std::max(0, 255 - (dx * dx + dy * dy) / 16);
-            return (uint32_t(a) << 24) | 0x00C08040u | uint32_t((x * 2) & 255);
-        });
-        m_particle = MakeTexture(64, 64, [](int x, int y) {
-            int dx = x - 32, dy = y - 32;
-            int v = std::max(0, 255 - (dx * dx + dy * dy) / 4);
-            return (uint32_t(v) << 24) | uint32_t(v) * 0x010101u;
-        });
+        m_background = MakeTexture(1024, 768, BackgroundTexel);
+        m_sprite = MakeTexture(128, 128, SpriteTexel);
+        m_particle = MakeTexture(64, 64, ParticleTexel);
 
-        AddObject(0, 0, 1024, 768, m_background, false, false, 0xFFFFFFFF);
-        for (int i = 0; i < 60; ++i)
-            AddObject(std::fmod(37.31f * i, 896.0f), std::fmod(53.17f * i, 640.0f), 128, 128, m_sprite, true, false,
-                      0xE0FFFFFF);
-        for (int i = 0; i < 300; ++i)
-            AddObject(std::fmod(91.7f * i, 992.0f), std::fmod(61.3f * i, 736.0f), 32, 32, m_particle, true, true,
-                      0xFF808080);
+        ForEachQuad([this](EKind kind, float x, float y, float w, float h) {
+            if (kind == EKind::Background)
+                AddObject(x, y, w, h, m_background, false, false, 0xFFFFFFFF);
+            else if (kind == EKind::Sprite)
+                AddObject(x, y, w, h, m_sprite, true, false, 0xE0FFFFFF);
+            else
+                AddObject(x, y, w, h, m_particle, true, true, 0xFF808080);
+        });
 
         D3DMATRIX proj{};
         proj._11 = 2.0f / kWidth;
@@ -218,11 +207,6 @@ void BM_SoftwareDeviceReferenceFrame(benchmark::State& state)
     for (auto _ : state)
         scene.Frame();
     state.SetItemsProcessed(state.iterations());
-}
-
-int AllThreads()
-{
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 } // namespace
 

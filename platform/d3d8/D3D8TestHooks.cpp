@@ -182,7 +182,8 @@ DWORD d3d8_test::GetTextureStageState(IDirect3DDevice8* device, DWORD stage, D3D
 D3DMATRIX d3d8_test::GetTransform(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE type)
 {
     const SDeviceState& s = Soft(device)->State();
-    return type == D3DTS_WORLD ? s.world : (type == D3DTS_VIEW ? s.view : s.projection);
+    const D3DMATRIX* m = s.Transform(type);
+    return m ? *m : s.projection;
 }
 
 D3DVIEWPORT8 d3d8_test::GetViewport(IDirect3DDevice8* device)

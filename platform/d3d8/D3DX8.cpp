@@ -1,5 +1,6 @@
 #include "platform/d3d8/D3DX8.h"
 
+#include "platform/d3d8/RefCounted.h"
 #include "platform/d3d8/SoftDevice.h"
 
 #include <algorithm>
@@ -11,26 +12,13 @@
 namespace
 {
 // A block of bytes with a reference count.
-class CD3DXBuffer final : public ID3DXBuffer
+class CD3DXBuffer final : public CRefCounted<ID3DXBuffer>
 {
   public:
     explicit CD3DXBuffer(std::vector<uint8_t>&& bytes) : m_bytes(std::move(bytes))
     {
     }
 
-    ULONG AddRef() override
-    {
-        return ++m_nRefs;
-    }
-    ULONG Release() override
-    {
-        if (m_nRefs == 0)
-            return 0;
-        ULONG left = --m_nRefs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override
     {
         return m_bytes.data();
@@ -41,9 +29,8 @@ class CD3DXBuffer final : public ID3DXBuffer
     }
 
   private:
-    ~CD3DXBuffer() = default;
+    ~CD3DXBuffer() override = default;
     std::vector<uint8_t> m_bytes;
-    ULONG m_nRefs = 1;
 };
 
 ID3DXBuffer* MakeTextBuffer(const char* text)
@@ -112,8 +99,7 @@ bool CheckRect(const RECT* r, UINT width, UINT height, RECT* out)
         *out = {0, 0, LONG(width), LONG(height)};
         return true;
     }
-    if (r->left < 0 || r->top < 0 || r->left >= r->right || r->top >= r->bottom || UINT(r->right) > width ||
-        UINT(r->bottom) > height)
+    if (!RectInside(*r, width, height))
         return false;
     *out = *r;
     return true;

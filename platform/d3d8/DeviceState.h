@@ -27,6 +27,26 @@ struct SDeviceState
     UINT baseVertex = 0;
     DWORD fvf = 0;
     DWORD pixelShader = 0;
+
+    // The matrix of a transform type: world, view or projection; null for any other type.
+    const D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE type) const
+    {
+        switch (type)
+        {
+        case D3DTS_WORLD:
+            return &world;
+        case D3DTS_VIEW:
+            return &view;
+        case D3DTS_PROJECTION:
+            return &projection;
+        default:
+            return nullptr;
+        }
+    }
+    D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE type)
+    {
+        return const_cast<D3DMATRIX*>(static_cast<const SDeviceState*>(this)->Transform(type));
+    }
 };
 
 // Every render state, stage state, transform, material and the viewport at their defaults; no bindings.

@@ -364,8 +364,7 @@ void BlendGeneric(const uint32_t* src, const uint32_t* fs, const uint32_t* dst, 
     uint8_t* o = reinterpret_cast<uint8_t*>(out);
     for (int k = 0; k < n * 4; ++k)
     {
-        uint32_t x = uint32_t(s[k]) * a[k] + uint32_t(d[k]) * b[k] + 128;
-        uint32_t r = (x + (x >> 8)) >> 8;
+        uint32_t r = kernels::Div255(uint32_t(s[k]) * a[k] + uint32_t(d[k]) * b[k] + 128);
         o[k] = uint8_t(r > 255 ? 255 : r);
     }
 }

@@ -8,10 +8,3 @@ void FinishPixelState(SPixelState* s);
 
 // Shades pixels x0..x1-1 of row y, all covered by the primitive.
 void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& rt, int y, int x0, int x1);
-
-// x * y / 255 rounded to nearest, for bytes.
-inline uint32_t Mul255(uint32_t x, uint32_t y)
-{
-    uint32_t p = x * y + 128;
-    return (p + (p >> 8)) >> 8;
-}

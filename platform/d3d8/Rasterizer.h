@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,10 +36,6 @@ class CRasterizer
                uint32_t depthStencilValue);
     // Draws everything queued and forgets the states.
     void Flush();
-    bool HasPending() const
-    {
-        return !m_commands.empty();
-    }
     // Counts flushes, so a caller knows when its state index has expired.
     uint64_t FlushCount() const
     {

@@ -253,21 +253,6 @@ void CSoftDevice::UnbindAll()
     ReplaceInside<CSoftIndexBuffer>(&m_state.indices, nullptr);
 }
 
-ULONG CSoftDevice::AddRef()
-{
-    return ++m_nRefs;
-}
-
-ULONG CSoftDevice::Release()
-{
-    if (m_nRefs == 0)
-        return 0;
-    ULONG left = --m_nRefs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CSoftDevice::TestCooperativeLevel()
 {
     HRESULT scripted;
@@ -438,8 +423,7 @@ HRESULT CSoftDevice::LockBackBuffer(D3DLOCKED_RECT* locked, const RECT* rect, DW
     LONG x = 0, y = 0;
     if (rect)
     {
-        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-            UINT(rect->right) > m_nWidth || UINT(rect->bottom) > m_nHeight)
+        if (!RectInside(*rect, m_nWidth, m_nHeight))
             return D3DERR_INVALIDCALL;
         x = rect->left;
         y = rect->top;
@@ -570,12 +554,8 @@ void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture* texture)
 
 void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& m)
 {
-    if (type == D3DTS_WORLD)
-        m_state.world = m;
-    else if (type == D3DTS_VIEW)
-        m_state.view = m;
-    else if (type == D3DTS_PROJECTION)
-        m_state.projection = m;
+    if (D3DMATRIX* slot = m_state.Transform(type))
+        *slot = m;
 }
 
 void CSoftDevice::ApplyLight(DWORD index, const D3DLIGHT8& light)
@@ -927,7 +907,7 @@ HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
 
 // ---- Resources ----
 
-HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL pool,
                                         IDirect3DVertexBuffer8** buffer)
 {
     if (!buffer)
@@ -937,19 +917,14 @@ HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
         return D3DERR_INVALIDCALL;
     if (fvf != 0 && (FvfVertexSize(fvf) == 0 || length < FvfVertexSize(fvf)))
         return D3DERR_INVALIDCALL;
-    try
-    {
+    return Guarded([&]() -> HRESULT {
         std::vector<uint8_t> bytes(length, 0);
-        *buffer = new CSoftVertexBuffer(this, std::move(bytes), usage, fvf, pool);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+        *buffer = new CSoftVertexBuffer(this, std::move(bytes));
+        return D3D_OK;
+    });
 }
 
-HRESULT CSoftDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+HRESULT CSoftDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool,
                                        IDirect3DIndexBuffer8** buffer)
 {
     if (!buffer)
@@ -958,16 +933,11 @@ HRESULT CSoftDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
     if (length == 0 || (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_MANAGED) ||
         (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    try
-    {
+    return Guarded([&]() -> HRESULT {
         std::vector<uint8_t> bytes(length, 0);
-        *buffer = new CSoftIndexBuffer(this, std::move(bytes), usage, format, pool);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+        *buffer = new CSoftIndexBuffer(this, std::move(bytes), format);
+        return D3D_OK;
+    });
 }
 
 HRESULT CSoftDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -984,16 +954,11 @@ HRESULT CSoftDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, DW
         (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
         return D3DERR_INVALIDCALL;
     const size_t bytes = size_t(width) * height * (format == D3DFMT_A8L8 ? 2 : 4);
-    try
-    {
+    return Guarded([&]() -> HRESULT {
         std::vector<uint8_t> bits(bytes, 0);
         *texture = new CSoftTexture(this, width, height, format, usage, pool, std::move(bits));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+        return D3D_OK;
+    });
 }
 
 // ---- Drawing ----

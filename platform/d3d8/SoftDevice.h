@@ -4,6 +4,7 @@
 #include "platform/d3d8/DeviceState.h"
 #include "platform/d3d8/Presenter.h"
 #include "platform/d3d8/Rasterizer.h"
+#include "platform/d3d8/RefCounted.h"
 #include "platform/d3d8/StateBlock.h"
 #include "platform/d3d8/VertexPipeline.h"
 
@@ -12,15 +13,13 @@
 
 class CSoftDirect3D;
 
-class CSoftDevice final : public IDirect3DDevice8
+class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
 {
   public:
     // Validates the parameters (filling in what Direct3D fills in) and makes a device.
     static HRESULT Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                           D3DPRESENT_PARAMETERS* pp, CSoftDevice** device);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override;
@@ -131,7 +130,7 @@ class CSoftDevice final : public IDirect3DDevice8
 
   private:
     CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags);
-    ~CSoftDevice();
+    ~CSoftDevice() override;
 
     HRESULT Configure(const D3DPRESENT_PARAMETERS& pp);
     void UnbindAll();
@@ -152,7 +151,6 @@ class CSoftDevice final : public IDirect3DDevice8
     void ApplyIndices(CSoftIndexBuffer* buffer, UINT baseVertex);
 
     CSoftDirect3D* m_pD3D;
-    ULONG m_nRefs = 1;
     D3DDEVTYPE m_nType;
     HWND m_hFocusWindow;
     DWORD m_nBehavior;

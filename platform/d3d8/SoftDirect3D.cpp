@@ -13,21 +13,6 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion)
     return new (std::nothrow) CSoftDirect3D();
 }
 
-ULONG CSoftDirect3D::AddRef()
-{
-    return ++m_nRefs;
-}
-
-ULONG CSoftDirect3D::Release()
-{
-    if (m_nRefs == 0)
-        return 0;
-    ULONG left = --m_nRefs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CSoftDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
 {
     if (adapter != D3DADAPTER_DEFAULT || !mode)

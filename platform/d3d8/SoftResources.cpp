@@ -55,54 +55,6 @@ void CSoftResource::ReleaseInside()
         delete this;
 }
 
-// ---- Buffers ----
-
-CSoftBuffer::CSoftBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DPOOL pool)
-    : CSoftResource(device), m_bytes(std::move(bytes)), m_nUsage(usage), m_nPool(pool)
-{
-}
-
-HRESULT CSoftBuffer::LockBytes(UINT offset, UINT size, BYTE** data, DWORD)
-{
-    if (!data)
-        return D3DERR_INVALIDCALL;
-    *data = nullptr;
-    // Size 0 maps from the offset to the end.
-    if (offset > m_bytes.size() || (size != 0 && uint64_t(offset) + size > m_bytes.size()))
-        return D3DERR_INVALIDCALL;
-    ++m_nLocks;
-    *data = m_bytes.data() + offset;
-    return D3D_OK;
-}
-
-HRESULT CSoftBuffer::UnlockBytes()
-{
-    if (m_nLocks == 0)
-        return D3DERR_INVALIDCALL;
-    --m_nLocks;
-    return D3D_OK;
-}
-
-CSoftVertexBuffer::CSoftVertexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, DWORD fvf,
-                                     D3DPOOL pool)
-    : CSoftBuffer(device, std::move(bytes), usage, pool), m_nFvf(fvf)
-{
-}
-
-CSoftIndexBuffer::CSoftIndexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DFORMAT format,
-                                   D3DPOOL pool)
-    : CSoftBuffer(device, std::move(bytes), usage, pool), m_nIndexSize(format == D3DFMT_INDEX32 ? 4 : 2)
-{
-}
-
-uint32_t CSoftIndexBuffer::Index(size_t i) const
-{
-    const uint8_t* p = Bytes() + i * m_nIndexSize;
-    if (m_nIndexSize == 2)
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // ---- Textures ----
 
 CSoftTexture::CSoftTexture(CSoftDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -137,8 +89,7 @@ HRESULT CSoftTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* r
     UINT x = 0, y = 0;
     if (rect)
     {
-        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-            UINT(rect->right) > m_nWidth || UINT(rect->bottom) > m_nHeight)
+        if (!RectInside(*rect, m_nWidth, m_nHeight))
             return D3DERR_INVALIDCALL;
         x = UINT(rect->left);
         y = UINT(rect->top);

@@ -31,10 +31,6 @@ class CSoftResource
     {
         return m_pDevice;
     }
-    ULONG RefCount() const
-    {
-        return m_nRefs;
-    }
 
   protected:
     virtual ~CSoftResource();
@@ -46,14 +42,42 @@ class CSoftResource
     bool m_bHoldsDevice = true;
 };
 
-// Vertex and index buffers: plain byte arrays, locked any number of times.
-class CSoftBuffer : public CSoftResource
+// Vertex and index buffers: plain byte arrays, locked any number of times. Interface is the buffer's
+// Direct3D interface, served here for both kinds.
+template <class Interface> class CSoftBuffer : public Interface, public CSoftResource
 {
   public:
-    CSoftBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DPOOL pool);
+    CSoftBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes) : CSoftResource(device), m_bytes(std::move(bytes))
+    {
+    }
 
-    HRESULT LockBytes(UINT offset, UINT size, BYTE** data, DWORD flags);
-    HRESULT UnlockBytes();
+    ULONG AddRef() override
+    {
+        return AddRefOutside();
+    }
+    ULONG Release() override
+    {
+        return ReleaseOutside();
+    }
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD) override
+    {
+        if (!data)
+            return D3DERR_INVALIDCALL;
+        *data = nullptr;
+        // Size 0 maps from the offset to the end.
+        if (offset > m_bytes.size() || (size != 0 && uint64_t(offset) + size > m_bytes.size()))
+            return D3DERR_INVALIDCALL;
+        ++m_nLocks;
+        *data = m_bytes.data() + offset;
+        return D3D_OK;
+    }
+    HRESULT Unlock() override
+    {
+        if (m_nLocks == 0)
+            return D3DERR_INVALIDCALL;
+        --m_nLocks;
+        return D3D_OK;
+    }
 
     const uint8_t* Bytes() const
     {
@@ -66,57 +90,21 @@ class CSoftBuffer : public CSoftResource
 
   private:
     std::vector<uint8_t> m_bytes;
-    DWORD m_nUsage;
-    D3DPOOL m_nPool;
     int m_nLocks = 0;
 };
 
-class CSoftVertexBuffer final : public IDirect3DVertexBuffer8, public CSoftBuffer
+class CSoftVertexBuffer final : public CSoftBuffer<IDirect3DVertexBuffer8>
 {
   public:
-    CSoftVertexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, DWORD fvf, D3DPOOL pool);
-
-    ULONG AddRef() override
-    {
-        return AddRefOutside();
-    }
-    ULONG Release() override
-    {
-        return ReleaseOutside();
-    }
-    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override
-    {
-        return LockBytes(offset, size, data, flags);
-    }
-    HRESULT Unlock() override
-    {
-        return UnlockBytes();
-    }
-
-  private:
-    DWORD m_nFvf;
+    using CSoftBuffer::CSoftBuffer;
 };
 
-class CSoftIndexBuffer final : public IDirect3DIndexBuffer8, public CSoftBuffer
+class CSoftIndexBuffer final : public CSoftBuffer<IDirect3DIndexBuffer8>
 {
   public:
-    CSoftIndexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-
-    ULONG AddRef() override
+    CSoftIndexBuffer(CSoftDevice* device, std::vector<uint8_t>&& bytes, D3DFORMAT format)
+        : CSoftBuffer(device, std::move(bytes)), m_nIndexSize(format == D3DFMT_INDEX32 ? 4 : 2)
     {
-        return AddRefOutside();
-    }
-    ULONG Release() override
-    {
-        return ReleaseOutside();
-    }
-    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override
-    {
-        return LockBytes(offset, size, data, flags);
-    }
-    HRESULT Unlock() override
-    {
-        return UnlockBytes();
     }
 
     // 2 or 4.
@@ -128,7 +116,6 @@ class CSoftIndexBuffer final : public IDirect3DIndexBuffer8, public CSoftBuffer
     {
         return Size() / m_nIndexSize;
     }
-    uint32_t Index(size_t i) const;
 
   private:
     UINT m_nIndexSize;
@@ -264,4 +251,11 @@ inline uint32_t TexelToArgb(D3DFORMAT format, const uint8_t* p)
     default:
         return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     }
+}
+
+// Whether a lock or copy rectangle is not empty and lies inside a width x height surface.
+inline bool RectInside(const RECT& r, UINT width, UINT height)
+{
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && UINT(r.right) <= width &&
+           UINT(r.bottom) <= height;
 }

@@ -12,21 +12,6 @@ template <class K, class V> void Upsert(std::vector<std::pair<K, V>>& list, K ke
         }
     list.emplace_back(key, value);
 }
-
-const D3DMATRIX* TransformOf(const SDeviceState& s, D3DTRANSFORMSTATETYPE type)
-{
-    switch (type)
-    {
-    case D3DTS_WORLD:
-        return &s.world;
-    case D3DTS_VIEW:
-        return &s.view;
-    case D3DTS_PROJECTION:
-        return &s.projection;
-    default:
-        return nullptr;
-    }
-}
 } // namespace
 
 CStateBlock::~CStateBlock()
@@ -130,7 +115,7 @@ void CStateBlock::Capture(const SDeviceState& s)
     for (auto& entry : textures)
         ReplaceInside(&entry.second, s.textures[entry.first]);
     for (auto& entry : transforms)
-        if (const D3DMATRIX* m = TransformOf(s, entry.type))
+        if (const D3DMATRIX* m = s.Transform(entry.type))
             entry.matrix = *m;
     if (hasViewport)
         viewport = s.viewport;

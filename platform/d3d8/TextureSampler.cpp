@@ -197,14 +197,26 @@ void BilerpWholeSteps(const SSamplingImage& img, const uint32_t* row0, int64_t f
     }
 }
 
+// The texel nearest to (u, v), in 16.16 texels.
+inline uint32_t PointTexel(const SSamplingImage& img, int64_t u, int64_t v)
+{
+    int ix = AddressIndex(u >> 16, img.width, img.wrapU, 0);
+    int iy = AddressIndex(v >> 16, img.height, img.wrapV, 0);
+    return img.origin[iy * img.pitch + ix];
+}
+
+// The bilinear blend at (u, v), in 16.16 texels already moved back by half a texel to the texel centres.
+inline uint32_t BilinearTexel(const SSamplingImage& img, int64_t u, int64_t v)
+{
+    int ix = AddressIndex(u >> 16, img.width, img.wrapU, -1);
+    int iy = AddressIndex(v >> 16, img.height, img.wrapV, -1);
+    return Bilerp(img.origin + iy * img.pitch, img.pitch, ix, unsigned(u >> 8) & 255, unsigned(v >> 8) & 255);
+}
+
 void PointAffine(const SSamplingImage& img, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out)
 {
     for (int i = 0; i < n; ++i, u += du, v += dv)
-    {
-        int ix = AddressIndex(u >> 16, img.width, img.wrapU, 0);
-        int iy = AddressIndex(v >> 16, img.height, img.wrapV, 0);
-        out[i] = img.origin[iy * img.pitch + ix];
-    }
+        out[i] = PointTexel(img, u, v);
 }
 
 void BilinearAffine(const SSamplingImage& img, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out)
@@ -271,11 +283,7 @@ void BilinearAffine(const SSamplingImage& img, int64_t u, int64_t du, int64_t v,
         return;
     }
     for (int i = 0; i < n; ++i, u += du, v += dv)
-    {
-        int ix = AddressIndex(u >> 16, w, img.wrapU, -1);
-        int iy = AddressIndex(v >> 16, h, img.wrapV, -1);
-        out[i] = Bilerp(img.origin + iy * img.pitch, img.pitch, ix, unsigned(u >> 8) & 255, unsigned(v >> 8) & 255);
-    }
+        out[i] = BilinearTexel(img, u, v);
 }
 } // namespace
 
@@ -300,23 +308,12 @@ void SampleEach(const SSampler& s, const int64_t* u, const int64_t* v, int n, ui
         return;
     }
     const SSamplingImage& img = *s.image;
-    for (int i = 0; i < n; ++i)
-    {
-        if (s.linear)
-        {
-            int64_t uu = u[i] - 32768, vv = v[i] - 32768;
-            int ix = AddressIndex(uu >> 16, img.width, img.wrapU, -1);
-            int iy = AddressIndex(vv >> 16, img.height, img.wrapV, -1);
-            out[i] =
-                Bilerp(img.origin + iy * img.pitch, img.pitch, ix, unsigned(uu >> 8) & 255, unsigned(vv >> 8) & 255);
-        }
-        else
-        {
-            int ix = AddressIndex(u[i] >> 16, img.width, img.wrapU, 0);
-            int iy = AddressIndex(v[i] >> 16, img.height, img.wrapV, 0);
-            out[i] = img.origin[iy * img.pitch + ix];
-        }
-    }
+    if (s.linear)
+        for (int i = 0; i < n; ++i)
+            out[i] = BilinearTexel(img, u[i] - 32768, v[i] - 32768);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = PointTexel(img, u[i], v[i]);
 }
 
 void BuildSamplingImage(SSamplingImage* image, D3DFORMAT format, const uint8_t* bits, int width, int height, bool wrapU,

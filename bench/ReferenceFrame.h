@@ -1,0 +1,56 @@
+// The reference frame both device benchmarks draw at 1024 x 768: an opaque full-screen background, 60
+// alpha-blended 128 x 128 sprites and 300 additive 32 x 32 particles (from a 64 x 64 texture), in that order.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+namespace reference_frame
+{
+constexpr int kWidth = 1024, kHeight = 768;
+
+enum class EKind
+{
+    Background,
+    Sprite,
+    Particle
+};
+
+// The textures' ARGB texels, (x, y) counting rows from the top.
+inline uint32_t BackgroundTexel(int x, int y)
+{
+    return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x ^ y) & 255);
+}
+
+inline uint32_t SpriteTexel(int x, int y)
+{
+    int dx = x - 64, dy = y - 64;
+    int a = std::max(0, 255 - (dx * dx + dy * dy) / 16);
+    return (uint32_t(a) << 24) | 0x00C08040u | uint32_t((x * 2) & 255);
+}
+
+inline uint32_t ParticleTexel(int x, int y)
+{
+    int dx = x - 32, dy = y - 32;
+    int v = std::max(0, 255 - (dx * dx + dy * dy) / 4);
+    return (uint32_t(v) << 24) | uint32_t(v) * 0x010101u;
+}
+
+// Calls add(kind, x, y, width, height) for each quad of the frame in drawing order.
+template <class F> void ForEachQuad(F add)
+{
+    add(EKind::Background, 0.0f, 0.0f, 1024.0f, 768.0f);
+    for (int i = 0; i < 60; ++i)
+        add(EKind::Sprite, std::fmod(37.31f * i, 896.0f), std::fmod(53.17f * i, 640.0f), 128.0f, 128.0f);
+    for (int i = 0; i < 300; ++i)
+        add(EKind::Particle, std::fmod(91.7f * i, 992.0f), std::fmod(61.3f * i, 736.0f), 32.0f, 32.0f);
+}
+
+// The thread counts the benchmarks run with: one, and all the machine has.
+inline int AllThreads()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+} // namespace reference_frame
