@@ -154,7 +154,7 @@ bool SameShading(const SPrimitive& a, const SPrimitive& b, const SPixelState& s)
             return false;
         if (a.specularFlat ? a.flatSpecular != b.flatSpecular
                            : !(SamePlane(a.specular[0], b.specular[0]) && SamePlane(a.specular[1], b.specular[1]) &&
-                               SamePlane(a.specular[2], b.specular[2])))
+                               SamePlane(a.specular[2], b.specular[2]) && SamePlane(a.specular[3], b.specular[3])))
             return false;
     }
     for (int st = 0; st < s.stageCount; ++st)

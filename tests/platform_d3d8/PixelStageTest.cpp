@@ -746,3 +746,24 @@ TEST_F(PixelStage, AlphaTestAcrossLongSpans)
         tex->Release();
     }
 }
+
+// Two triangles of a strip are drawn as one quad only when everything they shade agrees; the specular
+// alpha a stage reads counts like every other channel.
+TEST_F(PixelStage, SpecularAlphaKeepsTheTrianglesOfAQuadApart)
+{
+    MakeDevice(8, 8);
+    PlainState();
+    m_device->SetVertexShader(kSpecFvf);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_SPECULAR | D3DTA_ALPHAREPLICATE);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    // The specular colour runs across both triangles alike; only its alpha differs, at the last corner.
+    SSpecVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0x00000000, 0, 0},
+                        {8, 0, 0.5f, 1, 0xFFFFFFFF, 0x00808080, 1, 0},
+                        {0, 8, 0.5f, 1, 0xFFFFFFFF, 0x00000000, 0, 1},
+                        {8, 8, 0.5f, 1, 0xFFFFFFFF, 0xFF808080, 1, 1}};
+    m_device->BeginScene();
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(SSpecVertex)), D3D_OK);
+    m_device->EndScene();
+    EXPECT_EQ(Channel(Pixel(0, 0), 0), 0u) << "the first triangle has no specular alpha";
+    EXPECT_GT(Channel(Pixel(7, 7), 0), 0xA0u) << "the second one rises to full specular alpha at its corner";
+}
