@@ -102,8 +102,7 @@ RESULT CSoundsManager::OnRawSounds(const char16_t* folder)
     }
     SStringTable list;
     const RESULT read = ReadStringTable(*stream, list);
-    stream->Close();
-    delete stream;
+    CloseStream(stream);
     if (Failed(read))
     {
         LogMessage(m_pSharedInfos->m_szLogPath, 0,
