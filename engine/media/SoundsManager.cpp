@@ -60,7 +60,7 @@ RESULT CSoundsManager::Load()
 
 CAudioEngine* CSoundsManager::Audio() const
 {
-    return m_pSharedInfos && m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_pAudioEngine : nullptr;
+    return WorldAudio(m_pSharedInfos);
 }
 
 void CSoundsManager::FreeTables()
