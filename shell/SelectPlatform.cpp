@@ -43,17 +43,13 @@ struct SModuleList
     size_t m_nTableRows;
     EModuleKind m_Kind;
     uint16_t SPlatformSelection::*m_pId;
-    uint32_t m_dwDisableFlag;
 };
 const SModuleList kModuleLists[] = {
-    {IDC_RENDERER_LIST, g_RendererDescriptors, kRendererDescriptorCount, MODULE_3D, &SPlatformSelection::m_wRendererId,
-     DIALOG_DISABLE_RENDERER},
-    {IDC_AUDIO_LIST, g_AudioDescriptors, kAudioDescriptorCount, MODULE_AUDIO, &SPlatformSelection::m_wAudioId,
-     DIALOG_DISABLE_AUDIO},
-    {IDC_INPUT_LIST, g_InputDescriptors, kInputDescriptorCount, MODULE_INPUT, &SPlatformSelection::m_wInputId,
-     DIALOG_DISABLE_INPUT},
-    {IDC_NETWORK_LIST, g_NetworkDescriptors, kNetworkDescriptorCount, MODULE_NETWORK, &SPlatformSelection::m_wNetworkId,
-     DIALOG_DISABLE_NETWORK},
+    {IDC_RENDERER_LIST, g_RendererDescriptors, kRendererDescriptorCount, MODULE_3D, &SPlatformSelection::m_wRendererId},
+    {IDC_AUDIO_LIST, g_AudioDescriptors, kAudioDescriptorCount, MODULE_AUDIO, &SPlatformSelection::m_wAudioId},
+    {IDC_INPUT_LIST, g_InputDescriptors, kInputDescriptorCount, MODULE_INPUT, &SPlatformSelection::m_wInputId},
+    {IDC_NETWORK_LIST, g_NetworkDescriptors, kNetworkDescriptorCount, MODULE_NETWORK,
+     &SPlatformSelection::m_wNetworkId},
 };
 
 LRESULT ListMessage(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)

@@ -23,16 +23,19 @@ constexpr const char16_t* kDataPathWarning = u"The Data path is unreachable.\n\n
 constexpr const char16_t* kWorldProperty = u"pWorld";
 constexpr int kIconResource = 131;
 
+CParam* CreateParamFromText(std::string_view text)
+{
+    return new (std::nothrow) CParamText(text.data(), static_cast<uint32_t>(text.size()));
+}
+
 CParam* CreateBuiltinEngineParam()
 {
-    std::string_view text = BuiltinEngineParamText();
-    return new (std::nothrow) CParamText(text.data(), static_cast<uint32_t>(text.size()));
+    return CreateParamFromText(BuiltinEngineParamText());
 }
 
 CParam* CreateBuiltinGameParam()
 {
-    std::string_view text = BuiltinGameParamText();
-    return new (std::nothrow) CParamText(text.data(), static_cast<uint32_t>(text.size()));
+    return CreateParamFromText(BuiltinGameParamText());
 }
 
 void RegisterBuildModules(SSharedInfos* sharedInfos)

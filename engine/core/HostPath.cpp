@@ -25,22 +25,6 @@ bool Exists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-    {
-        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca + 32);
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb + 32);
-        if (ca != cb)
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 // The entry of folder that matches name without regard to case; the first in byte order when several do,
 // so the choice never depends on the order the file system lists them in.
 bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
@@ -50,7 +34,7 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
         return false;
     std::vector<std::string> matches;
     while (dirent* e = readdir(dir))
-        if (EqualNoCase(name, e->d_name))
+        if (StrCompareNoCaseA(name.c_str(), e->d_name) == 0)
             matches.emplace_back(e->d_name);
     closedir(dir);
     if (matches.empty())

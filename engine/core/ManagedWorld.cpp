@@ -87,17 +87,10 @@ CStream* OpenStream(CStream* stream)
         return nullptr;
     if (Failed(stream->Open()))
     {
-        stream->Close();
-        delete stream;
+        CloseStream(stream);
         return nullptr;
     }
     return stream;
-}
-
-void CloseStream(CStream* stream)
-{
-    stream->Close();
-    delete stream;
 }
 } // namespace
 

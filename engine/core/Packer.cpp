@@ -31,11 +31,6 @@ struct SPackerIndex
 
 namespace
 {
-unsigned char Fold(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
 uint64_t FileSize(FILE* file)
 {
     off_t here = ftello(file);
@@ -89,7 +84,7 @@ bool BeginsWith(const char* stored, uint32_t storedLength, const char* request, 
     if (storedLength < length)
         return false;
     for (size_t i = 0; i < length; ++i)
-        if (Fold(static_cast<unsigned char>(stored[i])) != Fold(static_cast<unsigned char>(request[i])))
+        if (ToLowerAsciiA(stored[i]) != ToLowerAsciiA(request[i]))
             return false;
     return true;
 }
@@ -123,7 +118,7 @@ SPackerIndex* BuildIndex(FILE* file, uint64_t base)
         if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0 || !ReadEntryHeader(file, offset, fileSize, entry))
             break;
         for (uint32_t i = 0; i < entry.m_nNameLength; ++i)
-            entry.m_Name[i] = static_cast<char>(Fold(static_cast<unsigned char>(entry.m_Name[i])));
+            entry.m_Name[i] = ToLowerAsciiA(entry.m_Name[i]);
         if (index->m_Names.size() > UINT32_MAX - entry.m_nNameLength)
             break;
         index->m_Entries.push_back(
@@ -163,7 +158,7 @@ RESULT FindIndexed(const char16_t* name, SPackerFile* packer)
     if (!NarrowRequest(name, request, length))
         return eFAILED;
     for (size_t i = 0; i < length; ++i)
-        request[i] = static_cast<char>(Fold(static_cast<unsigned char>(request[i])));
+        request[i] = ToLowerAsciiA(request[i]);
 
     const char* names = index.m_Names.data();
     auto compare = [&](uint32_t e) {

@@ -44,6 +44,15 @@ class CStream : public CEngineObject
     uint32_t m_dwFlags;
 };
 
+// Closes and deletes a stream made for one read; harmless on null.
+inline void CloseStream(CStream* stream)
+{
+    if (!stream)
+        return;
+    stream->Close();
+    delete stream;
+}
+
 uint16_t SwapBytes16(uint16_t v);
 uint32_t SwapBytes32(uint32_t v);
 

@@ -116,11 +116,8 @@ int StrCompareNoCaseA(const char* a, const char* b)
         b = "";
     for (size_t i = 0;; ++i)
     {
-        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca + 32);
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb + 32);
+        const unsigned char ca = static_cast<unsigned char>(ToLowerAsciiA(a[i]));
+        const unsigned char cb = static_cast<unsigned char>(ToLowerAsciiA(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (!ca)

@@ -43,6 +43,11 @@ size_t StrLenA(const char* s);
 size_t StrCopyA(char* dst, size_t cap, const char* src);
 int StrCompareNoCaseA(const char* a, const char* b);
 
+inline char ToLowerAsciiA(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
 inline char16_t ToLowerAscii(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;

@@ -89,3 +89,14 @@ class CWorld : public CEngineObject
     bool m_bLoadStarted = false;
     char16_t m_szModuleWarning[64] = {};
 };
+
+// The world's renderer and audio engine as the objects it made reach them through the shared record; null
+// without a record, a world or the module.
+inline C3DEngine* WorldRenderer(const SSharedInfos* sharedInfos)
+{
+    return sharedInfos && sharedInfos->m_pWorld ? sharedInfos->m_pWorld->m_p3DEngine : nullptr;
+}
+inline CAudioEngine* WorldAudio(const SSharedInfos* sharedInfos)
+{
+    return sharedInfos && sharedInfos->m_pWorld ? sharedInfos->m_pWorld->m_pAudioEngine : nullptr;
+}

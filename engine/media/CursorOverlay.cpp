@@ -14,11 +14,6 @@ constexpr uint32_t kOverlayRenderFlags = 0xC29;    // alpha blending, texture st
 constexpr uint32_t kOverlayTextureFlags = 82;
 constexpr const char16_t* kSection = u"EXTRA_PLATFORM";
 
-C3DEngine* Renderer(SSharedInfos* shared)
-{
-    return shared && shared->m_pWorld ? shared->m_pWorld->m_p3DEngine : nullptr;
-}
-
 float ReadSize(const CParam* param, const char16_t* key, float fallback)
 {
     return param ? param->GetFloat(kSection, key, fallback) : fallback;
@@ -49,7 +44,7 @@ RESULT CCursorOverlay::Unload()
 {
     if (m_pObject)
     {
-        if (C3DEngine* renderer = Renderer(m_pSharedInfos))
+        if (C3DEngine* renderer = WorldRenderer(m_pSharedInfos))
             renderer->DeleteObject(m_pObject);
         m_pObject = nullptr;
     }
@@ -60,7 +55,7 @@ RESULT CCursorOverlay::Make(uint32_t flags)
 {
     Unload();
     m_dwFlags = flags;
-    C3DEngine* renderer = Renderer(m_pSharedInfos);
+    C3DEngine* renderer = WorldRenderer(m_pSharedInfos);
     if (!renderer)
         return eFAILED;
     m_pObject = renderer->CreateObject(kOverlayCreationFlags, kOverlayRenderFlags);

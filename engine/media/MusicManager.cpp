@@ -17,7 +17,7 @@ CMusicManager::~CMusicManager() = default;
 
 CAudioEngine* CMusicManager::Audio() const
 {
-    return m_pSharedInfos && m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_pAudioEngine : nullptr;
+    return WorldAudio(m_pSharedInfos);
 }
 
 RESULT CMusicManager::Load()

@@ -51,11 +51,6 @@ bool Turned(uint32_t orientation)
 {
     return orientation == ORIENTATION_QUARTER_CW || orientation == ORIENTATION_QUARTER_CCW;
 }
-
-C3DEngine* Renderer(SSharedInfos* shared)
-{
-    return shared && shared->m_pWorld ? shared->m_pWorld->m_p3DEngine : nullptr;
-}
 } // namespace
 
 int32_t ScreenshotGroupForOrientation(uint32_t orientation)
@@ -108,7 +103,7 @@ RESULT CScreenshot::Load(uint32_t loadArgument)
     const CParam* param = m_pSharedInfos->m_pGameParam;
     m_fSpeed =
         param ? param->GetFloat(u"TEXTURES", u"SCREENSHOT_FADE_RATIO_SPEED", kDefaultFadeSpeed) : kDefaultFadeSpeed;
-    C3DEngine* renderer = Renderer(m_pSharedInfos);
+    C3DEngine* renderer = WorldRenderer(m_pSharedInfos);
     if (!renderer)
         return eFAILED;
     m_pTexture = renderer->CreateTexture(TEXTURE_SHARED, kTextureFlags);
@@ -187,7 +182,7 @@ RESULT CScreenshot::Load(uint32_t loadArgument)
 
 RESULT CScreenshot::Unload()
 {
-    C3DEngine* renderer = Renderer(m_pSharedInfos);
+    C3DEngine* renderer = WorldRenderer(m_pSharedInfos);
     if (m_pObject)
     {
         m_pObject->ReleaseTextures(0);
@@ -224,7 +219,7 @@ RESULT CScreenshot::SetAlpha(uint32_t alpha)
     if (!m_pObject)
         return eOK;
     m_pObject->SetAlpha(alpha);
-    C3DEngine* renderer = Renderer(m_pSharedInfos);
+    C3DEngine* renderer = WorldRenderer(m_pSharedInfos);
     const C3DCamera* camera = renderer ? renderer->GetCamera() : nullptr;
     const int32_t group = camera ? ScreenshotGroupForOrientation(camera->GetOrientation()) : -1;
     if (group >= 0)

@@ -60,7 +60,7 @@ RESULT CSoundsManager::Load()
 
 CAudioEngine* CSoundsManager::Audio() const
 {
-    return m_pSharedInfos && m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_pAudioEngine : nullptr;
+    return WorldAudio(m_pSharedInfos);
 }
 
 void CSoundsManager::FreeTables()
@@ -102,8 +102,7 @@ RESULT CSoundsManager::OnRawSounds(const char16_t* folder)
     }
     SStringTable list;
     const RESULT read = ReadStringTable(*stream, list);
-    stream->Close();
-    delete stream;
+    CloseStream(stream);
     if (Failed(read))
     {
         LogMessage(m_pSharedInfos->m_szLogPath, 0,

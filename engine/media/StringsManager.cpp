@@ -41,12 +41,6 @@ constexpr std::array<uint16_t, kSymbolCount> MakeBuiltinSymbols()
 }
 constexpr std::array<uint16_t, kSymbolCount> kBuiltinSymbols = MakeBuiltinSymbols();
 
-void CloseStream(CStream* stream)
-{
-    stream->Close();
-    delete stream;
-}
-
 // Converts 16-bit units read as they lay in the file (little-endian) to the machine's order.
 template <class T> void FromLittleEndian(std::vector<T>& units)
 {
@@ -217,9 +211,8 @@ RESULT CStringsManager::ProbeLanguages(int32_t mode, const char16_t* folder)
             m_bLanguageFound[language] = 1;
             ++m_bLanguageFound[kLanguageCount];
         }
-        for (CStream* stream : {own, commons})
-            if (stream)
-                CloseStream(stream);
+        CloseStream(own);
+        CloseStream(commons);
     }
     if (m_nLanguage < kLanguageCount && m_bLanguageFound[m_nLanguage])
         return eOK;

@@ -213,8 +213,7 @@ class CVesperFont : public CEngineObject
         if (!stream)
             return OutOfMemory(shared);
         const RESULT result = Failed(stream->Open()) ? eFAILED : read(*stream);
-        stream->Close();
-        delete stream;
+        CloseStream(stream);
         return result;
     }
     static RESULT OutOfMemory(SSharedInfos* shared);

@@ -2,6 +2,8 @@
 
 #include "platform/dsound/DSound.h"
 
+#include "engine/core/BinaryIO.h"
+
 #include <cmath>
 
 namespace dsmix
@@ -34,7 +36,7 @@ template <int Bits> inline float Sample(const uint8_t* p)
     if constexpr (Bits == 8)
         return float(int(p[0]) - 128) * 256.0f;
     else
-        return float(int16_t(uint16_t(p[0] | (p[1] << 8))));
+        return float(int16_t(ReadLE16(p)));
 }
 
 template <int Bits, int Channels> void MixFrames(SVoice& voice, float* accum, uint32_t frames)

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <strings.h>
 #include <unordered_set>
 
 namespace
@@ -142,13 +141,8 @@ bool StartsWithNoCase(const char* s, size_t length, const char* prefix)
     if (length < n)
         return false;
     for (size_t i = 0; i < n; ++i)
-    {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        if (c != prefix[i])
+        if (ToLowerAsciiA(s[i]) != prefix[i])
             return false;
-    }
     return true;
 }
 
@@ -282,7 +276,7 @@ bool Configure(SRequest& request, const SSession& session, const std::string& ad
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     // As WinINet does by default, an https request is never redirected to plain http: the address may
     // carry a password, which must not then travel in clear.
-    bool secure = address.size() >= 8 && strncasecmp(address.c_str(), "https://", 8) == 0;
+    bool secure = StartsWithNoCase(address.c_str(), address.size(), "https://");
     set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);

@@ -69,14 +69,6 @@ std::string ReadAll(CStream* stream)
     return bytes;
 }
 
-void CloseStream(CStream* stream)
-{
-    if (!stream)
-        return;
-    stream->Close();
-    delete stream;
-}
-
 class CResourcesTest : public CLoadedWorldTest
 {
   protected:

@@ -1,5 +1,5 @@
-// A managed world for the tests: the game's pure operations answer 0, and the pointer operations write what
-// they receive into the shared journal ("down 20 1014", "wheel -0.05").
+// A managed world for the tests: the bare world whose pointer operations write what they receive into the
+// shared journal ("down 20 1014", "wheel -0.05").
 #pragma once
 
 #include "WorldFakes.h"
@@ -7,6 +7,7 @@
 #include "engine/core/Packer.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"
+#include "tests/support/BareManagedWorld.h"
 #include "tests/support/Fake3DEngine.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,9 @@
 #include <memory>
 #include <string>
 
-class CTestManagedWorld : public CManagedWorld
+class CTestManagedWorld : public CBareManagedWorld
 {
   public:
-    void OnBeforeOptions(uint32_t) override
-    {
-    }
-    RESULT LoadOptions(const char16_t*) override
-    {
-        return eFAILED;
-    }
-    RESULT SaveOptions() override
-    {
-        return eFAILED;
-    }
     RESULT OnMouseDown(float x, float y, uint32_t id) override
     {
         return Pointer("down", x, y, id);
@@ -45,10 +35,6 @@ class CTestManagedWorld : public CManagedWorld
     RESULT OnMouseUp(float x, float y, uint32_t id) override
     {
         return Pointer("up", x, y, id);
-    }
-    RESULT OnPinch(float, float, float, float) override
-    {
-        return eOK;
     }
     RESULT OnMouseWheel(float step) override
     {

@@ -35,6 +35,21 @@ bool Finish(C3DObjectRaw& raw)
     m->m_dwIndexType = m->m_dwVertexCount <= 0xFFFF ? INDEX_16 : INDEX_32;
     return true;
 }
+
+// Both models hold one group per object, in the scene's order and named after it; fill adds an object's
+// triangles to its group.
+template <class FFill> bool BuildSceneModel(const SSceneDesc& scene, C3DObjectRaw& raw, FFill&& fill)
+{
+    if (Failed(raw.Create(0, 0, 0)))
+        return false;
+    for (uint32_t g = 0; g < scene.m_Objects.size(); ++g)
+    {
+        const SObjectDesc& o = scene.m_Objects[g];
+        if (Failed(raw.AddGroups(1, PRIMITIVE_TRIANGLE_LIST, CULL_NONE, o.m_Name.c_str())) || !fill(g, o))
+            return false;
+    }
+    return Finish(raw);
+}
 } // namespace
 
 std::vector<uint8_t> RawFileHeader(const std::string& applicationName)
@@ -101,13 +116,7 @@ std::string LevelTextureName(uint32_t level, const std::string& objectName)
 
 bool BuildDisplayModel(const SSceneDesc& scene, uint32_t level, C3DObjectRaw& raw)
 {
-    if (Failed(raw.Create(0, 0, 0)))
-        return false;
-    for (uint32_t g = 0; g < scene.m_Objects.size(); ++g)
-    {
-        const SObjectDesc& o = scene.m_Objects[g];
-        if (Failed(raw.AddGroups(1, PRIMITIVE_TRIANGLE_LIST, CULL_NONE, o.m_Name.c_str())))
-            return false;
+    return BuildSceneModel(scene, raw, [&](uint32_t g, const SObjectDesc& o) {
         const SPoint tl{o.m_fX, o.m_fY}, tr{o.m_fX + o.m_fWidth, o.m_fY}, br{o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
             bl{o.m_fX, o.m_fY + o.m_fHeight};
         for (const SPoint& p : {tl, tr, br, tl, br, bl})
@@ -115,27 +124,21 @@ bool BuildDisplayModel(const SSceneDesc& scene, uint32_t level, C3DObjectRaw& ra
                 return false;
         // Shared through the texture cache, with the common texture flags.
         raw.SetGroupTexture(g, LevelTextureName(level, o.m_Name).c_str(), 1, 82);
-    }
-    return Finish(raw);
+        return true;
+    });
 }
 
 bool BuildCollisionModel(const SSceneDesc& scene, C3DObjectRaw& raw)
 {
-    if (Failed(raw.Create(0, 0, 0)))
-        return false;
-    for (uint32_t g = 0; g < scene.m_Objects.size(); ++g)
-    {
-        const SObjectDesc& o = scene.m_Objects[g];
-        if (Failed(raw.AddGroups(1, PRIMITIVE_TRIANGLE_LIST, CULL_NONE, o.m_Name.c_str())))
-            return false;
+    return BuildSceneModel(scene, raw, [&](uint32_t g, const SObjectDesc& o) {
         if (!o.m_bCollision)
-            continue;
+            return true;
         // The outline is convex: a fan from its first corner covers it.
         const std::vector<SPoint> outline = ShapeOutline(o);
         for (size_t k = 1; k + 1 < outline.size(); ++k)
             for (const SPoint& p : {outline[0], outline[k], outline[k + 1]})
                 if (!AddCorner(raw, g, o, p))
                     return false;
-    }
-    return Finish(raw);
+        return true;
+    });
 }

@@ -188,21 +188,18 @@ std::vector<uint8_t> SynthesiseSound(const SSoundDesc& sound)
             }
         }
     }
-    std::vector<uint8_t> pcm;
-    pcm.reserve(mix.size() * (sound.m_wBits / 8));
+    CVectorSink pcm;
+    pcm.m_Bytes.reserve(mix.size() * (sound.m_wBits / 8));
+    CBinaryWriter w(pcm);
     for (const double sample : mix)
     {
         const double s = std::clamp(sample, -1.0, 1.0);
         if (sound.m_wBits == 8)
-            pcm.push_back(FloatToIntClamp<uint8_t>(std::lround(128.0 + 127.0 * s)));
+            w.U8(FloatToIntClamp<uint8_t>(std::lround(128.0 + 127.0 * s)));
         else
-        {
-            const int16_t v = FloatToIntClamp<int16_t>(std::lround(32767.0 * s));
-            pcm.push_back(uint8_t(uint16_t(v) & 0xFF));
-            pcm.push_back(uint8_t(uint16_t(v) >> 8));
-        }
+            w.I16(FloatToIntClamp<int16_t>(std::lround(32767.0 * s)));
     }
-    return pcm;
+    return std::move(pcm.m_Bytes);
 }
 
 std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t bits, uint16_t channels, const std::vector<uint8_t>& pcm)

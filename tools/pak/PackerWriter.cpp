@@ -3,6 +3,7 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/BinaryIO.h"
 #include "engine/core/Packer.h"
+#include "engine/core/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +19,7 @@ std::string Fold(const std::string& s)
 {
     std::string folded = s;
     for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        c = ToLowerAsciiA(c);
     return folded;
 }
 
