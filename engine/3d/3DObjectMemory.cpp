@@ -50,30 +50,12 @@ RESULT C3DObjectIndexMemory::Create(uint32_t groupCount, uint32_t indexCount)
 
 void C3DObjectIndexMemory::SetIndex(uint32_t i, uint32_t value)
 {
-    if (i >= m_dwIndexCount)
-        return;
-    if (ElementSize() == 4)
-        std::memcpy(m_pIndices + 4 * size_t(i), &value, 4);
-    else
-    {
-        const uint16_t v16 = uint16_t(value);
-        std::memcpy(m_pIndices + 2 * size_t(i), &v16, 2);
-    }
+    StoreElement(IndexAt(i), ElementSize(), value);
 }
 
 uint32_t C3DObjectIndexMemory::GetIndex(uint32_t i)
 {
-    if (i >= m_dwIndexCount)
-        return 0xFFFFFFFFu;
-    if (ElementSize() == 4)
-    {
-        uint32_t v;
-        std::memcpy(&v, m_pIndices + 4 * size_t(i), 4);
-        return v;
-    }
-    uint16_t v16;
-    std::memcpy(&v16, m_pIndices + 2 * size_t(i), 2);
-    return v16;
+    return LoadElement(IndexAt(i), ElementSize());
 }
 
 C3DObjectMemory::C3DObjectMemory(SSharedInfos* sharedInfos, uint32_t format)

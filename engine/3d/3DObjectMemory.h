@@ -26,6 +26,10 @@ class C3DObjectIndexMemory : public C3DObjectIndex
     {
         return m_dwIndexType == INDEX_32 ? 4 : 2;
     }
+    uint8_t* IndexAt(uint32_t i) const
+    {
+        return m_pIndices && i < m_dwIndexCount ? m_pIndices + size_t(i) * ElementSize() : nullptr;
+    }
     uint8_t* m_pIndices = nullptr;
 };
 
