@@ -431,8 +431,8 @@ C3DTexture* C3DEngine::FindSharedTexture(uint32_t kindFlags, uint32_t textureFla
     return nullptr;
 }
 
-C3DTexture* C3DEngine::MakeTextureFromAddress(uint32_t kindFlags, uint32_t textureFlags, const void* data,
-                                              uint32_t size, const char16_t* name)
+template <class Loader>
+C3DTexture* C3DEngine::FindOrLoadTexture(uint32_t kindFlags, uint32_t textureFlags, const char16_t* name, Loader&& load)
 {
     if (kindFlags & TEXTURE_SHARED)
         if (C3DTexture* found = FindSharedTexture(kindFlags, textureFlags, name))
@@ -440,44 +440,31 @@ C3DTexture* C3DEngine::MakeTextureFromAddress(uint32_t kindFlags, uint32_t textu
     C3DTexture* texture = CreateTexture(kindFlags, textureFlags);
     if (!texture)
         return nullptr;
-    if (Failed(texture->MakeFromAddress(data, size, name)))
+    if (Failed(load(texture)))
     {
         DeleteTexture(texture);
         return nullptr;
     }
     return texture;
+}
+
+C3DTexture* C3DEngine::MakeTextureFromAddress(uint32_t kindFlags, uint32_t textureFlags, const void* data,
+                                              uint32_t size, const char16_t* name)
+{
+    return FindOrLoadTexture(kindFlags, textureFlags, name,
+                             [&](C3DTexture* texture) { return texture->MakeFromAddress(data, size, name); });
 }
 
 C3DTexture* C3DEngine::LoadTextureFromPacker(uint32_t kindFlags, uint32_t textureFlags, SPackerFile* entry)
 {
     if (!entry)
         return nullptr;
-    if (kindFlags & TEXTURE_SHARED)
-        if (C3DTexture* found = FindSharedTexture(kindFlags, textureFlags, entry->m_szName))
-            return found;
-    C3DTexture* texture = CreateTexture(kindFlags, textureFlags);
-    if (!texture)
-        return nullptr;
-    if (Failed(texture->LoadFromPacker(entry)))
-    {
-        DeleteTexture(texture);
-        return nullptr;
-    }
-    return texture;
+    return FindOrLoadTexture(kindFlags, textureFlags, entry->m_szName,
+                             [&](C3DTexture* texture) { return texture->LoadFromPacker(entry); });
 }
 
 C3DTexture* C3DEngine::LoadTextureFromFile(uint32_t kindFlags, uint32_t textureFlags, const char16_t* path)
 {
-    if (kindFlags & TEXTURE_SHARED)
-        if (C3DTexture* found = FindSharedTexture(kindFlags, textureFlags, ResourceName(m_pSharedInfos, path)))
-            return found;
-    C3DTexture* texture = CreateTexture(kindFlags, textureFlags);
-    if (!texture)
-        return nullptr;
-    if (Failed(texture->LoadFromFile(path)))
-    {
-        DeleteTexture(texture);
-        return nullptr;
-    }
-    return texture;
+    return FindOrLoadTexture(kindFlags, textureFlags, ResourceName(m_pSharedInfos, path),
+                             [&](C3DTexture* texture) { return texture->LoadFromFile(path); });
 }

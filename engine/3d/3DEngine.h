@@ -168,6 +168,10 @@ class C3DEngine : public CEngineObject
     bool FindTextureNode(C3DTexture* texture);
     // The cache walk shared by the three loaders: a match with one more reference, or null.
     C3DTexture* FindSharedTexture(uint32_t kindFlags, uint32_t textureFlags, const char16_t* name);
+    // The body of the three loaders: the cached match when kindFlags ask for a shared texture, else a new
+    // texture that load fills, deleted again when load fails.
+    template <class Loader>
+    C3DTexture* FindOrLoadTexture(uint32_t kindFlags, uint32_t textureFlags, const char16_t* name, Loader&& load);
 
     SSharedInfos* m_pSharedInfos;
     C3DCamera* m_pCamera = nullptr; // made by the renderer's Load; a renderer that deletes it clears this

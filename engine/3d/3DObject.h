@@ -47,8 +47,17 @@ enum EObjectRenderFlags : uint32_t
     RENDER_COLOR_FACTOR = 0x20000,
 };
 
-// Bytes per vertex of the four formats.
-constexpr uint8_t kVertexStride[5] = {0, 40, 48, 16, 24};
+// The byte layout of the four vertex formats (row 0 is no format): bytes per vertex and the offset of each
+// attribute, -1 where the format lacks it.
+struct SVertexLayout
+{
+    uint8_t m_nStride;
+    int8_t m_nPosition, m_nNormal, m_nDiffuse, m_nSpecular, m_nUV, m_nUV2;
+};
+constexpr SVertexLayout kVertexLayouts[5] = {
+    {0, -1, -1, -1, -1, -1, -1}, {40, 0, 12, 24, 28, 32, -1}, {48, 0, 12, 24, 28, 32, 40},
+    {16, 0, -1, 12, -1, -1, -1}, {24, 0, -1, 12, -1, 16, -1},
+};
 
 // A group's material: diffuse, ambient, specular and emissive RGBA, then the specular power.
 struct SMaterial

@@ -6,6 +6,7 @@
 #include "engine/core/ResultCodes.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct SSharedInfos;
 
@@ -117,6 +118,35 @@ class C3DObjectIndex : public CEngineObject
     }
 
   protected:
+    // One element of a 16-bit (elementSize 2) or 32-bit index array: a write to no element is ignored, a
+    // read of none gives 0xFFFFFFFF.
+    static void StoreElement(uint8_t* element, uint8_t elementSize, uint32_t value)
+    {
+        if (!element)
+            return;
+        if (elementSize == 4)
+            std::memcpy(element, &value, 4);
+        else
+        {
+            const uint16_t v16 = uint16_t(value);
+            std::memcpy(element, &v16, 2);
+        }
+    }
+    static uint32_t LoadElement(const uint8_t* element, uint8_t elementSize)
+    {
+        if (!element)
+            return 0xFFFFFFFFu;
+        if (elementSize == 4)
+        {
+            uint32_t v;
+            std::memcpy(&v, element, 4);
+            return v;
+        }
+        uint16_t v16;
+        std::memcpy(&v16, element, 2);
+        return v16;
+    }
+
     SSharedInfos* m_pSharedInfos;
     uint32_t m_dwIndexType = 0; // 1 16-bit, 2 32-bit; set by the renderer
     SPrimitiveGroup* m_pGroups = nullptr;

@@ -6,26 +6,6 @@
 #include <cstring>
 #include <new>
 
-namespace
-{
-enum EAttribute
-{
-    ATTR_POSITION,
-    ATTR_NORMAL,
-    ATTR_DIFFUSE,
-    ATTR_SPECULAR,
-    ATTR_UV,
-    ATTR_UV2,
-    ATTR_COUNT
-};
-
-// Byte offsets per format (rows 1 to 4), -1 where the format has no such attribute.
-constexpr int8_t kOffsets[5][ATTR_COUNT] = {
-    {-1, -1, -1, -1, -1, -1}, {0, 12, 24, 28, 32, -1}, {0, 12, 24, 28, 32, 40},
-    {0, -1, 12, -1, -1, -1},  {0, -1, 12, -1, 16, -1},
-};
-} // namespace
-
 C3DObjectIndexMemory::C3DObjectIndexMemory(SSharedInfos* sharedInfos, uint32_t type) : C3DObjectIndex(sharedInfos)
 {
     m_dwIndexType = type;
@@ -70,30 +50,12 @@ RESULT C3DObjectIndexMemory::Create(uint32_t groupCount, uint32_t indexCount)
 
 void C3DObjectIndexMemory::SetIndex(uint32_t i, uint32_t value)
 {
-    if (i >= m_dwIndexCount)
-        return;
-    if (ElementSize() == 4)
-        std::memcpy(m_pIndices + 4 * size_t(i), &value, 4);
-    else
-    {
-        const uint16_t v16 = uint16_t(value);
-        std::memcpy(m_pIndices + 2 * size_t(i), &v16, 2);
-    }
+    StoreElement(IndexAt(i), ElementSize(), value);
 }
 
 uint32_t C3DObjectIndexMemory::GetIndex(uint32_t i)
 {
-    if (i >= m_dwIndexCount)
-        return 0xFFFFFFFFu;
-    if (ElementSize() == 4)
-    {
-        uint32_t v;
-        std::memcpy(&v, m_pIndices + 4 * size_t(i), 4);
-        return v;
-    }
-    uint16_t v16;
-    std::memcpy(&v16, m_pIndices + 2 * size_t(i), 2);
-    return v16;
+    return LoadElement(IndexAt(i), ElementSize());
 }
 
 C3DObjectMemory::C3DObjectMemory(SSharedInfos* sharedInfos, uint32_t format)
@@ -113,12 +75,25 @@ RESULT C3DObjectMemory::Release()
     return C3DObject::Release();
 }
 
-int32_t C3DObjectMemory::Offset(uint32_t i, int attribute) const
+uint8_t* C3DObjectMemory::At(uint32_t i, int8_t offset) const
 {
-    const int8_t o = kOffsets[m_dwFormat][attribute];
-    if (o < 0 || !m_pVertices || i >= m_dwVertexCount)
-        return -1;
-    return int32_t(i * kVertexStride[m_dwFormat] + uint32_t(o));
+    if (offset < 0 || !m_pVertices || i >= m_dwVertexCount)
+        return nullptr;
+    return m_pVertices + size_t(i) * Layout().m_nStride + uint32_t(offset);
+}
+
+void C3DObjectMemory::Put(uint32_t i, int8_t offset, const void* value, size_t size)
+{
+    if (uint8_t* p = At(i, offset))
+        std::memcpy(p, value, size);
+}
+
+void C3DObjectMemory::Get(uint32_t i, int8_t offset, void* value, size_t size) const
+{
+    if (const uint8_t* p = At(i, offset))
+        std::memcpy(value, p, size);
+    else
+        std::memset(value, 0, size); // an attribute the format lacks reads as zero
 }
 
 void C3DObjectMemory::Draw(uint32_t slot)
@@ -180,7 +155,7 @@ void C3DObjectMemory::DrawGroup(uint32_t group)
 void* C3DObjectMemory::GetVertexData(uint8_t* stride)
 {
     if (stride)
-        *stride = kVertexStride[m_dwFormat];
+        *stride = Layout().m_nStride;
     return m_pVertices;
 }
 
@@ -192,7 +167,7 @@ RESULT C3DObjectMemory::Create(uint32_t groupCount, uint32_t vertexCount, uint32
     m_pVertices = nullptr;
     if (vertexCount)
     {
-        m_pVertices = new (std::nothrow) uint8_t[size_t(vertexCount) * kVertexStride[m_dwFormat]]();
+        m_pVertices = new (std::nothrow) uint8_t[size_t(vertexCount) * Layout().m_nStride]();
         if (!m_pVertices)
             return eFAILED;
     }
@@ -213,117 +188,70 @@ void C3DObjectMemory::SetVertex(uint32_t i, float x, float y, float z, uint32_t 
 
 void C3DObjectMemory::SetVertexPosition(uint32_t i, const float* position)
 {
-    const int32_t o = Offset(i, ATTR_POSITION);
-    if (o >= 0)
-        std::memcpy(m_pVertices + o, position, 12);
+    Put(i, Layout().m_nPosition, position, 3 * sizeof(float));
 }
 
 void C3DObjectMemory::SetVertexUV(uint32_t i, const float* uv)
 {
-    const int32_t o = Offset(i, ATTR_UV);
-    if (o >= 0)
-        std::memcpy(m_pVertices + o, uv, 8);
+    Put(i, Layout().m_nUV, uv, 2 * sizeof(float));
 }
 
 void C3DObjectMemory::SetVertexUV2(uint32_t i, const float* uv)
 {
-    const int32_t o = Offset(i, ATTR_UV2);
-    if (o >= 0)
-        std::memcpy(m_pVertices + o, uv, 8);
+    Put(i, Layout().m_nUV2, uv, 2 * sizeof(float));
 }
 
 void C3DObjectMemory::SetVertexNormal(uint32_t i, const float* normal)
 {
-    const int32_t o = Offset(i, ATTR_NORMAL);
-    if (o >= 0)
-        std::memcpy(m_pVertices + o, normal, 12);
+    Put(i, Layout().m_nNormal, normal, 3 * sizeof(float));
 }
 
 void C3DObjectMemory::SetVertexColor(uint32_t i, uint32_t color)
 {
-    const int32_t o = Offset(i, ATTR_DIFFUSE);
-    if (o >= 0)
-        std::memcpy(m_pVertices + o, &color, 4);
+    Put(i, Layout().m_nDiffuse, &color, sizeof color);
 }
 
 void C3DObjectMemory::SetVertexSpecular(uint32_t i, uint32_t color)
 {
-    const int32_t o = Offset(i, ATTR_SPECULAR);
-    if (o >= 0)
-        std::memcpy(m_pVertices + o, &color, 4);
-}
-
-void C3DObjectMemory::GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
-                                uint32_t* specular)
-{
-    if (position)
-        GetVertexPosition(position, i);
-    if (diffuse)
-        *diffuse = GetVertexColor(i);
-    if (uv)
-        GetVertexUV(uv, i);
-    if (normal)
-        GetVertexNormal(normal, i);
-    if (specular)
-        *specular = GetVertexSpecular(i);
+    Put(i, Layout().m_nSpecular, &color, sizeof color);
 }
 
 float* C3DObjectMemory::GetVertexPosition(float* out, uint32_t i)
 {
-    const int32_t o = Offset(i, ATTR_POSITION);
-    if (o >= 0)
-        std::memcpy(out, m_pVertices + o, 12);
-    else
-        out[0] = out[1] = out[2] = 0.0f;
+    Get(i, Layout().m_nPosition, out, 3 * sizeof(float));
     return out;
 }
 
 float* C3DObjectMemory::GetVertexUV(float* out, uint32_t i)
 {
-    const int32_t o = Offset(i, ATTR_UV);
-    if (o >= 0)
-        std::memcpy(out, m_pVertices + o, 8);
-    else
-        out[0] = out[1] = 0.0f;
+    Get(i, Layout().m_nUV, out, 2 * sizeof(float));
     return out;
 }
 
 float* C3DObjectMemory::GetVertexUV2(float* out, uint32_t i)
 {
-    const int32_t o = Offset(i, ATTR_UV2);
-    if (o >= 0)
-        std::memcpy(out, m_pVertices + o, 8);
-    else
-        out[0] = out[1] = 0.0f;
+    Get(i, Layout().m_nUV2, out, 2 * sizeof(float));
     return out;
 }
 
 float* C3DObjectMemory::GetVertexNormal(float* out, uint32_t i)
 {
-    const int32_t o = Offset(i, ATTR_NORMAL);
-    if (o >= 0)
-        std::memcpy(out, m_pVertices + o, 12);
-    else
-        out[0] = out[1] = out[2] = 0.0f;
+    Get(i, Layout().m_nNormal, out, 3 * sizeof(float));
     return out;
 }
 
 uint32_t C3DObjectMemory::GetVertexColor(uint32_t i)
 {
-    uint32_t c = 0;
-    const int32_t o = Offset(i, ATTR_DIFFUSE);
-    if (o >= 0)
-        std::memcpy(&c, m_pVertices + o, 4);
-    return c;
+    uint32_t color;
+    Get(i, Layout().m_nDiffuse, &color, sizeof color);
+    return color;
 }
 
 uint32_t C3DObjectMemory::GetVertexSpecular(uint32_t i)
 {
-    uint32_t c = 0;
-    const int32_t o = Offset(i, ATTR_SPECULAR);
-    if (o >= 0)
-        std::memcpy(&c, m_pVertices + o, 4);
-    return c;
+    uint32_t color;
+    Get(i, Layout().m_nSpecular, &color, sizeof color);
+    return color;
 }
 
 RESULT C3DObjectMemory::RecordStates()

@@ -26,6 +26,10 @@ class C3DObjectIndexMemory : public C3DObjectIndex
     {
         return m_dwIndexType == INDEX_32 ? 4 : 2;
     }
+    uint8_t* IndexAt(uint32_t i) const
+    {
+        return m_pIndices && i < m_dwIndexCount ? m_pIndices + size_t(i) * ElementSize() : nullptr;
+    }
     uint8_t* m_pIndices = nullptr;
 };
 
@@ -61,8 +65,6 @@ class C3DObjectMemory : public C3DObjectPrivate
     void SetVertexNormal(uint32_t i, const float* normal) override;
     void SetVertexColor(uint32_t i, uint32_t color) override;
     void SetVertexSpecular(uint32_t i, uint32_t color) override;
-    void GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
-                   uint32_t* specular) override;
     float* GetVertexPosition(float* out, uint32_t i) override;
     float* GetVertexUV(float* out, uint32_t i) override;
     float* GetVertexUV2(float* out, uint32_t i) override;
@@ -100,8 +102,14 @@ class C3DObjectMemory : public C3DObjectPrivate
     }
 
   private:
-    // The byte offset of an attribute in vertex i, or -1 when the format lacks it.
-    int32_t Offset(uint32_t i, int attribute) const;
+    const SVertexLayout& Layout() const
+    {
+        return kVertexLayouts[m_dwFormat];
+    }
+    // The attribute at offset in vertex i, null when the format lacks it or i is out of range.
+    uint8_t* At(uint32_t i, int8_t offset) const;
+    void Put(uint32_t i, int8_t offset, const void* value, size_t size);
+    void Get(uint32_t i, int8_t offset, void* value, size_t size) const;
     void Draw(uint32_t slot);
 
     uint32_t m_dwFormat;

@@ -125,6 +125,21 @@ RESULT C3DObjectPrivate::SetGroupTexture(C3DTexture* texture, uint32_t group, ui
     return eOK;
 }
 
+void C3DObjectPrivate::GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
+                                 uint32_t* specular)
+{
+    if (position)
+        GetVertexPosition(position, i);
+    if (diffuse)
+        *diffuse = GetVertexColor(i);
+    if (uv)
+        GetVertexUV(uv, i);
+    if (normal)
+        GetVertexNormal(normal, i);
+    if (specular)
+        *specular = GetVertexSpecular(i);
+}
+
 RESULT C3DObjectPrivate::Unlock(uint8_t rerecord)
 {
     if (!(m_dwFlags & (OBJECT_FORMAT_3 | OBJECT_FORMAT_4)))

@@ -13,6 +13,9 @@ class C3DObjectPrivate : public C3DObject
 
     uint32_t SetTexture(C3DTexture* texture, uint32_t stage) override;
     RESULT SetGroupTexture(C3DTexture* texture, uint32_t group, uint32_t stage) override;
+    // Reads each requested attribute through the leaf's per-attribute getter.
+    void GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
+                   uint32_t* specular) override;
     // The renderer layers call this first in their own Unlock, then unlock their storage.
     RESULT Unlock(uint8_t rerecord) override;
     void ComputeFaceNormals() override;

@@ -58,10 +58,7 @@ RESULT DecodeStream(SSharedInfos* shared, EPictureFormat format, IByteSource& so
         return eFAILED;
     }
 }
-} // namespace
 
-namespace
-{
 // Shrinks a power-of-two picture that exceeds the renderer's maximum texture size by whole factors, each new
 // pixel the average of the source pixels it covers.
 void Shrink(SSharedInfos* shared, C3DTextureRaw& raw, const char16_t* name)
@@ -80,7 +77,7 @@ void Shrink(SSharedInfos* shared, C3DTextureRaw& raw, const char16_t* name)
 
     const uint32_t bpp = raw.GetBitsPerPixel() / 8u;
     const size_t bytes = size_t(newW) * newH * bpp;
-    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
     if (!pixels)
         return; // the picture keeps its size; the device may still take it
     const uint64_t area = uint64_t(fx) * fy;

@@ -182,8 +182,7 @@ struct SJpegState
     int64_t m_nSize;
     const void* m_pAddress;
     uint32_t m_dwAddressSize;
-    uint8_t* m_pPixels;
-    SDecodedPicture m_Picture;
+    SDecodedPicture m_Picture; // its pixels are freed unless the decoding succeeds
     RESULT m_Result;
 };
 
@@ -211,8 +210,8 @@ void ReadJpeg(SJpegState* const state)
         return;
     // Every byte is written by the scanlines below, so the buffer is neither zeroed nor padded.
     const size_t rowBytes = size_t(width) * components;
-    state->m_pPixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
-    if (!state->m_pPixels)
+    uint8_t* const pixels = state->m_Picture.m_pPixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
+    if (!pixels)
     {
         RaiseError(state->m_Error.m_pShared, eOUT_OF_MEMORY);
         state->m_Result = eOUT_OF_MEMORY;
@@ -222,7 +221,7 @@ void ReadJpeg(SJpegState* const state)
     {
         const uint32_t i = cinfo->output_scanline;
         // From memory the top row stays first; from files the bottom row comes first.
-        JSAMPROW row = state->m_pPixels + size_t(fromMemory ? i : height - 1 - i) * rowBytes;
+        JSAMPROW row = pixels + size_t(fromMemory ? i : height - 1 - i) * rowBytes;
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
             return;
     }
@@ -240,18 +239,15 @@ RESULT DecodeJpeg(SJpegState& state, SSharedInfos* shared, SDecodedPicture& out)
     state.m_Error.pub.error_exit = JpegErrorExit;
     state.m_Error.pub.output_message = JpegOutputMessage;
     state.m_Error.m_pShared = shared;
-    state.m_pPixels = nullptr;
+    state.m_Picture = SDecodedPicture();
     state.m_Result = eFAILED;
     ReadJpeg(&state);
     jpeg_destroy_decompress(&state.m_Info);
     if (Failed(state.m_Result))
-    {
-        std::free(state.m_pPixels);
-        return state.m_Result;
-    }
-    out = state.m_Picture;
-    out.m_pPixels = state.m_pPixels;
-    return eOK;
+        std::free(state.m_Picture.m_pPixels);
+    else
+        out = state.m_Picture;
+    return state.m_Result;
 }
 } // namespace
 

@@ -50,9 +50,8 @@ struct SPngReadState
     IByteSource* m_pSource;
     png_structp m_pPng = nullptr;
     png_infop m_pInfo = nullptr;
-    uint8_t* m_pPixels = nullptr;
     png_bytep* m_pRows = nullptr;
-    SDecodedPicture m_Picture;
+    SDecodedPicture m_Picture; // its pixels are freed unless the decoding succeeds
     RESULT m_Result = eFAILED;
 };
 
@@ -110,9 +109,9 @@ void ReadPng(SPngReadState* const state)
     if (png_get_rowbytes(png, info) != rowBytes)
         return;
 
-    state->m_pPixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
+    uint8_t* const pixels = state->m_Picture.m_pPixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
     state->m_pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-    if (!state->m_pPixels || !state->m_pRows)
+    if (!pixels || !state->m_pRows)
     {
         RaiseError(state->m_Messages.m_pShared, eOUT_OF_MEMORY);
         state->m_Result = eOUT_OF_MEMORY;
@@ -120,7 +119,7 @@ void ReadPng(SPngReadState* const state)
     }
     // File row r goes to buffer row height - 1 - r: the buffer keeps the bottom row first.
     for (png_uint_32 r = 0; r < height; ++r)
-        state->m_pRows[r] = state->m_pPixels + size_t(height - 1 - r) * rowBytes;
+        state->m_pRows[r] = pixels + size_t(height - 1 - r) * rowBytes;
     png_read_image(png, state->m_pRows);
     png_read_end(png, nullptr);
 
@@ -149,13 +148,10 @@ RESULT DecodePng(SSharedInfos* shared, IByteSource& source, SDecodedPicture& out
     png_destroy_read_struct(&state.m_pPng, state.m_pInfo ? &state.m_pInfo : nullptr, nullptr);
     std::free(state.m_pRows);
     if (Failed(state.m_Result))
-    {
-        std::free(state.m_pPixels);
-        return state.m_Result;
-    }
-    out = state.m_Picture;
-    out.m_pPixels = state.m_pPixels;
-    return eOK;
+        std::free(state.m_Picture.m_pPixels);
+    else
+        out = state.m_Picture;
+    return state.m_Result;
 }
 
 namespace
@@ -183,8 +179,7 @@ void WritePng(SPngWriteState* const state)
     png_set_IHDR(png, state->m_pInfo, state->m_wWidth, state->m_wHeight, 8, state->m_nColorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, state->m_pInfo);
-    state->m_pRows =
-        static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (state->m_wHeight ? state->m_wHeight : 1)));
+    state->m_pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * state->m_wHeight));
     if (!state->m_pRows)
     {
         RaiseError(state->m_Messages.m_pShared, eOUT_OF_MEMORY);

@@ -99,17 +99,15 @@ RESULT C3DObjectDX81::Create(uint32_t groupCount, uint32_t vertexCount, uint32_t
 {
     if (Failed(C3DObject::Create(groupCount, vertexCount, indexCount)))
         return eFAILED;
-    m_dwFormat = m_Layout.m_dwFormat;
-    m_dwFVF = m_Layout.m_dwFVF;
-    m_dwStride = m_Layout.m_dwStride;
     ReleaseVertexBuffer();
     // Direct3D makes no empty buffer: a mesh without vertices has none and draws nothing.
     if (vertexCount == 0)
         return eOK;
-    const uint64_t bytes = uint64_t(vertexCount) * m_dwStride;
+    const uint64_t bytes = uint64_t(vertexCount) * m_Layout.m_dwStride;
     IDirect3DDevice8* device = Device();
     if (!device || bytes > 0xFFFFFFFFu ||
-        FAILED(device->CreateVertexBuffer(UINT(bytes), m_dwUsage, m_dwFVF, D3DPOOL_SYSTEMMEM, &m_pVertexBuffer)))
+        FAILED(
+            device->CreateVertexBuffer(UINT(bytes), m_dwUsage, m_Layout.m_dwFVF, D3DPOOL_SYSTEMMEM, &m_pVertexBuffer)))
     {
         m_pVertexBuffer = nullptr;
         return eFAILED;
@@ -212,21 +210,6 @@ void C3DObjectDX81::SetVertexColor(uint32_t i, uint32_t color)
 void C3DObjectDX81::SetVertexSpecular(uint32_t i, uint32_t color)
 {
     Put(i, m_Layout.m_nSpecular, &color, sizeof color);
-}
-
-void C3DObjectDX81::GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
-                              uint32_t* specular)
-{
-    if (position)
-        Get(i, m_Layout.m_nPosition, position, 3 * sizeof(float));
-    if (diffuse)
-        Get(i, m_Layout.m_nDiffuse, diffuse, sizeof *diffuse);
-    if (uv)
-        Get(i, m_Layout.m_nUV, uv, 2 * sizeof(float));
-    if (normal)
-        Get(i, m_Layout.m_nNormal, normal, 3 * sizeof(float));
-    if (specular)
-        Get(i, m_Layout.m_nSpecular, specular, sizeof *specular);
 }
 
 float* C3DObjectDX81::GetVertexPosition(float* out, uint32_t i)
@@ -448,8 +431,8 @@ void C3DObjectDX81::BindGeometry(IDirect3DDevice8* d)
     ApplyCamera();
     const D3DMATRIX world = MatrixDX81(m_pMatrix ? m_pMatrix : m_matOwn);
     d->SetTransform(D3DTS_WORLD, &world);
-    d->SetStreamSource(0, m_pVertexBuffer, m_dwStride);
-    d->SetVertexShader(m_dwFVF);
+    d->SetStreamSource(0, m_pVertexBuffer, m_Layout.m_dwStride);
+    d->SetVertexShader(m_Layout.m_dwFVF); // the FVF code is also the vertex shader handle
     d->SetPixelShader(0);
 }
 

@@ -72,8 +72,6 @@ class C3DObjectDX81 : public C3DObjectPrivate
     void SetVertexNormal(uint32_t i, const float* normal) override;
     void SetVertexColor(uint32_t i, uint32_t color) override;
     void SetVertexSpecular(uint32_t i, uint32_t color) override;
-    void GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
-                   uint32_t* specular) override;
     float* GetVertexPosition(float* out, uint32_t i) override;
     float* GetVertexUV(float* out, uint32_t i) override;
     float* GetVertexUV2(float* out, uint32_t i) override;
@@ -100,11 +98,11 @@ class C3DObjectDX81 : public C3DObjectPrivate
     }
     DWORD GetFVF() const
     {
-        return m_dwFVF;
+        return m_Layout.m_dwFVF;
     }
     uint32_t GetVertexFormat() const
     {
-        return m_dwFormat;
+        return m_Layout.m_dwFormat;
     }
     // Point objects (creation flag 0x8) draw their groups as point lists of the object's point size.
     bool IsPointObject() const
@@ -126,7 +124,7 @@ class C3DObjectDX81 : public C3DObjectPrivate
     // The locked vertex i, null when the vertices are not locked or i is out of range.
     uint8_t* VertexAt(uint32_t i) const
     {
-        return m_pVertices && i < m_dwVertexCount ? m_pVertices + size_t(i) * m_dwStride : nullptr;
+        return m_pVertices && i < m_dwVertexCount ? m_pVertices + size_t(i) * m_Layout.m_dwStride : nullptr;
     }
     void Put(uint32_t i, int8_t offset, const void* value, size_t size);
     bool Get(uint32_t i, int8_t offset, void* value, size_t size) const;
@@ -141,9 +139,6 @@ class C3DObjectDX81 : public C3DObjectPrivate
 
     const SVertexLayoutDX81 m_Layout;
     IDirect3DVertexBuffer8* m_pVertexBuffer = nullptr;
-    uint32_t m_dwStride = 0;
-    DWORD m_dwFVF = 0; // also the vertex shader handle
-    uint32_t m_dwFormat = 0;
     DWORD m_dwUsage = 0;
     uint8_t* m_pVertices = nullptr; // the locked vertices, null while unlocked
     uint32_t m_dwLockDepth = 0;     // nested Lock calls not yet unlocked

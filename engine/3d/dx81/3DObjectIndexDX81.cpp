@@ -2,8 +2,6 @@
 
 #include "engine/3d/dx81/3DEngineDX81.h"
 
-#include <cstring>
-
 C3DObjectIndexDX81::C3DObjectIndexDX81(SSharedInfos* sharedInfos, uint32_t type, uint8_t elementSize, D3DFORMAT format)
     : C3DObjectIndex(sharedInfos), m_nElementSize(elementSize), m_nFormat(format)
 {
@@ -100,30 +98,10 @@ RESULT C3DObjectIndexDX81::Unlock()
 
 void C3DObjectIndexDX81::SetIndex(uint32_t i, uint32_t value)
 {
-    uint8_t* p = IndexAt(i);
-    if (!p)
-        return;
-    if (m_nElementSize == 4)
-        std::memcpy(p, &value, 4);
-    else
-    {
-        const uint16_t v16 = uint16_t(value);
-        std::memcpy(p, &v16, 2);
-    }
+    StoreElement(IndexAt(i), m_nElementSize, value);
 }
 
 uint32_t C3DObjectIndexDX81::GetIndex(uint32_t i)
 {
-    const uint8_t* p = IndexAt(i);
-    if (!p)
-        return 0xFFFFFFFFu;
-    if (m_nElementSize == 4)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    uint16_t v16;
-    std::memcpy(&v16, p, 2);
-    return v16;
+    return LoadElement(IndexAt(i), m_nElementSize);
 }

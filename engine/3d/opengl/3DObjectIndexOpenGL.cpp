@@ -131,11 +131,6 @@ template <class T, uint32_t Type> C3DObjectIndexOpenGLLeaf<T, Type>::~C3DObjectI
     delete[] m_pIndices;
 }
 
-template <class T, uint32_t Type> RESULT C3DObjectIndexOpenGLLeaf<T, Type>::Init()
-{
-    return Failed(C3DObjectIndexOpenGL::Init()) ? eFAILED : eOK;
-}
-
 template <class T, uint32_t Type> RESULT C3DObjectIndexOpenGLLeaf<T, Type>::Release()
 {
     const RESULT result = C3DObjectIndexOpenGL::Release();

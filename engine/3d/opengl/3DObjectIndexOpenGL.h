@@ -55,7 +55,6 @@ template <class T, uint32_t Type> class C3DObjectIndexOpenGLLeaf : public C3DObj
     explicit C3DObjectIndexOpenGLLeaf(SSharedInfos* sharedInfos);
     ~C3DObjectIndexOpenGLLeaf() override;
 
-    RESULT Init() override;
     RESULT Release() override;
     void* GetIndexData(uint8_t* elementSize) override;
     void DrawElements(const SPrimitiveGroup* group) override;

@@ -12,17 +12,6 @@
 
 namespace
 {
-// Byte offsets of the attributes in a vertex; -1 where the format has none.
-struct SLayout
-{
-    uint8_t m_nStride;
-    int8_t m_nNormal, m_nDiffuse, m_nSpecular, m_nUV, m_nUV2;
-};
-constexpr SLayout kLayouts[5] = {
-    {0, -1, -1, -1, -1, -1},  {40, 12, 24, 28, 32, -1}, {48, 12, 24, 28, 32, 40},
-    {16, -1, 12, -1, -1, -1}, {24, -1, 12, -1, 16, -1},
-};
-
 // The diffuse colour is kept as the bytes red, green, blue, alpha (what glColorPointer(4, GL_UNSIGNED_BYTE)
 // reads); callers give and get ARGB words.
 void StoreDiffuse(uint8_t* p, uint32_t argb)
@@ -481,12 +470,12 @@ void C3DObjectOpenGL::SetColorArray(uint32_t)
 template <uint32_t Format>
 C3DObjectOpenGLFormat<Format>::C3DObjectOpenGLFormat(SSharedInfos* sharedInfos) : C3DObjectOpenGL(sharedInfos)
 {
-    m_nStride = kLayouts[Format].m_nStride;
+    m_nStride = kVertexLayouts[Format].m_nStride;
 }
 
 template <uint32_t Format> uint8_t* C3DObjectOpenGLFormat<Format>::Vertex(uint32_t i) const
 {
-    return m_pVertices && i < m_dwVertexCount ? m_pVertices + size_t(i) * kLayouts[Format].m_nStride : nullptr;
+    return m_pVertices && i < m_dwVertexCount ? m_pVertices + size_t(i) * kVertexLayouts[Format].m_nStride : nullptr;
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::ApplyCamera()
@@ -508,7 +497,7 @@ template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::ApplyCamera()
 template <uint32_t Format> void* C3DObjectOpenGLFormat<Format>::GetVertexData(uint8_t* stride)
 {
     if (stride)
-        *stride = kLayouts[Format].m_nStride;
+        *stride = kVertexLayouts[Format].m_nStride;
     return m_pVertices;
 }
 
@@ -516,7 +505,7 @@ template <uint32_t Format>
 void C3DObjectOpenGLFormat<Format>::SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v,
                                               float nx, float ny, float nz, uint32_t specular)
 {
-    constexpr SLayout L = kLayouts[Format];
+    constexpr SVertexLayout L = kVertexLayouts[Format];
     uint8_t* p = Vertex(i);
     if (!p)
         return;
@@ -544,52 +533,36 @@ template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexPosition
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexUV(uint32_t i, const float* uv)
 {
-    if constexpr (kLayouts[Format].m_nUV >= 0)
+    if constexpr (kVertexLayouts[Format].m_nUV >= 0)
         if (uint8_t* p = Vertex(i))
-            StoreUV(p + kLayouts[Format].m_nUV, uv);
+            StoreUV(p + kVertexLayouts[Format].m_nUV, uv);
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexUV2(uint32_t i, const float* uv)
 {
-    if constexpr (kLayouts[Format].m_nUV2 >= 0)
+    if constexpr (kVertexLayouts[Format].m_nUV2 >= 0)
         if (uint8_t* p = Vertex(i))
-            StoreUV(p + kLayouts[Format].m_nUV2, uv);
+            StoreUV(p + kVertexLayouts[Format].m_nUV2, uv);
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexNormal(uint32_t i, const float* normal)
 {
-    if constexpr (kLayouts[Format].m_nNormal >= 0)
+    if constexpr (kVertexLayouts[Format].m_nNormal >= 0)
         if (uint8_t* p = Vertex(i))
-            StoreFloats(p + kLayouts[Format].m_nNormal, normal, 3);
+            StoreFloats(p + kVertexLayouts[Format].m_nNormal, normal, 3);
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexColor(uint32_t i, uint32_t color)
 {
     if (uint8_t* p = Vertex(i))
-        StoreDiffuse(p + kLayouts[Format].m_nDiffuse, color);
+        StoreDiffuse(p + kVertexLayouts[Format].m_nDiffuse, color);
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexSpecular(uint32_t i, uint32_t color)
 {
-    if constexpr (kLayouts[Format].m_nSpecular >= 0)
+    if constexpr (kVertexLayouts[Format].m_nSpecular >= 0)
         if (uint8_t* p = Vertex(i))
-            std::memcpy(p + kLayouts[Format].m_nSpecular, &color, 4);
-}
-
-template <uint32_t Format>
-void C3DObjectOpenGLFormat<Format>::GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
-                                              uint32_t* specular)
-{
-    if (position)
-        GetVertexPosition(position, i);
-    if (diffuse)
-        *diffuse = GetVertexColor(i);
-    if (uv)
-        GetVertexUV(uv, i);
-    if (normal)
-        GetVertexNormal(normal, i);
-    if (specular)
-        *specular = GetVertexSpecular(i);
+            std::memcpy(p + kVertexLayouts[Format].m_nSpecular, &color, 4);
 }
 
 template <uint32_t Format> float* C3DObjectOpenGLFormat<Format>::GetVertexPosition(float* out, uint32_t i)
@@ -604,48 +577,48 @@ template <uint32_t Format> float* C3DObjectOpenGLFormat<Format>::GetVertexPositi
 template <uint32_t Format> float* C3DObjectOpenGLFormat<Format>::GetVertexUV(float* out, uint32_t i)
 {
     out[0] = out[1] = 0.0f;
-    if constexpr (kLayouts[Format].m_nUV >= 0)
+    if constexpr (kVertexLayouts[Format].m_nUV >= 0)
         if (const uint8_t* p = Vertex(i))
-            LoadUV(p + kLayouts[Format].m_nUV, out);
+            LoadUV(p + kVertexLayouts[Format].m_nUV, out);
     return out;
 }
 
 template <uint32_t Format> float* C3DObjectOpenGLFormat<Format>::GetVertexUV2(float* out, uint32_t i)
 {
     out[0] = out[1] = 0.0f;
-    if constexpr (kLayouts[Format].m_nUV2 >= 0)
+    if constexpr (kVertexLayouts[Format].m_nUV2 >= 0)
         if (const uint8_t* p = Vertex(i))
-            LoadUV(p + kLayouts[Format].m_nUV2, out);
+            LoadUV(p + kVertexLayouts[Format].m_nUV2, out);
     return out;
 }
 
 template <uint32_t Format> float* C3DObjectOpenGLFormat<Format>::GetVertexNormal(float* out, uint32_t i)
 {
     out[0] = out[1] = out[2] = 0.0f;
-    if constexpr (kLayouts[Format].m_nNormal >= 0)
+    if constexpr (kVertexLayouts[Format].m_nNormal >= 0)
         if (const uint8_t* p = Vertex(i))
-            LoadFloats(p + kLayouts[Format].m_nNormal, out, 3);
+            LoadFloats(p + kVertexLayouts[Format].m_nNormal, out, 3);
     return out;
 }
 
 template <uint32_t Format> uint32_t C3DObjectOpenGLFormat<Format>::GetVertexColor(uint32_t i)
 {
     const uint8_t* p = Vertex(i);
-    return p ? LoadDiffuse(p + kLayouts[Format].m_nDiffuse) : 0;
+    return p ? LoadDiffuse(p + kVertexLayouts[Format].m_nDiffuse) : 0;
 }
 
 template <uint32_t Format> uint32_t C3DObjectOpenGLFormat<Format>::GetVertexSpecular(uint32_t i)
 {
     uint32_t color = 0;
-    if constexpr (kLayouts[Format].m_nSpecular >= 0)
+    if constexpr (kVertexLayouts[Format].m_nSpecular >= 0)
         if (const uint8_t* p = Vertex(i))
-            std::memcpy(&color, p + kLayouts[Format].m_nSpecular, 4);
+            std::memcpy(&color, p + kVertexLayouts[Format].m_nSpecular, 4);
     return color;
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::DrawGroupImmediate(const SPrimitiveGroup* group)
 {
-    constexpr SLayout L = kLayouts[Format];
+    constexpr SVertexLayout L = kVertexLayouts[Format];
     GLenum mode;
     if (!group || !PrimitiveModeOpenGL(group->m_nPrimitiveType, &mode))
         return;
@@ -699,17 +672,17 @@ template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetVertexArray(ui
 {
     const SGLFunctions& gl = GL();
     gl.EnableClientState(GL_VERTEX_ARRAY);
-    gl.VertexPointer(3, GL_FLOAT, kLayouts[Format].m_nStride, m_pVertices + size_t(baseVertex) * m_nStride);
+    gl.VertexPointer(3, GL_FLOAT, kVertexLayouts[Format].m_nStride, m_pVertices + size_t(baseVertex) * m_nStride);
 }
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetTexCoordArray(uint32_t baseVertex)
 {
-    if constexpr (kLayouts[Format].m_nUV >= 0)
+    if constexpr (kVertexLayouts[Format].m_nUV >= 0)
     {
         const SGLFunctions& gl = GL();
         gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.TexCoordPointer(2, GL_FLOAT, kLayouts[Format].m_nStride,
-                           m_pVertices + size_t(baseVertex) * m_nStride + kLayouts[Format].m_nUV);
+        gl.TexCoordPointer(2, GL_FLOAT, kVertexLayouts[Format].m_nStride,
+                           m_pVertices + size_t(baseVertex) * m_nStride + kVertexLayouts[Format].m_nUV);
     }
     else
         C3DObjectOpenGL::SetTexCoordArray(baseVertex);
@@ -717,12 +690,12 @@ template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetTexCoordArray(
 
 template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetNormalArray(uint32_t baseVertex)
 {
-    if constexpr (kLayouts[Format].m_nNormal >= 0)
+    if constexpr (kVertexLayouts[Format].m_nNormal >= 0)
     {
         const SGLFunctions& gl = GL();
         gl.EnableClientState(GL_NORMAL_ARRAY);
-        gl.NormalPointer(GL_FLOAT, kLayouts[Format].m_nStride,
-                         m_pVertices + size_t(baseVertex) * m_nStride + kLayouts[Format].m_nNormal);
+        gl.NormalPointer(GL_FLOAT, kVertexLayouts[Format].m_nStride,
+                         m_pVertices + size_t(baseVertex) * m_nStride + kVertexLayouts[Format].m_nNormal);
     }
     else
         C3DObjectOpenGL::SetNormalArray(baseVertex);
@@ -732,8 +705,8 @@ template <uint32_t Format> void C3DObjectOpenGLFormat<Format>::SetColorArray(uin
 {
     const SGLFunctions& gl = GL();
     gl.EnableClientState(GL_COLOR_ARRAY);
-    gl.ColorPointer(4, GL_UNSIGNED_BYTE, kLayouts[Format].m_nStride,
-                    m_pVertices + size_t(baseVertex) * m_nStride + kLayouts[Format].m_nDiffuse);
+    gl.ColorPointer(4, GL_UNSIGNED_BYTE, kVertexLayouts[Format].m_nStride,
+                    m_pVertices + size_t(baseVertex) * m_nStride + kVertexLayouts[Format].m_nDiffuse);
 }
 
 template class C3DObjectOpenGLFormat<1>;

@@ -119,8 +119,6 @@ template <uint32_t Format> class C3DObjectOpenGLFormat : public C3DObjectOpenGL
     void SetVertexNormal(uint32_t i, const float* normal) override;
     void SetVertexColor(uint32_t i, uint32_t color) override;
     void SetVertexSpecular(uint32_t i, uint32_t color) override;
-    void GetVertex(uint32_t i, float* position, uint32_t* diffuse, float* uv, float* normal,
-                   uint32_t* specular) override;
     float* GetVertexPosition(float* out, uint32_t i) override;
     float* GetVertexUV(float* out, uint32_t i) override;
     float* GetVertexUV2(float* out, uint32_t i) override;
