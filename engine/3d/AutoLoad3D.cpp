@@ -60,7 +60,7 @@ C3DTexture* AutoLoadTextureFromParamEx(uint32_t kind, uint32_t kindFlags, uint32
 {
     if (!IsResourceKind(kind) || !shared)
         return nullptr;
-    C3DEngine* engine = shared->m_pWorld ? shared->m_pWorld->m_p3DEngine : nullptr;
+    C3DEngine* engine = WorldRenderer(shared);
     C3DTexture* texture = nullptr;
     // Each loader's texture, or a failed step (also without a renderer).
     auto made = [&texture](C3DTexture* result) {

@@ -8,6 +8,7 @@
 #include "engine/core/GameState.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
+#include "engine/core/World.h"
 
 #include <algorithm>
 #include <new>
@@ -77,7 +78,7 @@ void CScene::FreeSnapshot()
 
 RESULT CScene::Init()
 {
-    C3DEngine* renderer = GetSceneRenderer(m_pSharedInfos);
+    C3DEngine* renderer = WorldRenderer(m_pSharedInfos);
     if (!renderer)
         return eFAILED;
     m_pDisplayObject = renderer->CreateObject(kSceneObjectFlags, kSceneDisplayRenderFlags);

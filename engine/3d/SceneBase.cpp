@@ -12,11 +12,6 @@
 
 #include <new>
 
-C3DEngine* GetSceneRenderer(SSharedInfos* sharedInfos)
-{
-    return sharedInfos->m_pWorld ? sharedInfos->m_pWorld->m_p3DEngine : nullptr;
-}
-
 uint32_t GetSceneLanguage(SSharedInfos* sharedInfos)
 {
     const auto* world = sharedInfos ? dynamic_cast<const CManagedWorld*>(sharedInfos->m_pWorld) : nullptr;

@@ -35,8 +35,6 @@ enum ESceneKind : uint32_t
     SCENE_KIND_LABELS = 0x8003,
 };
 
-// The world's renderer, through which the scenes make their objects; null without a world or renderer.
-C3DEngine* GetSceneRenderer(SSharedInfos* sharedInfos);
 // The current language (0 to 11) of the world's strings manager; none (12) without a managed world or its
 // strings manager, so that no texture is localised.
 uint32_t GetSceneLanguage(SSharedInfos* sharedInfos);
