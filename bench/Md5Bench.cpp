@@ -1,4 +1,4 @@
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Md5.h"
 
 #include <benchmark/benchmark.h>

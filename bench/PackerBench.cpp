@@ -1,8 +1,8 @@
 // Packer lookups per second in a packer of 10,000 entries: through the index built at open, against the
 // walk over the entries that the index replaces.
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <benchmark/benchmark.h>
 

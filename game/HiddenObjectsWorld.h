@@ -2,7 +2,7 @@
 // world proper; until then it opens the window, runs the frame loop and reads no options file.
 #pragma once
 
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 
 class CHiddenObjectsWorld : public CManagedWorld
 {

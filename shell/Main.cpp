@@ -1,6 +1,6 @@
 // The process entry: it starts in the executable's folder, so that "Data_full_Win32\" resolves beside the
 // program as on Windows, and hands the command line to the Win32-shaped entry.
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/WinUser.h"
 #include "shell/WinMain.h"

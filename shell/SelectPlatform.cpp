@@ -1,9 +1,9 @@
 #include "shell/SelectPlatform.h"
 
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Modules.h"
-#include "engine/core/Text.h"
-#include "engine/core/World.h"
+#include "base/Text.h"
+#include "engine/world/World.h"
 #include "platform/win32/WinUser.h"
 
 #include <iterator>

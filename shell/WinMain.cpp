@@ -1,10 +1,10 @@
 #include "shell/WinMain.h"
 
 #include "engine/core/BuiltinParams.h"
-#include "engine/core/FloatConv.h"
-#include "engine/core/FormatText.h"
+#include "base/FloatConv.h"
+#include "base/FormatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/Modules.h"
 #include "engine/core/Packer.h"
 #include "engine/core/ParamText.h"

@@ -10,11 +10,11 @@
 #include "engine/3d/Container.h"
 #include "engine/3d/ObjectContainer.h"
 #include "engine/3d/ResourceName.h"
-#include "engine/core/FloatConv.h"
+#include "base/FloatConv.h"
 #include "engine/core/Log.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cmath>
 #include <new>

@@ -7,10 +7,10 @@
 #include "engine/3d/3DTexture.h"
 #include "engine/3d/ResourceName.h"
 #include "engine/core/3DMath.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/PackerFile.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cassert>
 #include <cstring>

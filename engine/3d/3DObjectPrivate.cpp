@@ -4,9 +4,9 @@
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/3d/3DTexture.h"
 #include "engine/core/3DMath.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Log.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cassert>

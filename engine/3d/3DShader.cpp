@@ -3,7 +3,7 @@
 #include "engine/3d/ResourceName.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/ResourceLoading.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace
 {

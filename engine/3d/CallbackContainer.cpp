@@ -3,7 +3,7 @@
 
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "engine/3d/GammaRamp.h"
 
-#include "engine/core/FloatConv.h"
+#include "base/FloatConv.h"
 #include "engine/core/SharedInfos.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // a packer entry or a file, so no reader runs past the end of its data or into the next packer entry.
 #pragma once
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/Stream.h"
 
 class CLimitedStreamSource : public IByteSource

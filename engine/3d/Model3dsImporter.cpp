@@ -3,8 +3,8 @@
 // match. The file is opened through the engine's path boundary and handed to lib3ds as an I/O object.
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/ModelFormats.h"
-#include "engine/core/FloatConv.h"
-#include "engine/core/HostPath.h"
+#include "base/FloatConv.h"
+#include "base/HostPath.h"
 #include "engine/core/SharedInfos.h"
 
 #include <lib3ds/file.h>

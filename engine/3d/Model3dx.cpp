@@ -3,7 +3,7 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/LimitedStreamSource.h"
 #include "engine/3d/ModelFormats.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/Log.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"

@@ -4,10 +4,10 @@
 // never by the C library's wide functions, whose wchar_t is 4 bytes here.
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/ModelFormats.h"
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 #include "engine/core/ParamNumbers.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstring>
 #include <new>

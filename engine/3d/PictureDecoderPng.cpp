@@ -2,7 +2,7 @@
 // its first call; everything that must survive the jump lives in a state record outside that frame.
 #include "engine/3d/PictureDecoders.h"
 
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/SharedInfos.h"
 

@@ -4,7 +4,7 @@
 // failure nothing is left allocated.
 #pragma once
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/ResultCodes.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <new>
 

@@ -4,11 +4,11 @@
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/core/3DMath.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/GameState.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 #include <algorithm>
 #include <new>

@@ -2,12 +2,12 @@
 
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DObjectRaw.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Languages.h"
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
-#include "engine/core/World.h"
+#include "base/Text.h"
+#include "engine/world/World.h"
 #include "engine/media/StringsManager.h"
 
 #include <new>

@@ -1,6 +1,6 @@
 #include "engine/core/FileStream.h"
 
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 
 #include <cstring>
 #include <sys/stat.h>

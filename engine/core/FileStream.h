@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/core/Stream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "engine/core/Log.h"
 
-#include "engine/core/HostPath.h"
-#include "engine/core/Text.h"
+#include "base/HostPath.h"
+#include "base/Text.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 // closed again for every line so that each line survives a crash.
 #pragma once
 
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "engine/core/Packer.h"
 
-#include "engine/core/BinaryIO.h"
-#include "engine/core/HostPath.h"
-#include "engine/core/Text.h"
+#include "base/BinaryIO.h"
+#include "base/HostPath.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cstring>

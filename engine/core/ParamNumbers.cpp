@@ -1,6 +1,6 @@
 #include "engine/core/ParamNumbers.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <charconv>
 #include <cmath>

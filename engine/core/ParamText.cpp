@@ -1,7 +1,7 @@
 #include "engine/core/ParamText.h"
 
 #include "engine/core/ParamNumbers.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "engine/core/ParamTextFromFile.h"
 
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,7 @@
 #include "engine/core/ResourceLoading.h"
 
-#include "engine/core/FormatText.h"
-#include "engine/core/HostPath.h"
+#include "base/FormatText.h"
+#include "base/HostPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/ParamNumbers.h"
 

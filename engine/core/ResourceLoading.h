@@ -8,7 +8,7 @@
 
 #include "engine/core/Param.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "engine/core/SharedInfos.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,7 +1,7 @@
 // The read and write stream base: the same reader code serves a disk file, a memory block and a packer entry.
 #pragma once
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/EngineObject.h"
 #include "engine/core/ResultCodes.h"
 

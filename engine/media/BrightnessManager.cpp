@@ -1,6 +1,6 @@
 #include "engine/media/BrightnessManager.h"
 
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/Modules.h"
 #include "engine/core/SharedInfos.h"
 #include "platform/win32/WinGdi.h"

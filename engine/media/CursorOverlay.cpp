@@ -5,7 +5,7 @@
 #include "engine/3d/AutoLoad3D.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/Param.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Param.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
-#include "engine/core/World.h"
+#include "base/Text.h"
+#include "engine/world/World.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/Sound.h"
 

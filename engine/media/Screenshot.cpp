@@ -9,7 +9,7 @@
 #include "engine/core/Param.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/TimerFactor.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 #include <memory>
 #include <new>

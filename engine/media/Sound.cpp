@@ -3,7 +3,7 @@
 #include "engine/core/PackerFile.h"
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 void CSound::KeepFileName(const char16_t* name)
 {

@@ -1,6 +1,6 @@
 #include "engine/media/SoundBufferDS.h"
 
-#include "engine/core/FloatConv.h"
+#include "base/FloatConv.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/media/AudioEngineDS8.h"
 #include "engine/media/WaveFile.h"

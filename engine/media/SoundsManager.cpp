@@ -1,10 +1,10 @@
 #include "engine/media/SoundsManager.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/Sound.h"
 #include "engine/media/StringsManager.h"

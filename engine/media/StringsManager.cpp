@@ -1,14 +1,14 @@
 #include "engine/media/StringsManager.h"
 
-#include "engine/core/BinaryIO.h"
-#include "engine/core/FormatText.h"
+#include "base/BinaryIO.h"
+#include "base/FormatText.h"
 #include "engine/core/Languages.h"
 #include "engine/core/Log.h"
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Kernel.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/FileStream.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/PackerFile.h"
@@ -15,7 +15,7 @@
 #include "engine/core/ParamNumbers.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cstring>

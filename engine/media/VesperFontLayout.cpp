@@ -5,7 +5,7 @@
 #include "engine/3d/3DObject.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/PackerStream.h"

@@ -1,6 +1,6 @@
 #include "engine/media/WaveFile.h"
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 
 #include <algorithm>
 #include <cstdio>

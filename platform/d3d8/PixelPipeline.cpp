@@ -1,6 +1,6 @@
 #include "platform/d3d8/PixelPipeline.h"
 
-#include "engine/core/FloatConv.h"
+#include "base/FloatConv.h"
 #include "platform/d3d8/ColorKernels.h"
 #include "platform/d3d8/TextureSampler.h"
 

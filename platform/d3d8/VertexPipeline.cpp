@@ -1,6 +1,6 @@
 #include "platform/d3d8/VertexPipeline.h"
 
-#include "engine/core/FloatConv.h"
+#include "base/FloatConv.h"
 
 #include <algorithm>
 #include <cmath>

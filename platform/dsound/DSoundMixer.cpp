@@ -2,7 +2,7 @@
 
 #include "platform/dsound/DSound.h"
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 
 #include <cmath>
 

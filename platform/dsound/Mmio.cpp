@@ -1,7 +1,7 @@
 #include "platform/dsound/Mmio.h"
 
-#include "engine/core/BinaryIO.h"
-#include "engine/core/HostPath.h"
+#include "base/BinaryIO.h"
+#include "base/HostPath.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/DialogState.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"

@@ -1,7 +1,7 @@
 // The window of a dialog: a GTK 3 window whose widgets mirror the dialog's controls. The controls stay the
 // truth: the widgets are filled from them whenever the procedure changed something, and read back into them
 // before every command the window sends.
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/DialogState.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WindowState.h"

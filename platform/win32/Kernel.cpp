@@ -1,8 +1,8 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 
-#include "engine/core/HostPath.h"
-#include "engine/core/Text.h"
+#include "base/HostPath.h"
+#include "base/Text.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The message queue: host events become Win32 messages, posted messages and WM_QUIT come back in Win32's
 // order, window timers, and the key state that follows them.
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KeyMap.h"
 #include "platform/win32/SingleInstance.h"

@@ -1,6 +1,6 @@
 #include "platform/win32/SingleInstance.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/WindowState.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Window classes and windows over SDL windows: creation, showing, activation and focus, rectangles,
 // properties and device contexts.
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/WindowState.h"
 #include "platform/win32/WindowSurface.h"

@@ -5,7 +5,7 @@
 #include "platform/wininet/WinInet.h"
 #include "platform/wininet/WinInetTestHooks.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <curl/curl.h>
 

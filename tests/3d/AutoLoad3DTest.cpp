@@ -3,8 +3,8 @@
 
 #include "engine/3d/AutoLoad3D.h"
 #include "engine/core/ParamText.h"
-#include "engine/core/Text.h"
-#include "engine/core/World.h"
+#include "base/Text.h"
+#include "engine/world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/3d/ObjectContainer.h"
 #include "engine/core/PackerFile.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/3d/ResourceName.h"
 #include "engine/core/PackerFile.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/dx81/3DObjectDX81.h"
 #include "engine/core/Modules.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/KernelTestHooks.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Modules.h"
 #include "engine/core/ParamText.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/core/Packer.h"
 #include "engine/core/PackerStream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SceneFiles.h"

@@ -4,7 +4,7 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/core/Languages.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "tools/pak/PackerWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/core/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include "ResourceTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/FloatConv.h"
+#include "base/FloatConv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 
 #include "ResourceTestSupport.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ResourceTestSupport.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

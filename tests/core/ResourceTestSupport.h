@@ -4,7 +4,7 @@
 
 #include "tests/support/TempFolder.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "engine/core/GameState.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Packer.h"
 #include "engine/core/ParamText.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/VesperPagedFont.h"
 
 #include <gtest/gtest.h>

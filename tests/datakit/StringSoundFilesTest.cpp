@@ -10,7 +10,7 @@
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
 #include "engine/core/PackerStream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/StringsManager.h"
 #include "engine/media/WaveFile.h"
 

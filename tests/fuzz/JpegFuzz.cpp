@@ -1,7 +1,7 @@
 // Drives the JPEG decoder with arbitrary blocks through both data sources (the memory source and the range
 // source of packer entries and files); no input may end the process.
 #include "engine/3d/PictureDecoders.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/SharedInfos.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // exactly the results of the walk over the entries for every request.
 #include "engine/core/Packer.h"
 #include "engine/core/PackerStream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Parameter texts are outside input (the external parameter files live in the packers): any bytes must
 // answer every getter without reading outside the text.
 #include "engine/core/ParamText.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstddef>
 #include <cstdint>

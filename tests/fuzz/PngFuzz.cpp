@@ -1,7 +1,7 @@
 // Drives the PNG decoder with arbitrary blocks: any input decodes or fails cleanly, and a decoded picture
 // has the buffer its size says.
 #include "engine/3d/3DTextureRaw.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/SharedInfos.h"
 
 #include <cstdint>

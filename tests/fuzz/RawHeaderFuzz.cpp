@@ -1,6 +1,6 @@
 // Raw data files are outside input. Any header must be checked without a crash or an over-read, and one that
 // passes must leave the stream on the body, right after the build text it names.
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/MemoryStream.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Drives the string-table reader, the strings manager's joined tables and its symbol file with arbitrary
 // bytes. The first two bytes give where the rest splits into a language table and its commons table; the
 // rest is also read as one table, and its second part as a symbol file.
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"

@@ -1,7 +1,7 @@
 // Drives the TGA and raw readers with arbitrary blocks, from memory and through the bounded stream source.
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/3d/PictureDecoders.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/SharedInfos.h"
 
 #include <cstdint>

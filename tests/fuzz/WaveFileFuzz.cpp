@@ -1,5 +1,5 @@
 // Drives the WAV reader (and the mmio chunk walking under it) with arbitrary files.
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/WaveFile.h"
 
 #include <cstdint>

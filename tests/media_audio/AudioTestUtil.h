@@ -1,8 +1,8 @@
 // Small hand-made WAV files and temporary files for the audio tests.
 #pragma once
 
-#include "engine/core/BinaryIO.h"
-#include "engine/core/Text.h"
+#include "base/BinaryIO.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

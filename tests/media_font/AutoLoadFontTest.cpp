@@ -3,7 +3,7 @@
 
 #include "engine/core/Packer.h"
 #include "engine/core/ParamText.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/AutoLoadFont.h"
 #include "engine/media/VesperPagedFont.h"
 #include "tools/pak/PackerWriter.h"

@@ -1,7 +1,7 @@
 #include "tests/media_font/FontTestSupport.h"
 
 #include "engine/core/PackerFile.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstdlib>
 #include <cstring>

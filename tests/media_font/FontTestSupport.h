@@ -11,7 +11,7 @@
 #include "engine/3d/3DStencilShadow.h"
 #include "engine/3d/3DTexture.h"
 #include "engine/core/3DMath.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/media/VesperFont.h"
 

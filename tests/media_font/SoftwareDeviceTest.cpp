@@ -4,7 +4,7 @@
 #include "tests/support/DX81TestWorld.h"
 
 #include "engine/3d/3DTextureRaw.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // files.
 #include "tests/media_font/FontTestSupport.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/VesperFontAtlas.h"
 
 #include <ft2build.h>

@@ -1,6 +1,6 @@
 #include "tests/media_network/LoopbackServer.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

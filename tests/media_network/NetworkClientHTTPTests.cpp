@@ -1,5 +1,5 @@
 #include "engine/core/SharedInfos.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/NetworkClientHTTP.h"
 #include "engine/media/NetworkEngineWinInet.h"
 #include "platform/wininet/WinInetTestHooks.h"

@@ -4,7 +4,7 @@
 
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/CursorOverlay.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "tests/support/BareManagedWorld.h"
 #include "tests/support/Fake3DEngine.h"
 
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/Modules.h"
 #include "engine/core/ParamText.h"
 #include "engine/core/TimerFactor.h"

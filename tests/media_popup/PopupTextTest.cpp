@@ -4,7 +4,7 @@
 #include "tests/media_popup/MediaPopupSupport.h"
 
 #include "engine/3d/CallbackContainer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/PopupText.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"

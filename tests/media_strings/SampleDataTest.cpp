@@ -6,7 +6,7 @@
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Languages.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/AudioEngineDS8.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundBufferDS.h"

@@ -2,7 +2,7 @@
 // and the music: on the audio module over SDL's dummy driver.
 #include "StringsTestSupport.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/AudioEngineDS8.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundBufferDS.h"

@@ -5,7 +5,7 @@
 #include "engine/core/Languages.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/StringsManager.h"
 #include "tests/support/TempFolder.h"
 #include "tools/pak/PackerWriter.h"

@@ -2,8 +2,8 @@
 // to it as memory blocks by name, and string-table files written field by field.
 #pragma once
 
-#include "engine/core/BinaryIO.h"
-#include "engine/core/ManagedWorld.h"
+#include "base/BinaryIO.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/ParamText.h"
 #include "engine/core/ResourceLoading.h"
 #include "engine/core/SharedInfos.h"

@@ -1,7 +1,7 @@
 // The platform dialog's logic, run without its window: what it offers for a selection, and what each choice
 // stores in the selection when the dialog ends.
 #include "engine/core/Modules.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinDialog.h"
 #include "platform/win32/WinUser.h"

@@ -2,8 +2,8 @@
 // OK button. The window runs in a child process, whose environment carries the leak checker's suppressions
 // for what the toolkit keeps until the process ends (GTK, GLib, Pango, fontconfig).
 #include "engine/core/Modules.h"
-#include "engine/core/Text.h"
-#include "engine/core/World.h"
+#include "base/Text.h"
+#include "engine/world/World.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinDialog.h"
 #include "platform/win32/WinUser.h"

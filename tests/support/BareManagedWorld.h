@@ -2,7 +2,7 @@
 // (and fuzz targets) can lend its resources, renderer and managers to the objects they drive.
 #pragma once
 
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 
 class CBareManagedWorld : public CManagedWorld
 {

@@ -1,7 +1,7 @@
 #include "tests/support/Fake3DEngine.h"
 
 #include "engine/core/PackerFile.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // A temporary folder for one test, removed with everything in it when the test ends.
 #pragma once
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "ManagedWorldSupport.h"
 
 #include "engine/3d/3DCamera.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/BrightnessManager.h"
 #include "platform/win32/WindowSurface.h"
 

@@ -4,9 +4,9 @@
 #include "ManagedWorldSupport.h"
 
 #include "engine/3d/3DObject.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/Stream.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "engine/media/BrightnessManager.h"
 #include "engine/media/CursorOverlay.h"
 #include "engine/media/MusicManager.h"

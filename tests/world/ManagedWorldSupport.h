@@ -3,7 +3,7 @@
 #pragma once
 
 #include "WorldFakes.h"
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "engine/core/Packer.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"

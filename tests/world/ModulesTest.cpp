@@ -1,7 +1,7 @@
 // The module registry and the validation of a platform choice.
 #include "engine/core/Modules.h"
 #include "WorldFakes.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Languages.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // CWorld: construction, parameters, module loading with its failures, render settings, input state over
 // frames, the frame itself, resizing and release.
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "WorldFakes.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"

@@ -2,9 +2,9 @@
 
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
-#include "engine/core/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "engine/core/BuiltinParams.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/SampleScene.h"

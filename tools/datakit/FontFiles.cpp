@@ -1,9 +1,9 @@
 #include "tools/datakit/FontFiles.h"
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/BuiltinParams.h"
-#include "engine/core/FormatText.h"
-#include "engine/core/Text.h"
+#include "base/FormatText.h"
+#include "base/Text.h"
 #include "engine/media/VesperFontAtlas.h"
 #include "engine/media/VesperPagedFont.h"
 #include "tools/datakit/DataKit.h"

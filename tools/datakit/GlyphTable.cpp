@@ -1,6 +1,6 @@
 #include "tools/datakit/GlyphTable.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 

@@ -1,7 +1,7 @@
 #include "tools/datakit/SampleStrings.h"
 
-#include "engine/core/FormatText.h"
-#include "engine/core/Text.h"
+#include "base/FormatText.h"
+#include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 

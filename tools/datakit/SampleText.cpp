@@ -1,6 +1,6 @@
 #include "tools/datakit/SampleText.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <charconv>
 #include <cmath>

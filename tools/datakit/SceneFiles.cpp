@@ -2,7 +2,7 @@
 
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/3d/3DObjectRaw.h"
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // object, and the collision model, one triangle list per object.
 #pragma once
 
-#include "engine/core/ManagedWorld.h"
+#include "engine/world/ManagedWorld.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <cstdint>

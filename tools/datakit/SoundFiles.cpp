@@ -1,9 +1,9 @@
 #include "tools/datakit/SoundFiles.h"
 
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 #include "engine/core/BuiltinParams.h"
-#include "engine/core/FloatConv.h"
-#include "engine/core/Text.h"
+#include "base/FloatConv.h"
+#include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/StringFiles.h"

@@ -1,9 +1,9 @@
 #include "tools/pak/PackerWriter.h"
 
-#include "engine/core/AtomicFile.h"
-#include "engine/core/BinaryIO.h"
+#include "base/AtomicFile.h"
+#include "base/BinaryIO.h"
 #include "engine/core/Packer.h"
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cstdio>

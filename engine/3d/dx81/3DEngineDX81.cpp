@@ -11,7 +11,7 @@
 #include "engine/3d/dx81/3DStencilShadowDX81.h"
 #include "engine/3d/dx81/3DTextureDX81.h"
 #include "engine/core/3DMath.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Modules.h"
 #include "platform/win32/Kernel.h"

@@ -8,7 +8,7 @@
 #include "engine/3d/opengl/3DTextureOpenGL.h"
 #include "engine/3d/opengl/GLFunctions.h"
 #include "engine/core/3DMath.h"
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Modules.h"
 #include "platform/win32/WinGdi.h"

@@ -3,7 +3,7 @@
 #include "engine/3d/3DTexture.h"
 #include "engine/3d/opengl/3DEngineOpenGL.h"
 #include "engine/3d/opengl/GLFunctions.h"
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/PackerStream.h"

@@ -1,6 +1,6 @@
-#include "engine/core/HostPath.h"
+#include "base/HostPath.h"
 
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cstdlib>

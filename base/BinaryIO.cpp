@@ -1,4 +1,4 @@
-#include "engine/core/BinaryIO.h"
+#include "base/BinaryIO.h"
 
 bool CSpanSource::ReadBytes(void* out, size_t n)
 {

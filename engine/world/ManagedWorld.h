@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/core/PackerFile.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>

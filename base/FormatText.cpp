@@ -1,4 +1,4 @@
-#include "engine/core/FormatText.h"
+#include "base/FormatText.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/core/Text.h"
+#include "base/Text.h"
 
 size_t WStrLen(const char16_t* s)
 {
