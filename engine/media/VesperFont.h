@@ -168,6 +168,10 @@ class CVesperFont : public CEngineObject
     static RESULT FindCharSize(FT_FaceRec_* face, uint8_t charSize);
     // Stores a rectangle for a code of the first page; other codes are ignored.
     void SetGlyphRect(uint16_t code, const SGlyphRect& rect);
+    // Makes the atlas texture from 8-bit coverage (width x height bytes, bottom row first as pictures keep
+    // them) and sets it in stage 0 of every group. The renderer gets a white picture whose alpha is the
+    // coverage: a renderer may store a plain 8-bit picture as opaque grey, and glyphs must blend on all.
+    RESULT MakeCoverageTexture(uint16_t width, uint16_t height, const uint8_t* coverage);
     // Whether hover is strictly inside the box of the given size at position (virtual height H for
     // swapped axes); on true position.z becomes 1.0.
     bool HitTestText(const D3DVECTOR& size, uint32_t flags, D3DVECTOR& position, const float* hover,

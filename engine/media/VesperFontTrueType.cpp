@@ -1,13 +1,13 @@
 // TrueType rasterisation with FreeType into the font's atlas, and the glyph-cache writer.
+#include "base/BinaryIO.h"
+#include "base/FormatText.h"
+#include "base/HostPath.h"
+#include "base/Text.h"
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
 #include "engine/3d/3DTextureRaw.h"
-#include "base/BinaryIO.h"
-#include "base/FormatText.h"
-#include "base/HostPath.h"
 #include "engine/core/SharedInfos.h"
-#include "base/Text.h"
 #include "engine/media/VesperFont.h"
 #include "engine/media/VesperFontAtlas.h"
 
@@ -244,17 +244,33 @@ RESULT CVesperFont::MakeTTF(const void* data, uint32_t size, const char* hostPat
     RasteriseAtlas(ft.m_Face, layout, spaceSize, atlas.get(),
                    [this](uint32_t code, const SGlyphRect& r) { SetGlyphRect(uint16_t(code), r); });
 
-    C3DTexture* texture = m_p3DEngine->CreateTexture(kFontTextureKind, kFontTextureFlags);
-    RESULT result = eFAILED;
-    if (texture)
-    {
-        result = texture->CreateFromPixels(uint16_t(kFontAtlasWidth), uint16_t(height), 8, atlas.get(), nullptr);
-        if (Succeeded(result))
-            AdoptTexture(texture);
-        else
-            m_p3DEngine->DeleteTexture(texture);
-    }
+    const RESULT result = MakeCoverageTexture(uint16_t(kFontAtlasWidth), uint16_t(height), atlas.get());
     m_pInfos[0] = {charSize, float(kFontAtlasWidth), float(height)};
+    return result;
+}
+
+RESULT CVesperFont::MakeCoverageTexture(uint16_t width, uint16_t height, const uint8_t* coverage)
+{
+    if (!m_pMesh || !m_p3DEngine || !coverage)
+        return eFAILED;
+    // Luminance and alpha pairs, which both renderers store as they are.
+    const size_t pixels = size_t(width) * height;
+    std::unique_ptr<uint8_t[]> picture(new (std::nothrow) uint8_t[pixels ? pixels * 2 : 1]);
+    if (!picture)
+        return eOUT_OF_MEMORY;
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        picture[2 * i] = 255;
+        picture[2 * i + 1] = coverage[i];
+    }
+    C3DTexture* texture = m_p3DEngine->CreateTexture(kFontTextureKind, kFontTextureFlags);
+    if (!texture)
+        return eFAILED;
+    const RESULT result = texture->CreateFromPixels(width, height, 16, picture.get(), nullptr);
+    if (Succeeded(result))
+        AdoptTexture(texture);
+    else
+        m_p3DEngine->DeleteTexture(texture);
     return result;
 }
 

@@ -1,11 +1,13 @@
 #include "engine/media/VesperPagedFont.h"
 
+#include "base/BinaryIO.h"
+#include "base/FormatText.h"
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
-#include "base/BinaryIO.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/PackerStream.h"
+#include "engine/core/Param.h"
 
 #include <cstring>
 #include <new>
@@ -178,8 +180,32 @@ RESULT CVesperPagedFont::SetCharsetTextures(C3DTexture** textures, uint32_t coun
     if (count > m_dwTextureCount || (count && !textures) || !m_pMesh)
         return eFAILED;
     for (uint32_t i = 0; i < count; ++i)
-        m_pMesh->SetGroupTexture(textures[i], i, 0);
+        SetPageTexture(i, textures[i]);
     return eOK;
+}
+
+RESULT CVesperPagedFont::SetPageTexture(uint32_t page, C3DTexture* texture)
+{
+    if (page >= m_dwTextureCount || !m_pMesh)
+        return eFAILED;
+    return m_pMesh->SetGroupTexture(texture, page, 0);
+}
+
+bool CVesperPagedFont::PageServesCharset(uint32_t page, uint32_t charsetBits) const
+{
+    const SCharsetPage* p = GetPage(page);
+    return p && ((p->m_dwValueA | p->m_dwValueB) & charsetBits) != 0;
+}
+
+void CVesperPagedFont::FormatPageName(const CParam* param, uint32_t page, char16_t (&name)[kMaxPathChars])
+{
+    static const char16_t kDefault[] = u"charset.%d.png";
+    char16_t pattern[kMaxPathChars];
+    WStrCopy(pattern, kDefault);
+    if (param &&
+        Failed(param->GetString(u"MAIN_FONT", u"MAIN_FONT_CHARSET_TEXTURE_PATH", kDefault, pattern, kMaxPathChars)))
+        WStrCopy(pattern, kDefault);
+    FormatText(name, pattern, static_cast<int32_t>(page));
 }
 
 void CVesperPagedFont::Reserved(uintptr_t)

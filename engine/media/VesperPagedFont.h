@@ -8,6 +8,7 @@
 // page at or beyond the page count has no glyph.
 #pragma once
 
+#include "base/Text.h"
 #include "engine/media/VesperFont.h"
 
 #include <memory>
@@ -15,8 +16,10 @@
 // One page of a charset file.
 struct SCharsetPage
 {
-    uint32_t m_dwValueA; // read and copied, not interpreted
-    uint32_t m_dwValueB; // likewise
+    // The character-set bits (a language's, Languages.h) of the languages whose texts draw from the page. Both
+    // words carry them; the page serves a language whose bits either word holds.
+    uint32_t m_dwValueA;
+    uint32_t m_dwValueB;
     std::unique_ptr<char16_t[]> m_pCharacters;
     uint32_t m_dwCharacterCount;
 };
@@ -53,6 +56,15 @@ class CVesperPagedFont : public CVesperFont
     // Reads a whole charset file from an open stream, then sizes the mesh for its pages. A file that does not
     // read leaves the font as it was.
     virtual RESULT ReadCharset(CStream* stream);
+
+    // One page's stage-0 texture, as SetCharsetTextures sets it; null lets go of the page's texture. eFAILED
+    // (nothing changed) for a page at or beyond the texture count.
+    RESULT SetPageTexture(uint32_t page, C3DTexture* texture);
+    // Whether a page serves the languages of these character-set bits; false beyond the pages.
+    bool PageServesCharset(uint32_t page, uint32_t charsetBits) const;
+    // The picture name of a page: MAIN_FONT MAIN_FONT_CHARSET_TEXTURE_PATH of param (default "charset.%d.png")
+    // formatted with the page number. The one place where page pictures are named.
+    static void FormatPageName(const CParam* param, uint32_t page, char16_t (&name)[kMaxPathChars]);
 
     uint32_t GetPageCount() const
     {

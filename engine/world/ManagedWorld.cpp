@@ -455,21 +455,13 @@ RESULT CManagedWorld::LoadCharsetFont()
         return eFAILED;
 
     // The page pictures: one texture per page the file announces (at most its page count).
-    char16_t pattern[kMaxPathChars] = u"charset.%d.png";
-    if (game)
-        game->GetString(u"MAIN_FONT", u"MAIN_FONT_CHARSET_TEXTURE_PATH", u"charset.%d.png", pattern, kMaxPathChars);
     const uint32_t count = font->GetTextureCount();
     C3DTexture* textures[kMaxCharsetPages] = {};
-    bool fromExternal = false;
+    const bool fromExternal = count && FontPagesFromExternal();
     RESULT result = eOK;
     for (uint32_t page = 0; page < count; ++page)
     {
-        char16_t name[kMaxPathChars];
-        FormatText(name, pattern, static_cast<int32_t>(page));
-        // Page 0 decides where all pages come from.
-        if (page == 0 && FontPageKind() == RES__PACKER)
-            fromExternal = m_ExternalPacker.m_pFile && PackerFindEntry(name, &m_ExternalPacker) == eOK;
-        textures[page] = LoadFontPage(name, fromExternal);
+        textures[page] = LoadFontPageTexture(page, fromExternal);
         if (!textures[page])
         {
             result = eFAILED;
@@ -485,9 +477,21 @@ RESULT CManagedWorld::LoadCharsetFont()
     return result;
 }
 
-C3DTexture* CManagedWorld::LoadFontPage(const char16_t* name, bool fromExternal)
+bool CManagedWorld::FontPagesFromExternal()
+{
+    // Page 0 decides where all pages come from.
+    if (FontPageKind() != RES__PACKER || !m_ExternalPacker.m_pFile)
+        return false;
+    char16_t name[kMaxPathChars];
+    CVesperPagedFont::FormatPageName(m_pSharedInfos->m_pGameParam, 0, name);
+    return PackerFindEntry(name, &m_ExternalPacker) == eOK;
+}
+
+C3DTexture* CManagedWorld::LoadFontPageTexture(uint32_t page, bool fromExternal)
 {
     SSharedInfos* infos = m_pSharedInfos;
+    char16_t name[kMaxPathChars];
+    CVesperPagedFont::FormatPageName(infos->m_pGameParam, page, name);
     C3DTexture* texture = m_p3DEngine ? m_p3DEngine->CreateTexture(kFontTextureKind, kFontTextureFlags) : nullptr;
     if (!texture)
         return nullptr;
@@ -517,6 +521,31 @@ C3DTexture* CManagedWorld::LoadFontPage(const char16_t* name, bool fromExternal)
         return nullptr;
     }
     return texture;
+}
+
+CVesperPagedFont* CManagedWorld::PagedFont() const
+{
+    return m_nFontType == FONT_TYPE_CHARSET ? dynamic_cast<CVesperPagedFont*>(m_pFont) : nullptr;
+}
+
+RESULT CManagedWorld::ReleaseFontPage(uint32_t page)
+{
+    CVesperPagedFont* font = PagedFont();
+    return font ? font->SetPageTexture(page, nullptr) : eFAILED;
+}
+
+RESULT CManagedWorld::LoadFontPage(uint32_t page)
+{
+    CVesperPagedFont* font = PagedFont();
+    if (!font || page >= font->GetTextureCount())
+        return eFAILED;
+    C3DTexture* texture = LoadFontPageTexture(page, FontPagesFromExternal());
+    if (!texture)
+        return eFAILED;
+    const RESULT result = font->SetPageTexture(page, texture);
+    // The page's group took its own reference.
+    m_p3DEngine->DeleteTexture(texture);
+    return Failed(result) ? eFAILED : eOK;
 }
 
 // ---- The other resource loaders ----

@@ -15,6 +15,7 @@
 class CStream;
 class C3DTexture;
 class CVesperFont;
+class CVesperPagedFont;
 class CScreenshot;
 class CBrightnessManager;
 class CStringsManager;
@@ -112,6 +113,12 @@ class CManagedWorld : public CWorld
     // Makes the world's font of the type force or MAIN_FONT LOAD_FONT_TYPE asks for (force: the paged font)
     // and loads it from the resource source.
     virtual RESULT LoadFont(uint8_t force);
+    // One page of the paged font for the language reload, which keeps only the pages of the language's
+    // character set: lets go of its texture, or loads its picture from where LoadFont takes the pages
+    // (replacing the texture it had). eFAILED without a paged font, for a page beyond those the charset
+    // announces, or when the picture does not load (the page then keeps what it had).
+    RESULT ReleaseFontPage(uint32_t page);
+    RESULT LoadFontPage(uint32_t page);
     // Makes the screenshot for the screen size.
     virtual RESULT LoadScreenshot();
     // Makes the brightness manager and saves the ramp in force.
@@ -211,8 +218,13 @@ class CManagedWorld : public CWorld
     // Activation in fullscreen: the mode back and the window restored, or the device let go and the window
     // minimised.
     RESULT OnActivate(HWND hwnd, bool active);
+    // Whether the charset pages come from the external packer: with the packer as their source, when it holds
+    // page 0's picture.
+    bool FontPagesFromExternal();
     // The texture of one charset page from the page source; null (logged) when it cannot be had.
-    C3DTexture* LoadFontPage(const char16_t* name, bool fromExternal);
+    C3DTexture* LoadFontPageTexture(uint32_t page, bool fromExternal);
+    // The world's font when it is the paged one.
+    CVesperPagedFont* PagedFont() const;
     RESULT LoadCharsetFont();
     // Keeps the device the input module gave (handing back another one held before); eFAILED for none.
     RESULT TakeDevice(CInputDevice*& held, CInputDevice* device);

@@ -8,13 +8,13 @@
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/ToolRenderer.h"
 
+#include "base/FormatText.h"
+#include "base/Text.h"
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
-#include "base/FormatText.h"
 #include "engine/core/Packer.h"
 #include "engine/core/ParamText.h"
 #include "engine/core/SharedInfos.h"
-#include "base/Text.h"
 #include "engine/media/VesperPagedFont.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +256,49 @@ TEST_F(CharsetPagesTest, TheEnginesPagedFontReadsTheCharsetFileBack)
     font.Release();
 }
 
+TEST(CharsetPages, EachPageServesTheLanguagesWhoseTextsItDraws)
+{
+    // Page 0 Latin, page 1 a Latin letter and an ideograph, page 2 Cyrillic, page 3 unused.
+    CGlyphTable table;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(table.Read("[CODES]\n000A = U+000A\n000D = U+000D\n0020 = U+0020-U+007E\n00A0 = U+00A0-U+00FF\n"
+                           "0100 = \xC5\x82\xE6\xB0\xB4\n0200 = U+0416\n0300 = U+0417\n",
+                           "glyphs", errors))
+        << (errors.empty() ? "" : errors[0]);
+    SSampleStrings strings;
+    strings.m_Game[0] = {u"Hello"};         // en
+    strings.m_Game[1] = {u"\u0142a"};       // fr: a letter of page 1
+    strings.m_Game[6] = {u"\u6C34"};        // ch: the ideograph of page 1
+    strings.m_Game[8] = {u"\u0416!\u2603"}; // ru: page 2, page 0 and a character without a code
+    strings.m_Commons = {u"OK"};
+    EXPECT_EQ(PageCharsetBits(table, strings, 4), (std::vector<uint32_t>{1 | 2 | 4 | 8 | 16, 1 | 8, 2, 0}));
+    // Codes beyond the pages asked for are left out.
+    EXPECT_EQ(PageCharsetBits(table, strings, 2), (std::vector<uint32_t>{31, 9}));
+    // A character every language shows makes its page everyone's.
+    strings.m_Commons.push_back(u"\u0417");
+    EXPECT_EQ(PageCharsetBits(table, strings, 4)[3], 31u);
+
+    // Both words of every page carry its bits, as the engine's reader sees them.
+    std::vector<SCharsetPageImage> pages(4);
+    const uint32_t bits[4] = {31, 9, 2, 0};
+    for (size_t p = 0; p < pages.size(); ++p)
+        pages[p].m_dwCharsetBits = bits[p];
+    const std::vector<uint8_t> bytes = CharsetFileBytes(pages);
+    SSharedInfos infos;
+    InitSharedInfos(infos);
+    CVesperPagedFont font(&infos, nullptr);
+    ASSERT_EQ(font.MakeCharsetFromAddress(bytes.data(), uint32_t(bytes.size())), eOK);
+    for (uint32_t p = 0; p < 4; ++p)
+    {
+        EXPECT_EQ(font.GetPage(p)->m_dwValueA, bits[p]) << p;
+        EXPECT_EQ(font.GetPage(p)->m_dwValueB, bits[p]) << p;
+    }
+    EXPECT_TRUE(font.PageServesCharset(1, 8));
+    EXPECT_FALSE(font.PageServesCharset(1, 2));
+    EXPECT_FALSE(font.PageServesCharset(3, 31));
+    font.Release();
+}
+
 TEST(CharsetPages, ACharacterNeitherFaceHasIsNamed)
 {
     CGlyphTable table;
@@ -357,6 +400,30 @@ TEST_F(FontRunTest, TheEnginesFontsLoadWhatTheSampleBuildsAndDrawEveryCharacterO
     {
         ASSERT_GE(table.Code(c), 0) << DescribeCharacter(c);
         EXPECT_FALSE(IsEmpty(*paged.GetGlyphRect(uint32_t(table.Code(c))))) << DescribeCharacter(c);
+    }
+
+    // The language reload keeps a page for a language when its character-set words say so: every page that
+    // draws a language's texts serves it, the Latin page serves every language, and the pages of one script
+    // serve its languages alone.
+    for (uint32_t language = 0; language < kLanguageCount; ++language)
+    {
+        const uint32_t bits = g_Languages[language].m_dwCharsetBits;
+        for (const std::u16string& text : strings.m_Game[language])
+            for (const char16_t c : text)
+                EXPECT_TRUE(paged.PageServesCharset(uint32_t(table.Code(c)) >> 8, bits))
+                    << DescribeCharacter(c) << " of language " << language;
+        EXPECT_TRUE(paged.PageServesCharset(uint32_t(table.Code(u'0')) >> 8, bits)) << language;
+    }
+    const struct
+    {
+        char16_t m_Character;
+        uint32_t m_dwBits; // the character sets its page serves
+    } scripts[] = {{u'\uAC00', 16}, {u'\u6C34', 4 | 8}, {u'\u3042', 4 | 8}};
+    for (const auto& s : scripts)
+    {
+        const uint32_t page = uint32_t(table.Code(s.m_Character)) >> 8;
+        EXPECT_EQ(paged.GetPage(page)->m_dwValueA, s.m_dwBits) << DescribeCharacter(s.m_Character);
+        EXPECT_EQ(paged.GetPage(page)->m_dwValueB, s.m_dwBits) << DescribeCharacter(s.m_Character);
     }
     paged.Release();
 }

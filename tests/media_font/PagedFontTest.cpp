@@ -4,6 +4,7 @@
 
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
+#include "engine/core/ParamText.h"
 #include "engine/media/VesperPagedFont.h"
 #include "tools/pak/PackerWriter.h"
 
@@ -274,6 +275,54 @@ TEST_F(PagedFont, CharsetTexturesGoToTheirPagesGroups)
     EXPECT_EQ(plain.Clone(&empty, 8), eFAILED);
     empty.Release();
     plain.Release();
+}
+
+TEST_F(PagedFont, PagesServeTheCharsetsOfEitherWordAndTakeTheirTexturesOneByOne)
+{
+    // Page 1's words are 7 and 8: character sets 1, 2 and 4 from the first, 8 from the second.
+    EXPECT_TRUE(m_Font.PageServesCharset(1, 4));
+    EXPECT_TRUE(m_Font.PageServesCharset(1, 8));
+    EXPECT_TRUE(m_Font.PageServesCharset(1, 16 | 8));
+    EXPECT_FALSE(m_Font.PageServesCharset(1, 16));
+    EXPECT_FALSE(m_Font.PageServesCharset(0, 0));
+    EXPECT_FALSE(m_Font.PageServesCharset(2, 0xFFFFFFFF)); // no such page
+
+    C3DTexture* t = m_World.m_pEngine->CreateTexture(kFontTextureKind, kFontTextureFlags);
+    EXPECT_EQ(m_Font.SetPageTexture(2, t), eFAILED); // beyond the two pictures the file announced
+    ASSERT_EQ(m_Font.SetPageTexture(1, t), eOK);
+    EXPECT_EQ(m_Font.GetTexture(0), nullptr);
+    EXPECT_EQ(m_Font.GetTexture(1), t);
+    EXPECT_EQ(m_World.m_pEngine->GetTextureRefCount(t), 2); // the group's and the creator's
+    ASSERT_EQ(m_Font.SetPageTexture(1, nullptr), eOK);
+    EXPECT_EQ(m_Font.GetTexture(1), nullptr);
+    EXPECT_EQ(m_World.m_pEngine->GetTextureRefCount(t), 1);
+    m_World.m_pEngine->DeleteTexture(t);
+    EXPECT_EQ(m_World.m_pEngine->m_nTexturesAlive, 0);
+}
+
+TEST(PagedFontPageNames, ComeFromTheTexturePathKeyFormattedWithThePageNumber)
+{
+    const struct
+    {
+        const char* m_pszParams;
+        uint32_t m_dwPage;
+        const char16_t* m_pszName;
+    } cases[] = {
+        {"[MAIN_FONT]\nMAIN_FONT_CHARSET_TEXTURE_PATH = fonts/page.%d.png\n", 1, u"fonts/page.1.png"},
+        {"[MAIN_FONT]\nMAIN_FONT_CHARSET_TEXTURE_PATH = p%03d.png\n", 12, u"p012.png"},
+        {"[MAIN_FONT]\nOTHER = x\n", 0, u"charset.0.png"},
+        {nullptr, 255, u"charset.255.png"},
+        // A pattern from data that asks for text gets nothing for it.
+        {"[MAIN_FONT]\nMAIN_FONT_CHARSET_TEXTURE_PATH = page%s.png\n", 3, u"page.png"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = c.m_pszParams ? c.m_pszParams : "";
+        const CParamText param(text.data(), uint32_t(text.size()));
+        char16_t name[kMaxPathChars];
+        CVesperPagedFont::FormatPageName(c.m_pszParams ? &param : nullptr, c.m_dwPage, name);
+        EXPECT_EQ(std::u16string(name), c.m_pszName) << text;
+    }
 }
 
 TEST_F(PagedFont, MapCharactersUsesThePagesCharacters)

@@ -194,7 +194,7 @@ TEST_F(TrueTypeFont, AtlasCellsLieInsideTheAtlasAndNeverOverlap)
     CFakeTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->GetWidth(), 1024);
-    EXPECT_EQ(atlas->GetBitsPerPixel(), 8);
+    EXPECT_EQ(atlas->GetBitsPerPixel(), 16); // luminance and alpha
     EXPECT_EQ(atlas->GetKindFlags(), kFontTextureKind);
     EXPECT_EQ(atlas->GetTextureFlags(), kFontTextureFlags);
     EXPECT_EQ(m_World.m_pEngine->GetTextureRefCount(atlas), 1);
@@ -233,17 +233,21 @@ TEST_F(TrueTypeFont, AtlasCellsLieInsideTheAtlasAndNeverOverlap)
         EXPECT_EQ(m_Font.GetGlyphRect(code)->m_fRight, 0.0f) << code;
     EXPECT_EQ(m_Font.GetGlyphRect(256), nullptr);
 
-    // The picture: top rows empty (row y from the top is buffer row H - y), ink inside the cell of "A".
+    // The picture: white everywhere with the coverage as alpha; top rows empty (row y from the top is buffer
+    // row H - y), ink inside the cell of "A".
     const std::vector<uint8_t>& px = atlas->m_Pixels;
-    ASSERT_EQ(px.size(), size_t(1024) * H);
+    ASSERT_EQ(px.size(), size_t(1024) * H * 2);
+    auto alpha = [&](uint32_t x, uint32_t y) { return px[(size_t(H - y) * 1024 + x) * 2 + 1]; };
+    for (size_t i = 0; i < px.size(); i += 2)
+        ASSERT_EQ(px[i], 255) << "luminance of pixel " << i / 2;
     for (uint32_t y = 1; y < 10; ++y)
         for (uint32_t x = 0; x < 1024; ++x)
-            ASSERT_EQ(px[size_t(H - y) * 1024 + x], 0) << x << "," << y;
+            ASSERT_EQ(alpha(x, y), 0) << x << "," << y;
     const SGlyphRect* a = m_Font.GetGlyphRect(u'A');
     uint32_t ink = 0;
     for (uint32_t y = uint32_t(a->m_fTop * H); y < uint32_t(a->m_fBottom * H); ++y)
         for (uint32_t x = uint32_t(a->m_fLeft * 1024); x < uint32_t(a->m_fRight * 1024); ++x)
-            ink += px[size_t(H - y) * 1024 + x];
+            ink += alpha(x, y);
     EXPECT_GT(ink, 255u * 20);
 }
 
@@ -254,7 +258,7 @@ TEST_F(TrueTypeFont, CharSize255BuildStaysInsideTheAtlas)
     ASSERT_EQ(m_Font.MakeTTFFromAddress(u"DejaVuSans.ttf", m_Face.data(), uint32_t(m_Face.size()), 255, 3), eOK);
     CFakeTexture* atlas = Atlas();
     ASSERT_NE(atlas, nullptr);
-    EXPECT_EQ(atlas->m_Pixels.size(), size_t(1024) * atlas->GetHeight());
+    EXPECT_EQ(atlas->m_Pixels.size(), size_t(1024) * atlas->GetHeight() * 2);
     EXPECT_EQ(m_Font.GetGlyphInfo(0)->m_nCharSize, 255);
 }
 
@@ -308,13 +312,13 @@ TEST_F(TrueTypeFont, GlyphFilesReadBackAsTheFontThatMadeThem)
     ASSERT_EQ(picture.GetHeight(), H);
     ASSERT_EQ(picture.GetBitsPerPixel(), 32);
     const std::vector<uint8_t>& atlas = Atlas()->m_Pixels;
-    ASSERT_EQ(atlas.size(), size_t(1024) * H);
+    ASSERT_EQ(atlas.size(), size_t(1024) * H * 2);
     size_t covered = 0, mismatched = 0;
     for (uint32_t k = 0; k < H; ++k)
         for (uint32_t x = 0; x < 1024; ++x)
         {
             const uint8_t* px = picture.GetPixels() + (size_t(k) * 1024 + x) * 4;
-            const uint8_t want = k + 1 < H ? atlas[size_t(k + 1) * 1024 + x] : 0;
+            const uint8_t want = k + 1 < H ? atlas[(size_t(k + 1) * 1024 + x) * 2 + 1] : 0;
             mismatched += px[0] != 255 || px[1] != 255 || px[2] != 255 || px[3] != want;
             covered += want != 0;
         }

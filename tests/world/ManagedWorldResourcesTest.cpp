@@ -368,6 +368,55 @@ TEST_P(CFontTest, CharsetAndPagesComeFromTheirPackers)
 INSTANTIATE_TEST_SUITE_P(ManagedWorld, CFontTest, ::testing::ValuesIn(kFontCases),
                          [](const ::testing::TestParamInfo<SFontCase>& info) { return info.param.m_szName; });
 
+// The language reload's steps: one page let go of and loaded again, from where LoadFont took the pages.
+TEST_F(CResourcesTest, FontPagesAreReleasedAndLoadedOneByOne)
+{
+    LoadOnPacker({{"fonts/main.charset", CharsetFile(2, 2)}, {kPage0, "p"}, {kPage1, "p"}}, kFontText);
+    Engine()->m_KnownPictures = {Utf8ToUtf16(kPage0), Utf8ToUtf16(kPage1)};
+    ASSERT_EQ(m_World.LoadFont(1), eOK);
+    C3DObject* mesh = m_World.m_pFont->GetMesh();
+    ASSERT_EQ(m_World.ReleaseFontPage(1), eOK);
+    EXPECT_EQ(mesh->GetGroupTexture(1, 0), nullptr);
+    EXPECT_NE(mesh->GetGroupTexture(0, 0), nullptr);
+    EXPECT_EQ(Engine()->m_nTexturesAlive, 1);
+    EXPECT_EQ(m_World.ReleaseFontPage(1), eOK); // nothing left to let go of
+
+    ASSERT_EQ(m_World.LoadFontPage(1), eOK);
+    C3DTexture* page1 = mesh->GetGroupTexture(1, 0);
+    ASSERT_NE(page1, nullptr);
+    EXPECT_EQ(std::u16string(page1->GetName()), Utf8ToUtf16(kPage1));
+    EXPECT_EQ(Engine()->GetTextureRefCount(page1), 1);
+    // Loading a page that has its texture replaces it.
+    ASSERT_EQ(m_World.LoadFontPage(0), eOK);
+    EXPECT_EQ(Engine()->m_nTexturesAlive, 2);
+
+    // A picture that does not load leaves the page as it was; pages beyond the charset's do not exist.
+    Engine()->m_KnownPictures.erase(Utf8ToUtf16(kPage1));
+    EXPECT_EQ(m_World.LoadFontPage(1), eFAILED);
+    EXPECT_EQ(mesh->GetGroupTexture(1, 0), page1);
+    EXPECT_EQ(Engine()->m_nTexturesAlive, 2);
+    EXPECT_EQ(m_World.LoadFontPage(2), eFAILED);
+    EXPECT_EQ(m_World.ReleaseFontPage(2), eFAILED);
+
+    // Another font type has no pages.
+    UseParameters("[MAIN_FONT]\nLOAD_FONT_TYPE = 3\n");
+    ASSERT_EQ(m_World.LoadFont(0), eOK);
+    EXPECT_EQ(m_World.LoadFontPage(0), eFAILED);
+    EXPECT_EQ(m_World.ReleaseFontPage(0), eFAILED);
+}
+
+TEST_F(CResourcesTest, AReloadedPageComesFromTheExternalPackerWhenPageZeroIsThere)
+{
+    // The main packer lacks page 1, the external one has both pages.
+    LoadOnPacker({{"fonts/main.charset", CharsetFile(2, 2)}, {kPage0, "p"}}, kFontText);
+    OpenExternal({{kPage0, "p"}, {kPage1, "p"}});
+    Engine()->m_KnownPictures = {Utf8ToUtf16(kPage0), Utf8ToUtf16(kPage1)};
+    ASSERT_EQ(m_World.LoadFont(1), eOK);
+    ASSERT_EQ(m_World.ReleaseFontPage(1), eOK);
+    ASSERT_EQ(m_World.LoadFontPage(1), eOK);
+    EXPECT_NE(m_World.m_pFont->GetMesh()->GetGroupTexture(1, 0), nullptr);
+}
+
 TEST_F(CResourcesTest, FontTypeComesFromTheParametersUnlessForced)
 {
     LoadOnPacker({{"other", "x"}}, "[MAIN_FONT]\nLOAD_FONT_TYPE = 1\n");

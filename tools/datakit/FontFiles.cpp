@@ -1,9 +1,10 @@
 #include "tools/datakit/FontFiles.h"
 
 #include "base/BinaryIO.h"
-#include "engine/core/BuiltinParams.h"
-#include "base/FormatText.h"
 #include "base/Text.h"
+#include "engine/core/BuiltinParams.h"
+#include "engine/core/Languages.h"
+#include "engine/core/ParamText.h"
 #include "engine/media/VesperFontAtlas.h"
 #include "engine/media/VesperPagedFont.h"
 #include "tools/datakit/DataKit.h"
@@ -268,12 +269,12 @@ bool IsEastAsian(char16_t c)
            (c >= 0xFF00 && c <= 0xFFEF);   // half-width and full-width forms
 }
 
-std::set<char16_t> FontCharacters(const SSampleStrings& strings)
+namespace
+{
+// What every language shows besides its own texts.
+std::set<char16_t> SharedFontCharacters(const SSampleStrings& strings)
 {
     std::set<char16_t> characters;
-    for (const auto& language : strings.m_Game)
-        for (const std::u16string& text : language)
-            characters.insert(text.begin(), text.end());
     for (const std::u16string& text : strings.m_Commons)
         characters.insert(text.begin(), text.end());
     // Times, counts and scores; the popup symbols; the characters of the line-break rules (the
@@ -286,6 +287,38 @@ std::set<char16_t> FontCharacters(const SSampleStrings& strings)
     for (char16_t c = 160; c <= 255; ++c)
         characters.insert(c);
     return characters;
+}
+} // namespace
+
+std::set<char16_t> FontCharacters(const SSampleStrings& strings)
+{
+    std::set<char16_t> characters = SharedFontCharacters(strings);
+    for (const auto& language : strings.m_Game)
+        for (const std::u16string& text : language)
+            characters.insert(text.begin(), text.end());
+    return characters;
+}
+
+std::vector<uint32_t> PageCharsetBits(const CGlyphTable& table, const SSampleStrings& strings, uint32_t pageCount)
+{
+    std::vector<uint32_t> bits(pageCount, 0);
+    auto mark = [&](char16_t c, uint32_t charsetBits) {
+        const int32_t code = table.Code(c);
+        if (code >= 0 && uint32_t(code >> 8) < pageCount)
+            bits[size_t(code >> 8)] |= charsetBits;
+    };
+    uint32_t every = 0;
+    for (uint32_t language = 0; language < kLanguageCount; ++language)
+    {
+        const uint32_t own = g_Languages[language].m_dwCharsetBits;
+        every |= own;
+        for (const std::u16string& text : strings.m_Game[language])
+            for (const char16_t c : text)
+                mark(c, own);
+    }
+    for (const char16_t c : SharedFontCharacters(strings))
+        mark(c, every);
+    return bits;
 }
 
 bool RasteriseCharset(const CGlyphTable& table, const SCharsetFaces& faces, uint8_t charSize, uint8_t spaceSize,
@@ -380,9 +413,8 @@ std::vector<uint8_t> CharsetFileBytes(const std::vector<SCharsetPageImage>& page
     out.U32(count); // one picture per page
     for (const SCharsetPageImage& page : pages)
     {
-        // The two page values are not read by the engine.
-        out.U32(0);
-        out.U32(0);
+        out.U32(page.m_dwCharsetBits);
+        out.U32(page.m_dwCharsetBits);
         out.U32(uint32_t(page.m_Characters.size()));
         for (const char16_t c : page.m_Characters)
             out.U16(c);
@@ -436,22 +468,26 @@ bool BuildFonts(CDataKit& kit)
     if (ok)
         ok = AddTrueTypeFont(kit, faces.m_Latin, builtin);
 
-    std::string charsetName, pagePattern;
+    std::string charsetName;
     ok = builtin.String("MAIN_FONT", "MAIN_FONT_CHARSET_FILE_PATH", charsetName) && ok;
-    ok = builtin.String("MAIN_FONT", "MAIN_FONT_CHARSET_TEXTURE_PATH", pagePattern) && ok;
     std::vector<SCharsetPageImage> pages;
     std::string error;
     if (ok && !RasteriseCharset(*table, faces, uint8_t(charSize), uint8_t(spaceSize), pages, error))
         ok = kit.Error("the paged font: " + error);
     if (ok)
     {
+        const std::vector<uint32_t> bits = PageCharsetBits(*table, *strings, uint32_t(pages.size()));
+        for (size_t p = 0; p < pages.size(); ++p)
+            pages[p].m_dwCharsetBits = bits[p];
         // The charset goes before its pictures, whose names begin with its own.
         ok = kit.Add(charsetName, CharsetFileBytes(pages));
+        const std::string_view text = BuiltinGameParamText();
+        const CParamText game(text.data(), uint32_t(text.size()));
         for (uint32_t p = 0; p < pages.size(); ++p)
         {
-            // Named as the engine names them when it loads the pages.
+            // Named by the engine's own rule.
             char16_t name[kMaxPathChars];
-            FormatText(name, kMaxPathChars, Utf8ToUtf16(pagePattern).c_str(), p);
+            CVesperPagedFont::FormatPageName(&game, p, name);
             const SGlyphInfo& info = pages[p].m_Info;
             ok = kit.AddPicture(Utf16ToUtf8(name), uint16_t(info.m_fAtlasWidth), uint16_t(info.m_fAtlasHeight),
                                 PagePicture(pages[p])) &&

@@ -32,6 +32,8 @@ struct SCharsetPageImage
     std::vector<char16_t> m_Characters;
     SGlyphRect m_Rects[256] = {};
     SGlyphInfo m_Info = {};
+    // The character-set bits of the languages the page serves (PageCharsetBits).
+    uint32_t m_dwCharsetBits = 0;
     // The atlas coverage, kFontAtlasWidth x the info's height, top row first.
     std::vector<uint8_t> m_Coverage;
 };
@@ -52,7 +54,13 @@ std::set<char16_t> FontCharacters(const SSampleStrings& strings);
 bool RasteriseCharset(const CGlyphTable& table, const SCharsetFaces& faces, uint8_t charSize, uint8_t spaceSize,
                       std::vector<SCharsetPageImage>& pages, std::string& error);
 
-// The .charset file (version 6) of the pages, announcing one picture per page.
+// The character-set bits (Languages.h) of each of pageCount pages: a page takes a language's bits when a
+// character of that language's texts, or one that every language shows (the common strings, what the game
+// formats or the player types), has its code on the page. The language reload keeps only these pages.
+std::vector<uint32_t> PageCharsetBits(const CGlyphTable& table, const SSampleStrings& strings, uint32_t pageCount);
+
+// The .charset file (version 6) of the pages, announcing one picture per page; both character-set words of a
+// page hold its bits.
 std::vector<uint8_t> CharsetFileBytes(const std::vector<SCharsetPageImage>& pages);
 
 // The fonts step.
