@@ -290,7 +290,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 
-// An SDL message box; without a display the box is written to standard error. Returns IDOK.
+// An SDL message box; its caption and text also go to standard error, so a terminal sees them too (and
+// without a display, only there). Returns IDOK.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // CDS_FULLSCREEN with a mode sets the display mode that GetSystemMetrics reports; null restores the

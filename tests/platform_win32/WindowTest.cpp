@@ -291,6 +291,22 @@ TEST_F(CPlatformTest, CursorCounterAndCapture)
     EXPECT_TRUE(ClipCursor(nullptr));
 }
 
+int AnswerCancel(HWND, const char16_t*, const char16_t*, UINT)
+{
+    return IDCANCEL;
+}
+
+TEST_F(CPlatformTest, EveryMessageBoxAlsoGoesToStandardError)
+{
+    win32_test::SetMessageBoxHook(AnswerCancel); // a box on the screen, as far as the caller can tell
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxW(nullptr, u"The Data path is unreachable.\n\nThe application will now exit.",
+                          u"Warning (v2,051)", MB_SETFOREGROUND | MB_ICONWARNING),
+              IDCANCEL);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "Warning (v2,051)\nThe Data path is unreachable.\n\nThe application will now exit.\n");
+}
+
 TEST_F(CPlatformTest, MessageBoxWithoutADisplayGoesToStandardError)
 {
     const char* display = getenv("DISPLAY");
