@@ -3,6 +3,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "tests/support/RuntimeDir.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <chrono>
 #include <cstdio>
@@ -326,45 +327,66 @@ TEST_F(CPlatformTest, MessageBoxWithoutADisplayGoesToStandardError)
 
 TEST_F(CPlatformTest, SystemLanguageFromTheLocale)
 {
+    // The locale is LC_ALL, else LC_MESSAGES, else LANG; the desktop's LANGUAGE list goes first, as gettext
+    // reads it: its first entry that is one of the game's languages, never under C or POSIX.
     struct SCase
     {
         const char* m_szLcAll;
+        const char* m_szLcMessages;
         const char* m_szLang;
+        const char* m_szLanguage; // null: not set
         LANGID m_wExpected;
     };
     const SCase cases[] = {
-        {"", "fr_CA.UTF-8", 0x0C0C},
-        {"", "de_AT", 0x0C07},
-        {"", "es_ES.UTF-8", 0x0C0A},
-        {"", "es_AR", 0x2C0A},
-        {"", "pt_BR.UTF-8", 0x0416},
-        {"", "zh_TW.UTF-8", 0x0404},
-        {"", "ja", 0x0411},
-        {"", "sv_FI", 0x081D},
-        {"", "fr", 0x040C},
-        {"", "pl_PL", 0x0415},
-        {"", "C", 0x0409},
-        {"", "POSIX", 0x0409},
-        {"", "xx_YY", 0x0409},
-        {"", "", 0x0409},
-        {"it_IT.UTF-8", "fr_FR", 0x0410},
-        {"", "english", 0x0409},
-        {"", "nl_BE@euro", 0x0813},
-        {"", "ru_RU.KOI8-R", 0x0419},
+        {"", "", "fr_CA.UTF-8", nullptr, 0x0C0C},
+        {"", "", "de_AT", nullptr, 0x0C07},
+        {"", "", "es_ES.UTF-8", nullptr, 0x0C0A},
+        {"", "", "es_AR", nullptr, 0x2C0A},
+        {"", "", "pt_BR.UTF-8", nullptr, 0x0416},
+        {"", "", "zh_TW.UTF-8", nullptr, 0x0404},
+        {"", "", "ja", nullptr, 0x0411},
+        {"", "", "sv_FI", nullptr, 0x081D},
+        {"", "", "fr", nullptr, 0x040C},
+        {"", "", "pl_PL", nullptr, 0x0415},
+        {"", "", "C", nullptr, 0x0409},
+        {"", "", "POSIX", nullptr, 0x0409},
+        {"", "", "xx_YY", nullptr, 0x0409},
+        {"", "", "", nullptr, 0x0409},
+        {"it_IT.UTF-8", "", "fr_FR", nullptr, 0x0410},
+        {"", "", "english", nullptr, 0x0409},
+        {"", "", "nl_BE@euro", nullptr, 0x0813},
+        {"", "", "ru_RU.KOI8-R", nullptr, 0x0419},
+        // LC_MESSAGES between LC_ALL and LANG.
+        {"", "de_DE.UTF-8", "fr_FR.UTF-8", nullptr, 0x0407},
+        {"sv_SE.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", nullptr, 0x041D},
+        // LANGUAGE: the first entry the game speaks, with its country; others are passed over.
+        {"", "", "en_US.UTF-8", "fr_CA:fr:en", 0x0C0C},
+        {"", "", "en_US.UTF-8", "pl:cs:de_AT:fr", 0x0C07},
+        {"", "", "fr_FR.UTF-8", "en_GB:en", 0x0809},
+        {"", "", "fr_FR.UTF-8", "pt_BR", 0x0416},
+        {"de_DE.UTF-8", "", "", "ja_JP.UTF-8:ko", 0x0411},
+        {"", "", "fr_FR.UTF-8", "::zh_CN:", 0x0804},
+        // A list with nothing the game speaks, or an empty one, leaves the locale.
+        {"", "", "fr_FR.UTF-8", "pl:cs", 0x040C},
+        {"", "", "de_DE.UTF-8", "", 0x0407},
+        {"", "", "xx_YY", "pl:tlh", 0x0409},
+        // The C locale ignores LANGUAGE, and so does no locale at all.
+        {"C", "", "fr_FR.UTF-8", "de", 0x0409},
+        {"", "POSIX", "fr_FR.UTF-8", "de", 0x0409},
+        {"", "", "C.UTF-8", "de", 0x0409},
+        {"", "", "", "de", 0x0409},
     };
-    std::string savedAll = getenv("LC_ALL") ? getenv("LC_ALL") : "";
-    std::string savedMessages = getenv("LC_MESSAGES") ? getenv("LC_MESSAGES") : "";
-    std::string savedLang = getenv("LANG") ? getenv("LANG") : "";
-    unsetenv("LC_MESSAGES");
+    CScopedEnv env;
     for (const SCase& c : cases)
     {
-        setenv("LC_ALL", c.m_szLcAll, 1);
-        setenv("LANG", c.m_szLang, 1);
-        EXPECT_EQ(GetSystemDefaultLangID(), c.m_wExpected) << c.m_szLcAll << " / " << c.m_szLang;
+        env.Set("LC_ALL", c.m_szLcAll);
+        env.Set("LC_MESSAGES", c.m_szLcMessages);
+        env.Set("LANG", c.m_szLang);
+        env.Set("LANGUAGE", c.m_szLanguage);
+        EXPECT_EQ(GetSystemDefaultLangID(), c.m_wExpected)
+            << c.m_szLcAll << " / " << c.m_szLcMessages << " / " << c.m_szLang << " / "
+            << (c.m_szLanguage ? c.m_szLanguage : "(LANGUAGE not set)");
     }
-    setenv("LC_ALL", savedAll.c_str(), 1);
-    setenv("LC_MESSAGES", savedMessages.c_str(), 1);
-    setenv("LANG", savedLang.c_str(), 1);
 }
 
 TEST_F(CPlatformTest, KernelLookups)
