@@ -100,7 +100,7 @@ struct SState
 };
 
 SState& State();
-// Brings up SDL's video (once); false when there is no display.
+// Brings up SDL's video (once); false when there is no display (said on standard error).
 bool EnsureVideo();
 // A live window of this process, else null.
 SWindow* LookupWindow(HWND hwnd);

@@ -2,6 +2,7 @@
 #include "PlatformTestWindow.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/RuntimeDir.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -306,6 +307,42 @@ TEST_F(CPlatformTest, EveryMessageBoxAlsoGoesToStandardError)
               IDCANCEL);
     std::string written = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(written, "Warning (v2,051)\nThe Data path is unreachable.\n\nThe application will now exit.\n");
+}
+
+// In a child process, whose video has not started yet: no display and no driver asked for.
+TEST(NoDisplayHelper, Run)
+{
+    if (!HelperMode())
+        GTEST_SKIP() << "runs only as the helper of another test";
+    char runtime[] = "/tmp/grim-nodisplay-XXXXXX"; // no Wayland socket to find by its default name either
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = kTestClass;
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    ::testing::internal::CaptureStderr();
+    HWND hwnd =
+        CreateWindowExW(0, kTestClass, u"t", 0x06CA0000, 0, 0, 320, 200, GetDesktopWindow(), nullptr, nullptr, nullptr);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    rmdir(runtime);
+    HelperReport(hwnd ? "window" : "no window");
+    for (size_t start = 0, end; (end = written.find('\n', start)) != std::string::npos; start = end + 1)
+        if (written.compare(start, 2, "# ") == 0)
+            HelperReport(written.substr(start, end - start).c_str());
+}
+
+TEST(NoDisplay, SaysSoInsteadOfRunningInvisibly)
+{
+    CHelperProcess child("NoDisplayHelper.Run", "run");
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.ReadLine(), "no window");
+    EXPECT_EQ(child.ReadLine(), "# No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so no window can be "
+                                "shown (SDL_VIDEODRIVER=offscreen runs without one).");
+    EXPECT_EQ(child.ReadLine(300), ""); // one line, nothing more
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST_F(CPlatformTest, MessageBoxWithoutADisplayGoesToStandardError)
