@@ -286,7 +286,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // Key state: the high bit set while the key is down, the low bit toggling with each press. GetKeyState
-// follows the key messages retrieved so far, GetAsyncKeyState the host's events as they arrive.
+// follows the key messages retrieved so far, GetAsyncKeyState the host's events as they arrive. Before the
+// process has made a window, GetKeyState of the Shift keys also asks the X server (not held elsewhere).
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 

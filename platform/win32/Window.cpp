@@ -436,6 +436,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     if (!window->m_pSdlWindow)
         return nullptr;
     window->m_nSdlId = SDL_GetWindowID(window->m_pSdlWindow);
+    state.m_bWindowMade = true;
     HWND hwnd = reinterpret_cast<HWND>(state.m_nNextHandle);
     state.m_nNextHandle += 4;
     window->m_hWnd = hwnd;

@@ -18,6 +18,7 @@
 #include "tests/support/RaiseWait.h"
 #include "tests/support/RuntimeDir.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/Xvfb.h"
 #include "tests/world/WorldFakes.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 
 namespace
 {
@@ -454,6 +457,105 @@ TEST_F(CEntryTest, ShiftAtStartGivesAWindow)
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(Contains("world Load 1024x768 windowed"));
     EXPECT_TRUE(windowed);
+}
+
+// Holds a key on the X server of DISPLAY through the X test extension for as long as it lives: the server
+// lets go of the keys a client pressed when that client leaves, so xdotool stays connected, sleeping, until
+// it is ended.
+class CHeldKey
+{
+  public:
+    explicit CHeldKey(const char* key)
+    {
+        std::string keyArg = key;
+        char program[] = "xdotool", keydown[] = "keydown", sleep[] = "sleep", seconds[] = "600";
+        char* argv[] = {program, keydown, keyArg.data(), sleep, seconds, nullptr};
+        if (posix_spawnp(&m_nPid, program, nullptr, nullptr, argv, environ) != 0)
+            m_nPid = -1;
+    }
+    ~CHeldKey()
+    {
+        if (m_nPid > 0)
+        {
+            kill(m_nPid, SIGTERM);
+            waitpid(m_nPid, nullptr, 0);
+        }
+    }
+    bool Started() const
+    {
+        return m_nPid > 0;
+    }
+
+  private:
+    pid_t m_nPid = -1;
+};
+
+// Shift as the X server reports it before there is any window, with no key table filled by the test.
+struct SShiftOnServer
+{
+    const char* m_szName;
+    const char* m_szHeldKey; // null: nothing held
+    const char* m_szLoad;
+};
+
+void PrintTo(const SShiftOnServer& c, std::ostream* os)
+{
+    *os << c.m_szName;
+}
+
+const SShiftOnServer kShiftOnServer[] = {
+    {"LeftShiftHeld", "Shift_L", "world Load 1024x768 windowed"},
+    {"RightShiftHeld", "Shift_R", "world Load 1024x768 windowed"},
+    {"OtherKeyHeld", "Control_L", "world Load 1024x768 fullscreen"},
+    {"NothingHeld", nullptr, "world Load 1024x768 fullscreen"},
+};
+
+class CShiftOnServerTest : public CEntryTest, public ::testing::WithParamInterface<SShiftOnServer>
+{
+};
+
+TEST_P(CShiftOnServerTest, DecidesTheWindowBeforeThereIsOne)
+{
+    const SShiftOnServer& c = GetParam();
+    CXvfb server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    CScopedEnv env;
+    env.Set("DISPLAY", server.Display().c_str()); // the windows still go to SDL's offscreen driver
+    // Without a session bus, SDL's video start would have D-Bus launch one on this display.
+    env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    std::optional<CHeldKey> key;
+    if (c.m_szHeldKey)
+    {
+        key.emplace(c.m_szHeldKey);
+        ASSERT_TRUE(key->Started()) << "xdotool did not start";
+        // Held once the server says so; the key of another row must never read as Shift.
+        const bool shift = c.m_szHeldKey[0] == 'S';
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((GetKeyState(VK_SHIFT) < 0) != shift && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!shift) // a key that is not Shift: give xdotool the time to press it
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(GetKeyState(VK_SHIFT) < 0, shift) << "the X server's answer, before any window";
+    }
+    MakeEmptyPacker();
+    g_OnFrame = [](CManagedWorld& world, int) {
+        PostMessageW(static_cast<HWND>(world.m_pSharedInfos->m_hWnd), WM_CLOSE, 0, 0);
+        return eOK;
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Contains(c.m_szLoad)) << ::testing::PrintToString(Journal());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, CShiftOnServerTest, ::testing::ValuesIn(kShiftOnServer),
+                         [](const ::testing::TestParamInfo<SShiftOnServer>& info) { return info.param.m_szName; });
+
+TEST_F(CEntryTest, WithoutAnXServerShiftIsNotHeld)
+{
+    CScopedEnv env;
+    env.Set("DISPLAY", nullptr);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    env.Set("DISPLAY", ":ghost"); // a display that does not answer
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
 }
 
 // ---- Where failures are told ----
