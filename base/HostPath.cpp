@@ -115,9 +115,12 @@ FILE* OpenEngineFile(const char16_t* enginePath, const char* mode)
     return fopen(path.c_str(), mode);
 }
 
-std::string AppDataFolder()
+namespace
 {
-    const char* xdg = getenv("XDG_DATA_HOME");
+// An XDG base folder: the variable when it holds an absolute path, else the fallback under the home folder.
+std::string XdgFolder(const char* variable, const char* underHome)
+{
+    const char* xdg = getenv(variable);
     if (xdg && xdg[0] == '/')
         return xdg;
     const char* home = getenv("HOME");
@@ -130,7 +133,18 @@ std::string AppDataFolder()
         return base;
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    return base + "/.local/share";
+    return base + underHome;
+}
+} // namespace
+
+std::string AppDataFolder()
+{
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string StateFolder()
+{
+    return XdgFolder("XDG_STATE_HOME", "/.local/state");
 }
 
 std::u16string AppDataFolderW()

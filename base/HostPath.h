@@ -22,3 +22,6 @@ FILE* OpenEngineFile(const char16_t* enginePath, const char* mode);
 // No trailing separator. Empty when neither can be found.
 std::string AppDataFolder();
 std::u16string AppDataFolderW();
+// The user's folder for state such as logs: $XDG_STATE_HOME when it is an absolute path, else
+// ~/.local/state. No trailing separator. Empty when neither can be found.
+std::string StateFolder();

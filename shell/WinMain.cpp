@@ -1,20 +1,30 @@
 #include "shell/WinMain.h"
 
-#include "engine/core/BuiltinParams.h"
 #include "base/FloatConv.h"
 #include "base/FormatText.h"
+#include "base/HostPath.h"
+#include "base/Text.h"
+#include "engine/core/BuiltinParams.h"
 #include "engine/core/Log.h"
-#include "engine/world/ManagedWorld.h"
 #include "engine/core/Modules.h"
 #include "engine/core/Packer.h"
 #include "engine/core/ParamText.h"
+#include "engine/world/ManagedWorld.h"
 #include "game/HiddenObjectsWorld.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/WinUser.h"
 #include "shell/EntryTestHooks.h"
 #include "shell/SelectPlatform.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -63,6 +73,35 @@ void FormatCaption(char16_t (&caption)[64], const char16_t* format)
     FormatText(caption, format, kVersionMajor, kVersionMinor);
 }
 
+// "Missing file" also stands for a file that is there but cannot be read (its mode, a folder in its place):
+// the log and the terminal get the host path and the system's reason, which the box does not show.
+void LogUnreadableFile(const SSharedInfos* infos)
+{
+    static constexpr char16_t kPrefix[] = u"Missing file: ";
+    constexpr size_t kPrefixLength = sizeof kPrefix / sizeof kPrefix[0] - 1;
+    if (WStrNCompare(infos->m_szErrorText, kPrefix, kPrefixLength) != 0)
+        return;
+    const std::string path = ResolveHostPath(infos->m_szErrorText + kPrefixLength);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return; // truly missing, or a name inside a packer
+    int reason = 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a pipe must not hold the start up
+    char byte;
+    if (fd < 0)
+        reason = errno;
+    else if (read(fd, &byte, 1) < 0 && errno != EAGAIN)
+        reason = errno;
+    if (fd >= 0)
+        close(fd);
+    if (!reason)
+        return;
+    char absolute[PATH_MAX];
+    const std::u16string shown = Utf8ToUtf16(realpath(path.c_str(), absolute) ? absolute : path.c_str());
+    LogMessage(infos->m_szLogPath, 1, u"# WinMain failed! \"%s\" cannot be read: %S\n", shown.c_str(),
+               strerror(reason));
+}
+
 // The box of a failed start, with the world's error text in parentheses when there is one. The warning of a
 // module that was dropped while loading went on is no reason for a failure, so it is not shown as one.
 void ShowFailureBox(const CManagedWorld* world)
@@ -70,6 +109,8 @@ void ShowFailureBox(const CManagedWorld* world)
     const char16_t* error = world ? world->m_pSharedInfos->m_szErrorText : u"";
     if (world && world->IsModuleWarning(error))
         error = u"";
+    if (world)
+        LogUnreadableFile(world->m_pSharedInfos);
     const bool hasError = error[0] != 0;
     char16_t caption[64];
     FormatCaption(caption, u"Error (v%d,%03d)");
@@ -168,9 +209,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine, 
     CParam* engineParam = objects.m_pEngineParam;
     CParam* gameParam = objects.m_pGameParam;
 
-    // 4. The log lies beside the data folder.
+    // 4. The log lies beside the data folder, or in the user's state folder when that cannot be written.
     char16_t logPath[260];
     FormatText(logPath, u"%s..\\%s.log", kDataFolder, applicationName);
+    ChooseLogPath(logPath, (Utf16ToUtf8(kWindowClassName) + "/" + Utf16ToUtf8(applicationName)).c_str(), logPath, 260);
     LogMessage(logPath, 0, u"# STARTED...\n");
 
     // 5. The world.

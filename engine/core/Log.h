@@ -5,12 +5,14 @@
 
 #include "base/FormatText.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Writes one formatted line; the file is skipped silently when the path is null, empty or unwritable.
 uint8_t LogWrite(const char16_t* logPath, const char16_t* line, size_t length);
 
-template <class... A> uint8_t LogMessage(const char16_t* logPath, uint8_t enable, const char16_t* format, const A&... args)
+template <class... A>
+uint8_t LogMessage(const char16_t* logPath, uint8_t enable, const char16_t* format, const A&... args)
 {
     if (!enable)
         return 0;
@@ -18,3 +20,10 @@ template <class... A> uint8_t LogMessage(const char16_t* logPath, uint8_t enable
     int n = FormatText(line, 4096, format, args...);
     return LogWrite(logPath, line, static_cast<size_t>(n));
 }
+
+// Where the log file goes: the preferred engine path when the file (or, while it does not exist, its
+// folder) can be written; else a file of the same name in the user's state folder (StateFolder) under
+// subFolder ("Vyx Adventure/Grimholt"), made when needed, so the lines are not lost to a folder the user
+// cannot write, such as a system-wide install. Nothing is created in the preferred place. The preferred
+// path stays when the state folder cannot be made either. out holds outSize characters.
+void ChooseLogPath(const char16_t* preferred, const char* subFolder, char16_t* out, size_t outSize);

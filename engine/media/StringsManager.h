@@ -61,7 +61,7 @@ bool MakeResourcePath(const CManagedWorld& world, const char16_t* folder, const 
 
 // The language (0 to 11) of a Windows language id; English for any language the game does not have.
 uint32_t LanguageIndexFromLangId(uint16_t langId);
-// The language of the system's locale.
+// The language of the system: the desktop's LANGUAGE list, then its locale (GetSystemDefaultLangID).
 uint32_t GetSystemLanguageIndex();
 
 // ---- The strings manager ----

@@ -1,5 +1,6 @@
 #include "platform/dsound/DSound.h"
 
+#include "platform/dsound/AudioDriver.h"
 #include "platform/dsound/DSoundMixer.h"
 #include "platform/dsound/DSoundTestHooks.h"
 
@@ -696,6 +697,7 @@ HRESULT DirectSoundCreate8(LPCGUID device, IDirectSound8** directSound, IUnknown
     std::shared_ptr<SMixerCore> core(new (std::nothrow) SMixerCore);
     if (!core)
         return DSERR_OUTOFMEMORY;
+    dsound_detail::ChooseAudioDriver();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return DSERR_NODRIVER;
 

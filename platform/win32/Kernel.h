@@ -20,9 +20,11 @@ BOOL FreeLibrary(HMODULE module);
 // The program's own module for a null name; null for any other.
 HMODULE GetModuleHandleW(LPCWSTR name);
 
-// The system's default language as a Windows language id, from the locale environment (LC_ALL, then
-// LC_MESSAGES, then LANG): "fr_CA.UTF-8" gives 0x0C0C, a language without a known country gives its
-// primary language with the default sublanguage, "C", "POSIX", an empty or an unknown locale 0x0409.
+// The system's default language as a Windows language id, from the locale environment as gettext reads
+// it: the first entry of the LANGUAGE list that is one of the game's twelve languages, else the locale
+// (LC_ALL, then LC_MESSAGES, then LANG). "fr_CA.UTF-8" gives 0x0C0C, a language without a known country
+// its primary language with the default sublanguage, an unknown locale 0x0409. Under "C" or "POSIX" (or
+// no locale at all) LANGUAGE is ignored and the result is 0x0409.
 LANGID GetSystemDefaultLangID();
 
 // An environment variable. APPDATA is the per-user application-data folder (AppDataFolderW); other names

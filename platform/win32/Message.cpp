@@ -1,6 +1,7 @@
 // The message queue: host events become Win32 messages, posted messages and WM_QUIT come back in Win32's
 // order, window timers, and the key state that follows them.
 #include "base/Text.h"
+#include "platform/win32/HostKeyboard.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KeyMap.h"
 #include "platform/win32/SingleInstance.h"
@@ -572,7 +573,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 
 SHORT GetKeyState(int virtualKey)
 {
-    return KeyStateWord(State().m_KeyMessage[virtualKey & 0xFF]);
+    uint8_t entry = State().m_KeyMessage[virtualKey & 0xFF];
+    // Key events reach only a window: before the first one, the desktop is asked where it can tell.
+    if (!State().m_bWindowMade && !(entry & 0x80) && HostKeyHeld(virtualKey))
+        entry |= 0x80;
+    return KeyStateWord(entry);
 }
 
 SHORT GetAsyncKeyState(int virtualKey)

@@ -69,6 +69,7 @@ void win32_test::Reset()
     for (HWND hwnd : windows)
         DestroyWindow(hwnd);
     state.m_Windows.clear();
+    state.m_bWindowMade = false;
     while (!state.m_Classes.empty())
         UnregisterClassW(state.m_Classes.front().m_strName.c_str(), nullptr);
     InstanceReleaseAll();

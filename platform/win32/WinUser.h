@@ -286,11 +286,13 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // Key state: the high bit set while the key is down, the low bit toggling with each press. GetKeyState
-// follows the key messages retrieved so far, GetAsyncKeyState the host's events as they arrive.
+// follows the key messages retrieved so far, GetAsyncKeyState the host's events as they arrive. Before the
+// process has made a window, GetKeyState of the Shift keys also asks the X server (not held elsewhere).
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 
-// An SDL message box; without a display the box is written to standard error. Returns IDOK.
+// An SDL message box; its caption and text also go to standard error, so a terminal sees them too (and
+// without a display, only there). Returns IDOK.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // CDS_FULLSCREEN with a mode sets the display mode that GetSystemMetrics reports; null restores the

@@ -6,6 +6,9 @@
 #include "platform/win32/WindowSurface.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace win32_detail
@@ -141,6 +144,31 @@ bool EnsureVideo()
     // the window with the OpenGL renderer's context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     state.m_bVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!state.m_bVideo)
+    {
+        fprintf(stderr, "# No window can be shown: %s\n", SDL_GetError());
+        return false;
+    }
+    // Where no display answers, SDL falls back on a driver that shows nothing. A program nobody can see is
+    // no use to the player, so that driver is taken only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+    if (invisible && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
+    {
+        const char* x11 = getenv("DISPLAY");
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        if ((!x11 || !x11[0]) && (!wayland || !wayland[0]))
+            fprintf(stderr, "# No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so no window can be shown "
+                            "(SDL_VIDEODRIVER=offscreen runs without one).\n");
+        else
+            fprintf(stderr,
+                    "# No display could be opened (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\"), so no window "
+                    "can be shown.\n",
+                    x11 ? x11 : "", wayland ? wayland : "");
+        fflush(stderr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        state.m_bVideo = false;
+    }
     return state.m_bVideo;
 }
 
@@ -408,6 +436,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR title, DWORD style, int x
     if (!window->m_pSdlWindow)
         return nullptr;
     window->m_nSdlId = SDL_GetWindowID(window->m_pSdlWindow);
+    state.m_bWindowMade = true;
     HWND hwnd = reinterpret_cast<HWND>(state.m_nNextHandle);
     state.m_nNextHandle += 4;
     window->m_hWnd = hwnd;

@@ -63,6 +63,7 @@ struct SState
 {
     bool m_bVideoTried = false;
     bool m_bVideo = false;
+    bool m_bWindowMade = false; // a window of this process was created: key state comes from its messages
     uintptr_t m_nNextHandle = 0x10000;
     std::map<uintptr_t, std::unique_ptr<SWindow>> m_Windows;
     std::vector<SClass> m_Classes;
@@ -100,7 +101,7 @@ struct SState
 };
 
 SState& State();
-// Brings up SDL's video (once); false when there is no display.
+// Brings up SDL's video (once); false when there is no display (said on standard error).
 bool EnsureVideo();
 // A live window of this process, else null.
 SWindow* LookupWindow(HWND hwnd);

@@ -2,11 +2,12 @@
 // language probe and where the tables are looked for.
 #include "StringsTestSupport.h"
 
+#include "base/Text.h"
 #include "engine/core/Languages.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
-#include "base/Text.h"
 #include "engine/media/StringsManager.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tools/pak/PackerWriter.h"
 
@@ -31,26 +32,19 @@ RESULT Read(const Bytes& bytes, SStringTable& table)
     return ReadStringTable(stream, table);
 }
 
-// Sets LC_ALL for one test, so that the system language is the one given.
+// Sets LC_ALL for one test, so that the system language is the one given (a desktop's LANGUAGE list would
+// come first, so it is set aside, or set to the list given).
 class CSystemLocale
 {
   public:
-    explicit CSystemLocale(const char* locale)
+    explicit CSystemLocale(const char* locale, const char* languageList = nullptr)
     {
-        if (const char* old = getenv("LC_ALL"))
-            m_Old = old;
-        setenv("LC_ALL", locale, 1);
-    }
-    ~CSystemLocale()
-    {
-        if (m_Old)
-            setenv("LC_ALL", m_Old->c_str(), 1);
-        else
-            unsetenv("LC_ALL");
+        m_Env.Set("LC_ALL", locale);
+        m_Env.Set("LANGUAGE", languageList);
     }
 
   private:
-    std::optional<std::string> m_Old;
+    CScopedEnv m_Env;
 };
 
 TEST(StringTable, AHandMadeTableReadsFieldByField)
@@ -133,8 +127,13 @@ TEST(Languages, TheSystemLanguageFromTheWindowsLanguageId)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LanguageIndexFromLangId(c.m_wId), c.m_dwLanguage) << std::hex << c.m_wId;
-    CSystemLocale swedish("sv_SE.UTF-8");
-    EXPECT_EQ(GetSystemLanguageIndex(), 11u);
+    {
+        CSystemLocale swedish("sv_SE.UTF-8");
+        EXPECT_EQ(GetSystemLanguageIndex(), 11u);
+    }
+    // The desktop's list before the locale: Polish is not the game's, German is.
+    CSystemLocale listed("sv_SE.UTF-8", "pl_PL:de_CH:fr");
+    EXPECT_EQ(GetSystemLanguageIndex(), 3u);
 }
 
 class StringsManagerTest : public ::testing::Test

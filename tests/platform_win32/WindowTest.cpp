@@ -2,7 +2,9 @@
 #include "PlatformTestWindow.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/RuntimeDir.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <chrono>
 #include <cstdio>
@@ -291,6 +293,58 @@ TEST_F(CPlatformTest, CursorCounterAndCapture)
     EXPECT_TRUE(ClipCursor(nullptr));
 }
 
+int AnswerCancel(HWND, const char16_t*, const char16_t*, UINT)
+{
+    return IDCANCEL;
+}
+
+TEST_F(CPlatformTest, EveryMessageBoxAlsoGoesToStandardError)
+{
+    win32_test::SetMessageBoxHook(AnswerCancel); // a box on the screen, as far as the caller can tell
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxW(nullptr, u"The Data path is unreachable.\n\nThe application will now exit.",
+                          u"Warning (v2,051)", MB_SETFOREGROUND | MB_ICONWARNING),
+              IDCANCEL);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "Warning (v2,051)\nThe Data path is unreachable.\n\nThe application will now exit.\n");
+}
+
+// In a child process, whose video has not started yet: no display and no driver asked for.
+TEST(NoDisplayHelper, Run)
+{
+    if (!HelperMode())
+        GTEST_SKIP() << "runs only as the helper of another test";
+    char runtime[] = "/tmp/grim-nodisplay-XXXXXX"; // no Wayland socket to find by its default name either
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = kTestClass;
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    ::testing::internal::CaptureStderr();
+    HWND hwnd =
+        CreateWindowExW(0, kTestClass, u"t", 0x06CA0000, 0, 0, 320, 200, GetDesktopWindow(), nullptr, nullptr, nullptr);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    rmdir(runtime);
+    HelperReport(hwnd ? "window" : "no window");
+    for (size_t start = 0, end; (end = written.find('\n', start)) != std::string::npos; start = end + 1)
+        if (written.compare(start, 2, "# ") == 0)
+            HelperReport(written.substr(start, end - start).c_str());
+}
+
+TEST(NoDisplay, SaysSoInsteadOfRunningInvisibly)
+{
+    CHelperProcess child("NoDisplayHelper.Run", "run");
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.ReadLine(), "no window");
+    EXPECT_EQ(child.ReadLine(), "# No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so no window can be "
+                                "shown (SDL_VIDEODRIVER=offscreen runs without one).");
+    EXPECT_EQ(child.ReadLine(300), ""); // one line, nothing more
+    EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST_F(CPlatformTest, MessageBoxWithoutADisplayGoesToStandardError)
 {
     const char* display = getenv("DISPLAY");
@@ -310,45 +364,66 @@ TEST_F(CPlatformTest, MessageBoxWithoutADisplayGoesToStandardError)
 
 TEST_F(CPlatformTest, SystemLanguageFromTheLocale)
 {
+    // The locale is LC_ALL, else LC_MESSAGES, else LANG; the desktop's LANGUAGE list goes first, as gettext
+    // reads it: its first entry that is one of the game's languages, never under C or POSIX.
     struct SCase
     {
         const char* m_szLcAll;
+        const char* m_szLcMessages;
         const char* m_szLang;
+        const char* m_szLanguage; // null: not set
         LANGID m_wExpected;
     };
     const SCase cases[] = {
-        {"", "fr_CA.UTF-8", 0x0C0C},
-        {"", "de_AT", 0x0C07},
-        {"", "es_ES.UTF-8", 0x0C0A},
-        {"", "es_AR", 0x2C0A},
-        {"", "pt_BR.UTF-8", 0x0416},
-        {"", "zh_TW.UTF-8", 0x0404},
-        {"", "ja", 0x0411},
-        {"", "sv_FI", 0x081D},
-        {"", "fr", 0x040C},
-        {"", "pl_PL", 0x0415},
-        {"", "C", 0x0409},
-        {"", "POSIX", 0x0409},
-        {"", "xx_YY", 0x0409},
-        {"", "", 0x0409},
-        {"it_IT.UTF-8", "fr_FR", 0x0410},
-        {"", "english", 0x0409},
-        {"", "nl_BE@euro", 0x0813},
-        {"", "ru_RU.KOI8-R", 0x0419},
+        {"", "", "fr_CA.UTF-8", nullptr, 0x0C0C},
+        {"", "", "de_AT", nullptr, 0x0C07},
+        {"", "", "es_ES.UTF-8", nullptr, 0x0C0A},
+        {"", "", "es_AR", nullptr, 0x2C0A},
+        {"", "", "pt_BR.UTF-8", nullptr, 0x0416},
+        {"", "", "zh_TW.UTF-8", nullptr, 0x0404},
+        {"", "", "ja", nullptr, 0x0411},
+        {"", "", "sv_FI", nullptr, 0x081D},
+        {"", "", "fr", nullptr, 0x040C},
+        {"", "", "pl_PL", nullptr, 0x0415},
+        {"", "", "C", nullptr, 0x0409},
+        {"", "", "POSIX", nullptr, 0x0409},
+        {"", "", "xx_YY", nullptr, 0x0409},
+        {"", "", "", nullptr, 0x0409},
+        {"it_IT.UTF-8", "", "fr_FR", nullptr, 0x0410},
+        {"", "", "english", nullptr, 0x0409},
+        {"", "", "nl_BE@euro", nullptr, 0x0813},
+        {"", "", "ru_RU.KOI8-R", nullptr, 0x0419},
+        // LC_MESSAGES between LC_ALL and LANG.
+        {"", "de_DE.UTF-8", "fr_FR.UTF-8", nullptr, 0x0407},
+        {"sv_SE.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", nullptr, 0x041D},
+        // LANGUAGE: the first entry the game speaks, with its country; others are passed over.
+        {"", "", "en_US.UTF-8", "fr_CA:fr:en", 0x0C0C},
+        {"", "", "en_US.UTF-8", "pl:cs:de_AT:fr", 0x0C07},
+        {"", "", "fr_FR.UTF-8", "en_GB:en", 0x0809},
+        {"", "", "fr_FR.UTF-8", "pt_BR", 0x0416},
+        {"de_DE.UTF-8", "", "", "ja_JP.UTF-8:ko", 0x0411},
+        {"", "", "fr_FR.UTF-8", "::zh_CN:", 0x0804},
+        // A list with nothing the game speaks, or an empty one, leaves the locale.
+        {"", "", "fr_FR.UTF-8", "pl:cs", 0x040C},
+        {"", "", "de_DE.UTF-8", "", 0x0407},
+        {"", "", "xx_YY", "pl:tlh", 0x0409},
+        // The C locale ignores LANGUAGE, and so does no locale at all.
+        {"C", "", "fr_FR.UTF-8", "de", 0x0409},
+        {"", "POSIX", "fr_FR.UTF-8", "de", 0x0409},
+        {"", "", "C.UTF-8", "de", 0x0409},
+        {"", "", "", "de", 0x0409},
     };
-    std::string savedAll = getenv("LC_ALL") ? getenv("LC_ALL") : "";
-    std::string savedMessages = getenv("LC_MESSAGES") ? getenv("LC_MESSAGES") : "";
-    std::string savedLang = getenv("LANG") ? getenv("LANG") : "";
-    unsetenv("LC_MESSAGES");
+    CScopedEnv env;
     for (const SCase& c : cases)
     {
-        setenv("LC_ALL", c.m_szLcAll, 1);
-        setenv("LANG", c.m_szLang, 1);
-        EXPECT_EQ(GetSystemDefaultLangID(), c.m_wExpected) << c.m_szLcAll << " / " << c.m_szLang;
+        env.Set("LC_ALL", c.m_szLcAll);
+        env.Set("LC_MESSAGES", c.m_szLcMessages);
+        env.Set("LANG", c.m_szLang);
+        env.Set("LANGUAGE", c.m_szLanguage);
+        EXPECT_EQ(GetSystemDefaultLangID(), c.m_wExpected)
+            << c.m_szLcAll << " / " << c.m_szLcMessages << " / " << c.m_szLang << " / "
+            << (c.m_szLanguage ? c.m_szLanguage : "(LANGUAGE not set)");
     }
-    setenv("LC_ALL", savedAll.c_str(), 1);
-    setenv("LC_MESSAGES", savedMessages.c_str(), 1);
-    setenv("LANG", savedLang.c_str(), 1);
 }
 
 TEST_F(CPlatformTest, KernelLookups)

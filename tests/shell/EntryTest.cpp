@@ -1,9 +1,9 @@
 // The program entry: its start-up failures and their boxes, the main loop and its ends, the frame timer,
 // Shift at start, and the single running copy.
-#include "engine/core/BuiltinParams.h"
-#include "engine/world/ManagedWorld.h"
-#include "engine/core/Modules.h"
 #include "base/Text.h"
+#include "engine/core/BuiltinParams.h"
+#include "engine/core/Modules.h"
+#include "engine/world/ManagedWorld.h"
 #include "game/HiddenObjectsWorld.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
@@ -17,14 +17,21 @@
 #include "tests/support/HelperProcess.h"
 #include "tests/support/RaiseWait.h"
 #include "tests/support/RuntimeDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/Xvfb.h"
 #include "tests/world/WorldFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 
 namespace
 {
@@ -168,6 +175,8 @@ class CEntryTest : public ::testing::Test
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
         std::filesystem::current_path(m_Folder);
+        // A log that cannot lie beside the data folder goes to the state folder: the test's own.
+        m_Env.Set("XDG_STATE_HOME", (m_Folder / "state").c_str());
     }
     void TearDown() override
     {
@@ -190,6 +199,7 @@ class CEntryTest : public ::testing::Test
   protected:
     entry_test::SEntryHooks m_Hooks{};
     std::filesystem::path m_OldFolder, m_Folder;
+    CScopedEnv m_Env;
 };
 
 // ---- Start-up failures ----
@@ -447,6 +457,186 @@ TEST_F(CEntryTest, ShiftAtStartGivesAWindow)
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(Contains("world Load 1024x768 windowed"));
     EXPECT_TRUE(windowed);
+}
+
+// Holds a key on the X server of DISPLAY through the X test extension for as long as it lives: the server
+// lets go of the keys a client pressed when that client leaves, so xdotool stays connected, sleeping, until
+// it is ended.
+class CHeldKey
+{
+  public:
+    explicit CHeldKey(const char* key)
+    {
+        std::string keyArg = key;
+        char program[] = "xdotool", keydown[] = "keydown", sleep[] = "sleep", seconds[] = "600";
+        char* argv[] = {program, keydown, keyArg.data(), sleep, seconds, nullptr};
+        if (posix_spawnp(&m_nPid, program, nullptr, nullptr, argv, environ) != 0)
+            m_nPid = -1;
+    }
+    ~CHeldKey()
+    {
+        if (m_nPid > 0)
+        {
+            kill(m_nPid, SIGTERM);
+            waitpid(m_nPid, nullptr, 0);
+        }
+    }
+    bool Started() const
+    {
+        return m_nPid > 0;
+    }
+
+  private:
+    pid_t m_nPid = -1;
+};
+
+// Shift as the X server reports it before there is any window, with no key table filled by the test.
+struct SShiftOnServer
+{
+    const char* m_szName;
+    const char* m_szHeldKey; // null: nothing held
+    const char* m_szLoad;
+};
+
+void PrintTo(const SShiftOnServer& c, std::ostream* os)
+{
+    *os << c.m_szName;
+}
+
+const SShiftOnServer kShiftOnServer[] = {
+    {"LeftShiftHeld", "Shift_L", "world Load 1024x768 windowed"},
+    {"RightShiftHeld", "Shift_R", "world Load 1024x768 windowed"},
+    {"OtherKeyHeld", "Control_L", "world Load 1024x768 fullscreen"},
+    {"NothingHeld", nullptr, "world Load 1024x768 fullscreen"},
+};
+
+class CShiftOnServerTest : public CEntryTest, public ::testing::WithParamInterface<SShiftOnServer>
+{
+};
+
+TEST_P(CShiftOnServerTest, DecidesTheWindowBeforeThereIsOne)
+{
+    const SShiftOnServer& c = GetParam();
+    CXvfb server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    CScopedEnv env;
+    env.Set("DISPLAY", server.Display().c_str()); // the windows still go to SDL's offscreen driver
+    // Without a session bus, SDL's video start would have D-Bus launch one on this display.
+    env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    std::optional<CHeldKey> key;
+    if (c.m_szHeldKey)
+    {
+        key.emplace(c.m_szHeldKey);
+        ASSERT_TRUE(key->Started()) << "xdotool did not start";
+        // Held once the server says so; the key of another row must never read as Shift.
+        const bool shift = c.m_szHeldKey[0] == 'S';
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((GetKeyState(VK_SHIFT) < 0) != shift && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!shift) // a key that is not Shift: give xdotool the time to press it
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(GetKeyState(VK_SHIFT) < 0, shift) << "the X server's answer, before any window";
+    }
+    MakeEmptyPacker();
+    g_OnFrame = [](CManagedWorld& world, int) {
+        PostMessageW(static_cast<HWND>(world.m_pSharedInfos->m_hWnd), WM_CLOSE, 0, 0);
+        return eOK;
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Contains(c.m_szLoad)) << ::testing::PrintToString(Journal());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, CShiftOnServerTest, ::testing::ValuesIn(kShiftOnServer),
+                         [](const ::testing::TestParamInfo<SShiftOnServer>& info) { return info.param.m_szName; });
+
+TEST_F(CEntryTest, WithoutAnXServerShiftIsNotHeld)
+{
+    CScopedEnv env;
+    env.Set("DISPLAY", nullptr);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    env.Set("DISPLAY", ":ghost"); // a display that does not answer
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+// ---- Where failures are told ----
+
+// Where the log goes and what it says about a packer that is there but cannot be read: a socket in its
+// place, which no one can open, whatever their rights.
+struct SLogPlace
+{
+    const char* m_szName;
+    bool m_bBesideBlocked; // a folder stands where the log file beside the data folder would be
+};
+
+void PrintTo(const SLogPlace& c, std::ostream* os)
+{
+    *os << c.m_szName;
+}
+
+const SLogPlace kLogPlaces[] = {
+    {"BesideTheDataFolder", false},
+    {"StateFolderWhenBesideCannotBeWritten", true},
+};
+
+class CLogPlaceTest : public CEntryTest, public ::testing::WithParamInterface<SLogPlace>
+{
+};
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_P(CLogPlaceTest, AnUnreadablePackerIsExplainedInTheLogAndOnStandardError)
+{
+    const SLogPlace& c = GetParam();
+    std::filesystem::create_directory("Data_full_Win32");
+    const std::filesystem::path packer = m_Folder / "Data_full_Win32" / "Grimholt_full_Win32.pak";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(packer.string().size(), sizeof address.sun_path);
+    strcpy(address.sun_path, packer.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (c.m_bBesideBlocked)
+        std::filesystem::create_directory("Grimholt.log");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(u"--test"), -1);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    close(fd);
+
+    ASSERT_EQ(Boxes().size(), 1u); // the box says what it always said
+    EXPECT_EQ(Boxes()[0].m_strText,
+              std::u16string(kLoadingError) + u"\n\n(Missing file: Data_full_Win32\\Grimholt_full_Win32.pak)");
+    const std::string line =
+        "# WinMain failed! \"" + packer.string() + "\" cannot be read: No such device or address\n";
+    EXPECT_NE(written.find(line), std::string::npos) << written;
+    EXPECT_NE(written.find("Error (v2,051)\nAn error occurred while loading."), std::string::npos) << written;
+    const std::filesystem::path fallback = m_Folder / "state" / "Vyx Adventure" / "Grimholt" / "Grimholt.log";
+    if (c.m_bBesideBlocked)
+        EXPECT_EQ(ReadAll(fallback), line);
+    else
+    {
+        EXPECT_EQ(ReadAll(m_Folder / "Grimholt.log"), line);
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "state")); // nothing made where it is not needed
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, CLogPlaceTest, ::testing::ValuesIn(kLogPlaces),
+                         [](const ::testing::TestParamInfo<SLogPlace>& info) { return info.param.m_szName; });
+
+TEST_F(CEntryTest, ATrulyMissingPackerAddsNoReason)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(u"--test"), -1);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written.find("cannot be read"), std::string::npos) << written;
+    // The silent lines make no file, wherever the log would go.
+    EXPECT_FALSE(std::filesystem::exists(m_Folder / "Grimholt.log"));
+    EXPECT_FALSE(std::filesystem::exists(m_Folder / "state" / "Vyx Adventure" / "Grimholt" / "Grimholt.log"));
 }
 
 // ---- The platform choice ----

@@ -1,71 +1,23 @@
 // The platform dialog's window: the GTK 3 window opens on an X server of the test's own and closes with its
 // OK button. The window runs in a child process, whose environment carries the leak checker's suppressions
 // for what the toolkit keeps until the process ends (GTK, GLib, Pango, fontconfig).
-#include "engine/core/Modules.h"
 #include "base/Text.h"
+#include "engine/core/Modules.h"
 #include "engine/world/World.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinDialog.h"
 #include "platform/win32/WinUser.h"
 #include "shell/SelectPlatform.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <csignal>
 #include <string>
 
 namespace
 {
-// Xvfb on the first free display, which it names on the pipe once it accepts clients.
-class CXvfb
-{
-  public:
-    CXvfb()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char program[] = "Xvfb", displayFd[] = "-displayfd", fd[] = "3", screen[] = "-screen", number[] = "0",
-             size[] = "800x600x24", listen[] = "-nolisten", tcp[] = "tcp";
-        char* argv[] = {program, displayFd, fd, screen, number, size, listen, tcp, nullptr};
-        if (posix_spawnp(&m_nPid, program, &actions, nullptr, argv, environ) != 0)
-            m_nPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string display;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (m_nPid > 0 && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            display += c;
-        close(fds[0]);
-        if (!display.empty())
-            m_strDisplay = ":" + display;
-    }
-    ~CXvfb()
-    {
-        if (m_nPid > 0)
-        {
-            kill(m_nPid, SIGTERM);
-            waitpid(m_nPid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const
-    {
-        return m_strDisplay;
-    }
-
-  private:
-    pid_t m_nPid = -1;
-    std::string m_strDisplay;
-};
-
 TEST(PlatformDialogWindow, OpensOnTheScreenAndClosesWithOk)
 {
     CXvfb server;
