@@ -72,9 +72,8 @@ bool ReadEntryHeader(FILE* file, uint64_t offset, uint64_t fileSize, SEntryHeade
 // long for any stored name to begin with it.
 bool NarrowRequest(const char16_t* name, char (&request)[kPackerMaxName], size_t& length)
 {
-    if (WStrNLen(name, kPackerMaxName) >= kPackerMaxName)
+    if (!WideToNarrow(name, request))
         return false;
-    WideToNarrow(name, request, sizeof request);
     length = StrLenA(request);
     return true;
 }
