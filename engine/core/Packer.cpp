@@ -163,6 +163,7 @@ SPackerIndex* BuildIndex(FILE* file, uint64_t base, uint64_t& damage)
 
 RESULT FindIndexed(const char16_t* name, SPackerFile* packer)
 {
+    ++packer->m_nMoves;
     const SPackerIndex& index = *packer->m_pIndex;
     char request[kPackerMaxName];
     size_t length;
@@ -251,6 +252,7 @@ void PackerClose(SPackerFile* packer)
     if (packer->m_pFile)
         fclose(packer->m_pFile);
     packer->m_pFile = nullptr;
+    ++packer->m_nMoves;
     delete packer->m_pIndex;
     packer->m_pIndex = nullptr;
 }
@@ -272,6 +274,7 @@ RESULT PackerFindEntryScan(const char16_t* name, SPackerFile* packer)
     size_t length;
     if (!NarrowRequest(name, request, length))
         return eFAILED;
+    ++packer->m_nMoves;
     FILE* file = packer->m_pFile;
     uint64_t fileSize = FileSize(file);
     uint64_t offset = packer->m_dwBaseOffset;

@@ -254,6 +254,32 @@ TEST(PackerStream, IsIndependentOfALookupMadeWhileItReads)
     EXPECT_FALSE(reader.ArrayU8(tooMany, 1)); // the entry is used up
 }
 
+TEST(PackerStream, StreamsOnOneEntryKeepTheirOwnPlaces)
+{
+    STwoEntries t;
+    ASSERT_EQ(PackerFindEntry(u"a.bin", &t.m_Packer), eOK);
+    CPackerStream a(STREAM_READ, &t.m_Packer), b(STREAM_READ, &t.m_Packer);
+    ASSERT_EQ(a.Open(), eOK);
+    ASSERT_EQ(b.Open(), eOK);
+    uint8_t x[3];
+    ASSERT_TRUE(a.Read(x, 1, 3));
+    EXPECT_EQ(x[2], 3);
+    ASSERT_TRUE(b.Read(x, 1, 2));
+    EXPECT_EQ(x[1], 2);
+    ASSERT_TRUE(a.Read(x, 1, 1));
+    EXPECT_EQ(x[0], 4);
+    ASSERT_TRUE(b.Read(x, 1, 1));
+    EXPECT_EQ(x[0], 3);
+    // A stream made anew (here in the place of the last one) starts at its entry's beginning.
+    for (int i = 0; i < 2; ++i)
+    {
+        CPackerStream again(STREAM_READ, &t.m_Packer);
+        ASSERT_EQ(again.Open(), eOK);
+        ASSERT_TRUE(again.Read(x, 1, 2));
+        EXPECT_EQ(x[0], 1) << i;
+    }
+}
+
 TEST(PackerStream, OpenRefusesWritingAndClosedPackers)
 {
     STwoEntries t;
