@@ -286,26 +286,36 @@ size_t Utf16ToUtf8(char* dst, size_t cap, const char16_t* src)
     return n;
 }
 
-void NarrowToWide(const char* src, char16_t* dst, size_t cap)
+bool NarrowToWide(const char* src, char16_t* dst, size_t cap)
 {
     if (!dst || cap == 0)
-        return;
+        return false;
     size_t i = 0;
     if (src)
         for (; i + 1 < cap && src[i]; ++i)
             dst[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(src[i])));
     dst[i] = 0;
+    return !src || !src[i];
 }
 
-void WideToNarrow(const char16_t* src, char* dst, size_t cap)
+bool WideToNarrow(const char16_t* src, char* dst, size_t cap)
 {
     if (!dst || cap == 0)
-        return;
+        return false;
     size_t i = 0;
     if (src)
         for (; i + 1 < cap && src[i]; ++i)
             dst[i] = static_cast<char>(src[i] & 0xFF);
     dst[i] = 0;
+    return !src || !src[i];
+}
+
+std::string WideToNarrow(const char16_t* src)
+{
+    std::string narrow(WStrLen(src), '\0');
+    for (size_t i = 0; i < narrow.size(); ++i)
+        narrow[i] = static_cast<char>(src[i] & 0xFF);
+    return narrow;
 }
 
 size_t BytesToWide(const char* src, size_t n, char16_t* dst, size_t cap)

@@ -66,10 +66,21 @@ size_t Utf8ToUtf16(char16_t* dst, size_t cap, const char* src);
 size_t Utf16ToUtf8(char* dst, size_t cap, const char16_t* src);
 
 // The engine's widening of names from data files: each byte sign-extended to 16 bits
-// (0x80..0xFF become 0xFF80..0xFFFF), then a terminator.
-void NarrowToWide(const char* src, char16_t* dst, size_t cap = kMaxPathChars);
-// The engine's narrowing: the low byte of every character, then a zero byte.
-void WideToNarrow(const char16_t* src, char* dst, size_t cap = kMaxPathChars);
+// (0x80..0xFF become 0xFF80..0xFFFF), then a terminator. false when src did not fit whole in cap
+// characters (dst then holds what fits, terminated); a caller that needs the whole text checks it.
+bool NarrowToWide(const char* src, char16_t* dst, size_t cap);
+template <size_t N> inline bool NarrowToWide(const char* src, char16_t (&dst)[N])
+{
+    return NarrowToWide(src, dst, N);
+}
+// The engine's narrowing: the low byte of every character, then a zero byte. false when src was cut, as above.
+bool WideToNarrow(const char16_t* src, char* dst, size_t cap);
+template <size_t N> inline bool WideToNarrow(const char16_t* src, char (&dst)[N])
+{
+    return WideToNarrow(src, dst, N);
+}
+// The same narrowing of the whole text, however long (null gives an empty string).
+std::string WideToNarrow(const char16_t* src);
 // Widening of parameter-file text: each byte zero-extended (0x80..0xFF stay 0x0080..0x00FF).
 // Copies n bytes (or up to a zero byte when n is npos) and terminates.
 size_t BytesToWide(const char* src, size_t n, char16_t* dst, size_t cap);

@@ -529,7 +529,7 @@ RESULT C3DObject::LoadFromRaw(C3DObjectRaw* raw, PFN_GET_RES_STATIC memoryLookup
         std::memcpy(narrow, model->m_pTextureNames[i], kRawNameBytes);
         narrow[kRawNameBytes - 1] = 0;
         char16_t name[kMaxPathChars];
-        NarrowToWide(narrow, name, kMaxPathChars);
+        NarrowToWide(narrow, name);
         const uint32_t kind = model->m_pKindFlags[i];
         const uint32_t flags = model->m_pTextureFlags[i];
 
@@ -604,7 +604,7 @@ RESULT C3DObject::SaveToRaw(C3DObjectRaw* raw, uint32_t)
         model->m_pMaterials[g] = m_pMaterials[g];
         if (const C3DTexture* texture = m_pTextures[2 * g])
         {
-            WideToNarrow(texture->GetName() ? texture->GetName() : u"", model->m_pTextureNames[g], kRawNameBytes);
+            WideToNarrow(texture->GetName() ? texture->GetName() : u"", model->m_pTextureNames[g]);
             model->m_pKindFlags[g] = texture->GetKindFlags();
             model->m_pTextureFlags[g] = texture->GetTextureFlags();
         }

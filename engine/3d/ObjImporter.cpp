@@ -254,7 +254,7 @@ RESULT ReadObjLines(C3DObjectRaw& raw, SSharedInfos* shared, FILE* file)
             m.m_pSpecular[place] = 0xFF000000;
         }
         char name[kRawNameBytes];
-        WideToNarrow(materials[g + 1].c_str(), name, kRawNameBytes);
+        WideToNarrow(materials[g + 1].c_str(), name);
         raw.SetGroupTexture(g, name, 1, 82);
         SPrimitiveGroup& r = m.m_pGroups[g];
         r.m_nDrawId = int32_t(g);

@@ -3,6 +3,7 @@
 #include "base/BinaryIO.h"
 #include "base/HostPath.h"
 #include "base/Text.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The names of a packer in file order, with an ordering by folded name so that a lookup finds the range
 // of names beginning with the request by binary search, and a minimum tree over that ordering that gives
@@ -50,8 +55,8 @@ struct SEntryHeader
 };
 
 // Reads the entry header at offset (the file is there) and unscrambles its name. false at the end of the
-// packer or at damage: a short header or name, a name of kPackerMaxName bytes or more, or data that runs
-// past the end of the file. Leaves the file on the entry's first data byte.
+// packer or at damage: a short header or name, an empty name or one of kPackerMaxName bytes or more, or
+// data that runs past the end of the file. Leaves the file on the entry's first data byte.
 bool ReadEntryHeader(FILE* file, uint64_t offset, uint64_t fileSize, SEntryHeader& entry)
 {
     uint8_t head[8];
@@ -59,7 +64,7 @@ bool ReadEntryHeader(FILE* file, uint64_t offset, uint64_t fileSize, SEntryHeade
         return false;
     entry.m_dwSize = ReadLE32(head);
     entry.m_nNameLength = ReadLE32(head + 4);
-    if (entry.m_nNameLength >= kPackerMaxName)
+    if (entry.m_nNameLength == 0 || entry.m_nNameLength >= kPackerMaxName)
         return false;
     if (fread(entry.m_Name, 1, entry.m_nNameLength, file) != entry.m_nNameLength)
         return false;
@@ -72,9 +77,8 @@ bool ReadEntryHeader(FILE* file, uint64_t offset, uint64_t fileSize, SEntryHeade
 // long for any stored name to begin with it.
 bool NarrowRequest(const char16_t* name, char (&request)[kPackerMaxName], size_t& length)
 {
-    if (WStrNLen(name, kPackerMaxName) >= kPackerMaxName)
+    if (!WideToNarrow(name, request))
         return false;
-    WideToNarrow(name, request, sizeof request);
     length = StrLenA(request);
     return true;
 }
@@ -108,15 +112,22 @@ int ComparePrefix(const char* stored, uint32_t storedLength, const char* request
     return storedLength < length ? -1 : 0;
 }
 
-SPackerIndex* BuildIndex(FILE* file, uint64_t base)
+constexpr uint64_t kUndamaged = UINT64_MAX;
+
+// The names from base on. damage: the offset of the entry that ends the packer early, else kUndamaged.
+SPackerIndex* BuildIndex(FILE* file, uint64_t base, uint64_t& damage)
 {
     auto index = std::make_unique<SPackerIndex>();
     uint64_t fileSize = FileSize(file);
+    damage = kUndamaged;
     SEntryHeader entry;
     for (uint64_t offset = base; offset < fileSize && index->m_Entries.size() < UINT32_MAX;)
     {
         if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0 || !ReadEntryHeader(file, offset, fileSize, entry))
+        {
+            damage = offset;
             break;
+        }
         for (uint32_t i = 0; i < entry.m_nNameLength; ++i)
             entry.m_Name[i] = ToLowerAsciiA(entry.m_Name[i]);
         if (index->m_Names.size() > UINT32_MAX - entry.m_nNameLength)
@@ -152,6 +163,7 @@ SPackerIndex* BuildIndex(FILE* file, uint64_t base)
 
 RESULT FindIndexed(const char16_t* name, SPackerFile* packer)
 {
+    ++packer->m_nMoves;
     const SPackerIndex& index = *packer->m_pIndex;
     char request[kPackerMaxName];
     size_t length;
@@ -188,26 +200,48 @@ RESULT FindIndexed(const char16_t* name, SPackerFile* packer)
         return eFAILED;
     return Found(packer, name, entry.m_dwSize, entry.m_nDataOffset);
 }
+// Opens path for reading only when it is a regular file. The open does not wait, so a FIFO is refused
+// instead of waiting for a writer.
+FILE* OpenRegularFile(const char16_t* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    const int fd = open(ResolveHostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    FILE* file = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, 0) == 0)
+        file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
 } // namespace
 
-RESULT PackerOpen(SPackerFile* packer, const char16_t* path, uint32_t baseOffset)
+RESULT PackerOpen(SPackerFile* packer, const char16_t* path, uint32_t baseOffset, const char16_t* logPath)
 {
     if (!packer)
         return eFAILED;
     PackerClose(packer);
     WStrCopy(packer->m_szPath, path);
     packer->m_dwBaseOffset = baseOffset;
-    packer->m_pFile = OpenEngineFile(path, "rb");
+    packer->m_pFile = OpenRegularFile(path);
     if (!packer->m_pFile)
         return eFAILED;
+    uint64_t damage = kUndamaged;
     try
     {
-        packer->m_pIndex = BuildIndex(packer->m_pFile, baseOffset);
+        packer->m_pIndex = BuildIndex(packer->m_pFile, baseOffset, damage);
     }
     catch (const std::bad_alloc&)
     {
         packer->m_pIndex = nullptr; // lookups walk the file instead
     }
+    if (damage != kUndamaged)
+        LogMessage(logPath, logPath != nullptr,
+                   u"# PackerOpen: \"%s\" is damaged at byte %llu; only the entries before it are read !!!\n",
+                   packer->m_szPath, static_cast<unsigned long long>(damage));
     return eOK;
 }
 
@@ -218,6 +252,7 @@ void PackerClose(SPackerFile* packer)
     if (packer->m_pFile)
         fclose(packer->m_pFile);
     packer->m_pFile = nullptr;
+    ++packer->m_nMoves;
     delete packer->m_pIndex;
     packer->m_pIndex = nullptr;
 }
@@ -239,6 +274,7 @@ RESULT PackerFindEntryScan(const char16_t* name, SPackerFile* packer)
     size_t length;
     if (!NarrowRequest(name, request, length))
         return eFAILED;
+    ++packer->m_nMoves;
     FILE* file = packer->m_pFile;
     uint64_t fileSize = FileSize(file);
     uint64_t offset = packer->m_dwBaseOffset;

@@ -13,6 +13,7 @@
 constexpr uint32_t kPackerNameKey = 0x4D6C7947u;
 
 // Stored names are shorter than this; an entry with a longer name ends the packer, as a truncated header does.
+// So does an entry with an empty name: no request can name it, and a file of zeros would be nothing but them.
 constexpr uint32_t kPackerMaxName = 260;
 
 // Scrambles or unscrambles (the same operation) n name bytes in place.
@@ -23,9 +24,11 @@ inline void PackerScrambleName(char* name, uint32_t n)
 }
 
 // Opens the packer file "rb" into packer (file, base offset, path) and indexes its names. The record must
-// be zeroed or closed. eFAILED when the file does not open; a damaged packer opens with the entries before
-// the damage.
-RESULT PackerOpen(SPackerFile* packer, const char16_t* path, uint32_t baseOffset = 0);
+// be zeroed or closed. eFAILED when the file does not open or is not a regular file (a folder, a FIFO or a
+// device is no packer, and opening a FIFO would wait for a writer). A damaged packer opens with the entries
+// before the damage; with a logPath the damage is logged (an empty one: to standard error alone).
+RESULT PackerOpen(SPackerFile* packer, const char16_t* path, uint32_t baseOffset = 0,
+                  const char16_t* logPath = nullptr);
 // Closes the file and frees the index; harmless on a closed packer.
 void PackerClose(SPackerFile* packer);
 // Positions the packer file on the first data byte of the first entry, in file order, whose name begins

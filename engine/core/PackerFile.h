@@ -15,4 +15,8 @@ struct SPackerFile
     char16_t m_szName[260];        // requested name of the entry found last
     uint64_t m_nEntryOffset;       // file offset of the first data byte of the entry found last
     struct SPackerIndex* m_pIndex; // the names, read once when the packer is opened (null: none)
+    // Counts the moves of the file position by lookups and packer streams, so a stream can tell that the file
+    // is still where its last read left it without asking the file. Code that moves the file by other
+    // means adds one.
+    uint64_t m_nMoves;
 };

@@ -27,4 +27,7 @@ class CPackerStream : public CStream
     uint64_t m_nEntryOffset; // the entry's first data byte in the packer file
     uint32_t m_dwEntrySize;
     uint32_t m_dwPosition; // bytes of the entry read so far
+    uint64_t m_nMark;      // the packer's move count after this stream's last read (kNoMark: none)
+
+    static constexpr uint64_t kNoMark = UINT64_MAX;
 };

@@ -138,7 +138,7 @@ double StrToDouble(const char* s, size_t n)
 double WStrToFloat(const char16_t* s)
 {
     char narrow[kMaxPathChars];
-    WideToNarrow(s, narrow, sizeof narrow);
+    WideToNarrow(s, narrow);
     return StrToDouble(narrow, sizeof narrow);
 }
 

@@ -154,7 +154,7 @@ void ParseSizeFromName(int32_t* width, int32_t* height, const char16_t* name)
 {
     int32_t w = -1, h = -1;
     char narrow[kMaxPathChars];
-    WideToNarrow(name, narrow, sizeof narrow);
+    WideToNarrow(name, narrow);
     if (char* extension = strrchr(narrow, '.'))
     {
         *extension = 0;

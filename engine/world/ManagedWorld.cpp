@@ -244,7 +244,7 @@ void CManagedWorld::SetResourceMode(uint32_t resourceWord, const char16_t* class
     m_dwResourceWord = resourceWord;
     WStrCopy(m_szClassName, className);
     WStrCopy(m_szApplicationName, applicationName);
-    WideToNarrow(m_szApplicationName, m_szApplicationNameA, sizeof m_szApplicationNameA);
+    WideToNarrow(m_szApplicationName, m_szApplicationNameA);
     WStrCopy(m_pSharedInfos->m_szDataFolder, dataFolder);
     m_pSharedInfos->m_nResourceWord = word;
 }

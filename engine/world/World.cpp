@@ -176,7 +176,7 @@ RESULT CWorld::SetParameters(CParam* engineParam, CParam* gameParam, PFN_GET_RES
         WStrCopy(infos->m_szLogPath, logPath);
     if (packerPath && pfGetResPacker)
     {
-        if (PackerOpen(&infos->m_MainPacker, packerPath, packerBaseOffset) != eOK)
+        if (PackerOpen(&infos->m_MainPacker, packerPath, packerBaseOffset, infos->m_szLogPath) != eOK)
         {
             LogMessage(infos->m_szLogPath, 0, u"# CWorld::SetParameters failed! (\"%s\")\n", packerPath);
             FormatText(infos->m_szErrorText, u"Missing file: %s", packerPath);

@@ -11,11 +11,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,8 +35,10 @@ constexpr int kPollMs = 1000;
 
 std::atomic<DWORD> g_ConnectMs{kDefaultConnectMs};
 std::atomic<DWORD> g_TotalMs{kDefaultTotalMs};
-std::mutex g_CaLock;
+std::mutex g_CaLock; // guards the test settings below
 std::string g_CaFile;
+bool g_bCanned = false;
+std::string g_Canned;
 
 enum class EHandleKind
 {
@@ -68,6 +76,10 @@ struct SRequest : SInternetHandle
             curl_easy_cleanup(m_pEasy);
         if (m_pMulti)
             curl_multi_cleanup(m_pMulti);
+        for (int fd : m_CannedPeers)
+            close(fd);
+        if (m_nCannedListen >= 0)
+            close(m_nCannedListen);
     }
 
     CURL* m_pEasy = nullptr;
@@ -87,6 +99,14 @@ struct SRequest : SInternetHandle
 
     bool m_bDone = false;
     CURLcode m_Result = CURLE_OK;
+
+    // A canned response (test hook): the bytes, the local socket that answers with them and the
+    // connections it accepted.
+    bool m_bCanned = false;
+    std::string m_Canned;
+    std::string m_CannedName;
+    int m_nCannedListen = -1;
+    std::vector<int> m_CannedPeers;
 
     size_t PendingBytes() const
     {
@@ -199,12 +219,17 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
         request->m_bBlockHasLocation = false;
     }
     else if (StartsWithNoCase(data, length, "location:"))
-        request->m_bBlockHasLocation = true;
+    {
+        // curl follows a redirect (any 3xx, 304 too) only to a Location that is not blank.
+        for (size_t i = 9; i < length; ++i)
+            if (data[i] != ' ' && data[i] != '\t' && data[i] != '\r' && data[i] != '\n')
+                request->m_bBlockHasLocation = true;
+    }
     else if ((length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n'))
     {
         // End of a block. Interim answers and redirects that curl follows are not the response.
         long status = request->m_BlockStatus;
-        bool followed = status >= 300 && status < 400 && status != 304 && request->m_bBlockHasLocation;
+        bool followed = status >= 300 && status < 400 && request->m_bBlockHasLocation;
         if (status >= 200 && !followed)
         {
             request->m_Status = status;
@@ -239,6 +264,53 @@ size_t OnBodyBytes(char* data, size_t size, size_t count, void* user)
     }
     request->m_bHeadersDone = true;
     return length;
+}
+
+// A canned response (test hook) comes over a local socket of the request's own, in the abstract namespace
+// (no file): curl connects to it as to a server, and each connection, once made, is accepted and handed
+// the bytes, then its sending side is closed. The accepted ends stay open until the request goes, so
+// what curl sends does not fail.
+bool ListenForCanned(SRequest& request)
+{
+    static std::atomic<unsigned> s_nNext{0};
+    request.m_CannedName = "grim-canned-" + std::to_string(getpid()) + "-" + std::to_string(s_nNext++);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (request.m_CannedName.size() + 1 >= sizeof address.sun_path)
+        return false;
+    memcpy(address.sun_path + 1, request.m_CannedName.data(), request.m_CannedName.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + request.m_CannedName.size());
+    request.m_nCannedListen = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    return request.m_nCannedListen >= 0 &&
+           bind(request.m_nCannedListen, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+           listen(request.m_nCannedListen, 4) == 0;
+}
+
+int SendCanned(void* user, char*, char*, int, int)
+{
+    SRequest* request = static_cast<SRequest*>(user);
+    const int peer = accept4(request->m_nCannedListen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0)
+        return CURL_PREREQFUNC_ABORT;
+    try
+    {
+        request->m_CannedPeers.push_back(peer);
+    }
+    catch (...)
+    {
+        close(peer);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    const std::string& bytes = request->m_Canned;
+    for (size_t sent = 0; sent < bytes.size();)
+    {
+        const ssize_t n = send(peer, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+    }
+    shutdown(peer, SHUT_WR);
+    return CURL_PREREQFUNC_OK;
 }
 
 // Lets the transfer make progress once: reads what the sockets hold, then, when nothing changed that the
@@ -301,6 +373,17 @@ bool Configure(SRequest& request, const SSession& session, const std::string& ad
             set(CURLOPT_CAINFO, g_CaFile.c_str());
             set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         }
+        request.m_bCanned = g_bCanned;
+        request.m_Canned = g_Canned;
+    }
+    if (request.m_bCanned)
+    {
+        ok = ok && ListenForCanned(request);
+        set(CURLOPT_ABSTRACT_UNIX_SOCKET, request.m_CannedName.c_str());
+        set(CURLOPT_PREREQFUNCTION, SendCanned);
+        set(CURLOPT_PREREQDATA, static_cast<void*>(&request));
+        set(CURLOPT_FORBID_REUSE, 1L); // every connection (a redirect's too) is a new one, answered anew
+        set(CURLOPT_PROXY, "");        // nor is the environment's proxy asked
     }
     return ok;
 }
@@ -318,6 +401,13 @@ void SetCaFile(const char* path)
 {
     std::lock_guard<std::mutex> lock(g_CaLock);
     g_CaFile = path ? path : "";
+}
+
+void SetCannedResponse(const void* bytes, size_t size)
+{
+    std::lock_guard<std::mutex> lock(g_CaLock);
+    g_bCanned = bytes != nullptr;
+    g_Canned.assign(bytes ? static_cast<const char*>(bytes) : "", bytes ? size : 0);
 }
 } // namespace wininet_test
 
@@ -377,8 +467,10 @@ HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWO
 
     while (!request->m_bHeadersDone && !request->m_bDone)
         Drive(*request, [request] { return request->m_bHeadersDone; });
-    // A transfer that ended well has had its headers, whatever the header parse made of them.
-    if (request->m_bDone && request->m_Result != CURLE_OK)
+    // A failure before the final headers means no answer. One after them (a body cut short) is the reads'
+    // to tell, however quickly the transfer ended. A transfer that ended well has had its headers,
+    // whatever the header parse made of them.
+    if (request->m_bDone && request->m_Result != CURLE_OK && !request->m_bHeadersDone)
     {
         delete request;
         return nullptr;

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -128,6 +134,7 @@ TEST(Packer, BadLengthsAreRefused)
     } cases[] = {
         {"name of 259 bytes", 3, 259, true},
         {"name of 260 bytes", 3, 260, false},
+        {"empty name", 3, 0, false},
         {"name length beyond the file", 3, 0xFFFFFFF0u, false},
         {"data size beyond the file", 0xFFFFFFF0u, 4, false},
     };
@@ -162,6 +169,49 @@ TEST(Packer, BadLengthsAreRefused)
     }
 }
 
+TEST(Packer, AZeroFilledPackerEndsAtItsFirstEntryAndIsLogged)
+{
+    // 256 MB of zeros, sparse: every 8 bytes would otherwise be an entry with an empty name and no data.
+    CTempFolder folder;
+    const std::string path = folder.Host("zeros.pak");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(256) << 20), 0);
+    close(fd);
+
+    SPackerFile packer{};
+    const std::u16string log = folder.Engine("grim.log");
+    ASSERT_EQ(PackerOpen(&packer, Utf8ToUtf16(path).c_str(), 0, log.c_str()), eOK);
+    EXPECT_EQ(PackerFindEntry(u"", &packer), eFAILED);
+    EXPECT_EQ(PackerFindEntryScan(u"", &packer), eFAILED);
+    PackerClose(&packer);
+    std::ifstream in(folder.Host("grim.log"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("zeros.pak\" is damaged at byte 0"), std::string::npos) << text;
+
+    // An undamaged packer logs nothing.
+    folder.Write("good.pak", Sample().m_Bytes);
+    ASSERT_EQ(PackerOpen(&packer, folder.Engine("good.pak").c_str(), 0, log.c_str()), eOK);
+    PackerClose(&packer);
+    std::ifstream again(folder.Host("grim.log"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), text);
+}
+
+TEST(Packer, OnlyARegularFileOpensAsAPacker)
+{
+    CTempFolder folder;
+    ASSERT_EQ(mkdir(folder.Host("folder.pak").c_str(), 0700), 0);
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    ASSERT_EQ(mkfifo(folder.Host("fifo.pak").c_str(), 0600), 0);
+    for (const char* name : {"folder.pak", "fifo.pak"})
+    {
+        SPackerFile packer{};
+        EXPECT_EQ(PackerOpen(&packer, folder.Engine(name).c_str()), eFAILED) << name;
+        EXPECT_EQ(packer.m_pFile, nullptr) << name;
+        PackerClose(&packer);
+    }
+}
+
 TEST(Packer, BaseOffsetOpenAndClose)
 {
     SPackerBytes p;
@@ -192,20 +242,21 @@ TEST(Packer, IndexGivesTheResultsOfTheScan)
 {
     // Names from a small alphabet, so that prefixes, case variants and repeats are common.
     std::mt19937 random(12345);
-    auto randomName = [&](size_t maxLength) {
+    // Stored names have at least one character (an empty one is damage); requests may be empty.
+    auto randomName = [&](size_t minLength, size_t maxLength) {
         static const char letters[] = "aAbB/.";
-        std::string s(random() % (maxLength + 1), ' ');
+        std::string s(minLength + random() % (maxLength - minLength + 1), ' ');
         for (char& c : s)
             c = letters[random() % 6];
         return s;
     };
     SPackerBytes p;
     for (int i = 0; i < 300; ++i)
-        p.Entry(randomName(6), std::to_string(i));
+        p.Entry(randomName(1, 6), std::to_string(i));
     CPackerFixture f(p.m_Bytes);
     for (int i = 0; i < 2000; ++i)
     {
-        std::u16string request = Utf8ToUtf16(randomName(7));
+        std::u16string request = Utf8ToUtf16(randomName(0, 7));
         RESULT a = PackerFindEntry(request.c_str(), &f.m_Packer);
         uint64_t offsetA = f.m_Packer.m_nEntryOffset;
         uint32_t sizeA = f.m_Packer.m_dwSize;

@@ -45,6 +45,9 @@ std::string Lookup(SPackerFile& packer, const char16_t* name)
 TEST(PackerWriter, RefusesNamesNoLookupCouldReach)
 {
     CPackerWriter w;
+    std::string empty;
+    EXPECT_FALSE(w.AddData("", "e", 1, &empty)); // even first: the engine reads it as the end of the packer
+    EXPECT_FALSE(empty.empty());
     ASSERT_TRUE(w.AddData("textures/Frame.png", "f", 1));
     struct
     {

@@ -141,6 +141,47 @@ TEST(FileStream, OpenModes)
     EXPECT_EQ(text, "aXcd");
 }
 
+TEST(FileStream, RemainingFollowsReadsWritesAndSeeks)
+{
+    CTempFolder folder;
+    folder.Write("r.bin", "0123456789");
+    CFileStream rw(STREAM_READ | STREAM_WRITE, folder.Engine("r.bin").c_str());
+    EXPECT_EQ(rw.Remaining(), 0u); // not open
+    ASSERT_EQ(rw.Open(), eOK);
+    EXPECT_EQ(rw.Remaining(), 10u);
+    char b[16];
+    ASSERT_TRUE(rw.Read(b, 2, 2));
+    EXPECT_EQ(rw.Remaining(), 6u);
+    EXPECT_FALSE(rw.Read(b, 4, 2)); // a short read consumes what it got
+    EXPECT_EQ(rw.Remaining(), 0u);
+    EXPECT_EQ(rw.Tell(), 10);
+    ASSERT_TRUE(rw.Seek(-4, SEEK_END));
+    EXPECT_EQ(rw.Remaining(), 4u);
+    ASSERT_TRUE(rw.Write("abcdef", 1, 6)); // two bytes over and two past the end
+    EXPECT_EQ(rw.Tell(), 12);
+    EXPECT_EQ(rw.Remaining(), 0u);
+    ASSERT_TRUE(rw.Seek(3, SEEK_SET));
+    EXPECT_EQ(rw.Remaining(), 9u);
+    EXPECT_FALSE(rw.Seek(-20, SEEK_CUR)); // a failed seek keeps the place
+    EXPECT_EQ(rw.Tell(), 3);
+    ASSERT_TRUE(rw.Seek(5, SEEK_END)); // beyond the end: nothing to read until something is written
+    EXPECT_EQ(rw.Remaining(), 0u);
+    ASSERT_TRUE(rw.Seek(0, SEEK_SET));
+    ASSERT_TRUE(rw.Read(b, 1, 12));
+    EXPECT_EQ(std::string(b, 12), "012345abcdef");
+    rw.Close();
+    EXPECT_EQ(rw.Remaining(), 0u);
+
+    // A new file grows with its writes, swapped ones included.
+    CFileStream out(STREAM_WRITE | STREAM_SWAP_WRITE, folder.Engine("w.bin").c_str());
+    ASSERT_EQ(out.Open(), eOK);
+    const uint32_t words[3] = {1, 2, 3};
+    ASSERT_TRUE(out.Write(words, 4, 3));
+    ASSERT_TRUE(out.Seek(2, SEEK_SET));
+    EXPECT_EQ(out.Remaining(), 10u);
+    EXPECT_EQ(out.Tell(), 2);
+}
+
 namespace
 {
 struct STwoEntries
@@ -211,6 +252,32 @@ TEST(PackerStream, IsIndependentOfALookupMadeWhileItReads)
     EXPECT_EQ(third, 0x08070605u);
     std::vector<uint8_t> tooMany;
     EXPECT_FALSE(reader.ArrayU8(tooMany, 1)); // the entry is used up
+}
+
+TEST(PackerStream, StreamsOnOneEntryKeepTheirOwnPlaces)
+{
+    STwoEntries t;
+    ASSERT_EQ(PackerFindEntry(u"a.bin", &t.m_Packer), eOK);
+    CPackerStream a(STREAM_READ, &t.m_Packer), b(STREAM_READ, &t.m_Packer);
+    ASSERT_EQ(a.Open(), eOK);
+    ASSERT_EQ(b.Open(), eOK);
+    uint8_t x[3];
+    ASSERT_TRUE(a.Read(x, 1, 3));
+    EXPECT_EQ(x[2], 3);
+    ASSERT_TRUE(b.Read(x, 1, 2));
+    EXPECT_EQ(x[1], 2);
+    ASSERT_TRUE(a.Read(x, 1, 1));
+    EXPECT_EQ(x[0], 4);
+    ASSERT_TRUE(b.Read(x, 1, 1));
+    EXPECT_EQ(x[0], 3);
+    // A stream made anew (here in the place of the last one) starts at its entry's beginning.
+    for (int i = 0; i < 2; ++i)
+    {
+        CPackerStream again(STREAM_READ, &t.m_Packer);
+        ASSERT_EQ(again.Open(), eOK);
+        ASSERT_TRUE(again.Read(x, 1, 2));
+        EXPECT_EQ(x[0], 1) << i;
+    }
 }
 
 TEST(PackerStream, OpenRefusesWritingAndClosedPackers)

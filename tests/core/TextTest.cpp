@@ -56,6 +56,43 @@ TEST(Text, EngineWideningSignExtendsAndNarrowingKeepsTheLowByte)
     EXPECT_EQ(w[1], u'z');
 }
 
+TEST(Text, EngineConversionsReportACutAndNarrowLongTextsWhole)
+{
+    // A request longer than a path buffer (the web-scoring signature covers the whole of it).
+    std::u16string wide(461, u'a');
+    wide[0] = 0x0141;
+    wide.back() = u'z';
+    const std::string whole = WideToNarrow(wide.c_str());
+    ASSERT_EQ(whole.size(), 461u);
+    EXPECT_EQ(static_cast<unsigned char>(whole[0]), 0x41);
+    EXPECT_EQ(whole.back(), 'z');
+    EXPECT_EQ(WideToNarrow(nullptr), "");
+
+    char large[462];
+    EXPECT_TRUE(WideToNarrow(wide.c_str(), large));
+    EXPECT_EQ(std::string(large), whole);
+    char path[kMaxPathChars];
+    EXPECT_FALSE(WideToNarrow(wide.c_str(), path));
+    EXPECT_EQ(StrLenA(path), kMaxPathChars - 1); // what fits is kept, terminated
+
+    // Exactly full fits; one more is a cut.
+    char four[4];
+    EXPECT_TRUE(WideToNarrow(u"abc", four));
+    EXPECT_FALSE(WideToNarrow(u"abcd", four));
+    EXPECT_STREQ(four, "abc");
+    EXPECT_TRUE(WideToNarrow(nullptr, four));
+    EXPECT_FALSE(WideToNarrow(u"", four, 0));
+
+    char16_t w[4];
+    EXPECT_TRUE(NarrowToWide("abc", w));
+    EXPECT_FALSE(NarrowToWide("abcd", w));
+    EXPECT_EQ(std::u16string(w), u"abc");
+    const std::string narrow(300, 'n');
+    char16_t longer[301];
+    EXPECT_TRUE(NarrowToWide(narrow.c_str(), longer));
+    EXPECT_EQ(WStrLen(longer), 300u);
+}
+
 TEST(Text, CopyConcatenateAndCompareRespectCapacity)
 {
     char16_t b[6];

@@ -3,6 +3,7 @@
 
 #include "base/BinaryIO.h"
 #include "base/Text.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,17 +96,12 @@ inline std::vector<int16_t> Sine(uint32_t frames, double frequency, double rate,
     return s;
 }
 
-// A folder of its own for each test program run.
+// A folder of its own for each test program run (ctest runs each test as one), removed with its files
+// when the program ends.
 inline const std::string& TempFolder()
 {
-    static std::string folder = [] {
-        std::string pattern = testing::TempDir() + "grim_audio_XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        const char* made = mkdtemp(buffer.data());
-        return std::string(made ? made : testing::TempDir().c_str());
-    }();
-    return folder;
+    static const CTempFolder folder;
+    return folder.Path();
 }
 
 // Writes bytes to a file of the temporary folder; returns its path as an engine path.

@@ -1,4 +1,5 @@
 #include "platform/wininet/WinInet.h"
+#include "platform/wininet/WinInetTestHooks.h"
 #include "tests/media_network/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -59,18 +60,23 @@ TEST(WinInet, StatusIsTheFinalResponsesAfterRedirects)
             return HttpReply(301, "", "Location: /b\r\n");
         if (request.m_Target == "/b")
             return HttpReply(307, "", "LOCATION: " + std::string("/c") + "\r\n");
+        if (request.m_Target == "/n")
+            return HttpReply(304, "", "Location: /c\r\n"); // curl follows this one too
         return HttpReply(404, "gone");
     });
-    SOpened opened = Open(server.WideUrl("/a"));
-    ASSERT_NE(opened.m_hUrl, nullptr);
+    for (const char* first : {"/a", "/n"})
+    {
+        SOpened opened = Open(server.WideUrl(first));
+        ASSERT_NE(opened.m_hUrl, nullptr);
 
-    EXPECT_EQ(Status(opened.m_hUrl), 404u);
-    char buffer[16] = {};
-    DWORD read = 0;
-    EXPECT_TRUE(InternetReadFile(opened.m_hUrl, buffer, sizeof(buffer), &read));
-    EXPECT_EQ(std::string(buffer, read), "gone");
-    InternetCloseHandle(opened.m_hUrl);
-    InternetCloseHandle(opened.m_hInternet);
+        EXPECT_EQ(Status(opened.m_hUrl), 404u) << first;
+        char buffer[16] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(InternetReadFile(opened.m_hUrl, buffer, sizeof(buffer), &read));
+        EXPECT_EQ(std::string(buffer, read), "gone");
+        InternetCloseHandle(opened.m_hUrl);
+        InternetCloseHandle(opened.m_hInternet);
+    }
 }
 
 TEST(WinInet, ForeignAndClosedHandlesAreRefused)
@@ -92,5 +98,58 @@ TEST(WinInet, ForeignAndClosedHandlesAreRefused)
     EXPECT_TRUE(InternetCloseHandle(opened.m_hInternet));
     EXPECT_EQ(InternetOpenUrlW(opened.m_hInternet, server.WideUrl("/").c_str(), nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(InternetOpenW(u"x", 1, nullptr, nullptr, 0), nullptr); // only the system's settings are offered
+}
+
+// Answers fed from memory (the hook the fuzz target uses): what each kind of answer gives the caller.
+TEST(WinInet, CannedAnswersGiveTheirFinalStatusAndBody)
+{
+    struct
+    {
+        const char* m_szWhat;
+        std::string m_Answer;
+        bool m_bOpens;
+        DWORD m_dwStatus;
+        std::string m_Body;
+        bool m_bEndsWell;
+    } cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, 200, "hello", true},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n2\r\n!!\r\n0\r\n\r\n", true,
+         200, "hello!!", true},
+        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone",
+         true, 404, "gone", true},
+        {"until the close", "HTTP/1.0 200 OK\r\n\r\nrest", true, 200, "rest", true},
+        {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", true, 200, "short", false},
+        {"not modified", "HTTP/1.1 304 Not Modified\r\nETag: \"1\"\r\n\r\n", true, 304, "", true},
+        {"redirect to a blank location", "HTTP/1.1 301 Moved\r\nLocation:  \r\nContent-Length: 2\r\n\r\nhi", true, 301,
+         "hi", true},
+        // curl follows a 304 with a location like any redirect, here for ever (each connection is answered alike).
+        {"not modified with a location", "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\n\r\n", false, 0, "", false},
+        {"redirected for ever", "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n", false, 0, "",
+         false},
+        {"no status line", "hello", false, 0, "", false},
+        {"nothing", "", false, 0, "", false},
+    };
+    HINTERNET session = InternetOpenW(u"WebForm 1", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    ASSERT_NE(session, nullptr);
+    for (const auto& c : cases)
+    {
+        wininet_test::SetCannedResponse(c.m_Answer.data(), c.m_Answer.size());
+        HINTERNET request = InternetOpenUrlW(session, u"http://127.0.0.1/canned", nullptr, 0, 0, 0);
+        ASSERT_EQ(request != nullptr, c.m_bOpens) << c.m_szWhat;
+        if (!request)
+            continue;
+        EXPECT_EQ(Status(request), c.m_dwStatus) << c.m_szWhat;
+        std::string body;
+        char piece[3];
+        DWORD read = 0;
+        BOOL ok;
+        while ((ok = InternetReadFile(request, piece, sizeof piece, &read)) && read != 0)
+            body.append(piece, read);
+        EXPECT_EQ(body, c.m_Body) << c.m_szWhat;
+        EXPECT_EQ(ok != FALSE, c.m_bEndsWell) << c.m_szWhat;
+        InternetCloseHandle(request);
+    }
+    wininet_test::SetCannedResponse(nullptr, 0);
+    InternetCloseHandle(session);
 }
 } // namespace

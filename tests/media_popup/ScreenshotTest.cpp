@@ -182,10 +182,13 @@ TEST_F(ScreenshotFake, CaptureAfterASizeChangeMakesTheTextureAnewBeforeCopying)
     auto* first = m_pEngine->LastTexture();
     EXPECT_EQ(first->m_Copies, std::vector<std::string>{"1024x768 1012"}) << "the arguments go through unchanged";
 
+    // The first texture is freed by then, and the allocator may give its block to the new one: count
+    // the textures made rather than compare addresses.
+    const int made = m_pEngine->m_nTexturesMade;
     SetRealSize(1280, 720);
     ASSERT_EQ(m_Screenshot.Capture(0, 1, 0, 0), eOK);
+    EXPECT_EQ(m_pEngine->m_nTexturesMade, made + 1) << "a new texture was made";
     auto* second = m_pEngine->LastTexture();
-    ASSERT_NE(second, first);
     EXPECT_EQ(m_Screenshot.m_pTexture, second);
     EXPECT_EQ(second->m_Copies, std::vector<std::string>{"1280x720 0100"});
     EXPECT_EQ(m_Screenshot.m_wWidth, 1280);

@@ -3,6 +3,9 @@
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "platform/d3d8/D3D8TestHooks.h"
+// The test windows take the single-instance lock and socket: in a runtime folder of the program's own,
+// removed when it ends, they never stay behind in the temporary folder.
+#include "tests/support/RuntimeDir.h"
 
 #include <GL/glew.h>
 

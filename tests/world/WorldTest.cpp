@@ -16,6 +16,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -108,6 +110,29 @@ TEST_F(CWorldTest, MissingMainPackerIsReportedWithItsPath)
     // Without a packer callback the packer is not opened at all.
     CWorld other;
     EXPECT_EQ(other.SetParameters(&param, &param, nullptr, u"Nowhere.pak", 0, nullptr, nullptr), eOK);
+}
+
+TEST_F(CWorldTest, AFolderOrAFifoInThePlaceOfTheMainPackerIsAMissingFile)
+{
+    char folder[] = "/tmp/grim-packer-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = std::string(folder) + "/folder.pak", fifo = std::string(folder) + "/fifo.pak";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CTestParam param("");
+    for (const std::string& path : {dir, fifo})
+    {
+        CWorld world;
+        const std::u16string packer = Utf8ToUtf16(path);
+        EXPECT_EQ(world.SetParameters(&param, &param, nullptr, packer.c_str(), 0, PackerFindEntry, nullptr),
+                  ePACKER_NOT_FOUND)
+            << path;
+        EXPECT_EQ(std::u16string(world.m_pSharedInfos->m_szErrorText), u"Missing file: " + packer);
+        EXPECT_EQ(world.m_pSharedInfos->m_MainPacker.m_pFile, nullptr);
+    }
+    unlink(fifo.c_str());
+    rmdir(dir.c_str());
+    rmdir(folder);
 }
 
 TEST_F(CWorldTest, OpenMainPackerIsClosedByUnload)

@@ -51,6 +51,8 @@ bool Fail(std::string* error, const std::string& text)
 
 std::string CPackerWriter::CheckName(const std::string& name) const
 {
+    if (name.empty())
+        return "an entry name is empty (the engine reads it as the end of the packer)";
     if (name.size() >= kPackerMaxName)
         return "name \"" + Printable(name) + "\" is " + std::to_string(name.size()) + " bytes long (" +
                std::to_string(kPackerMaxName - 1) + " at most)";
