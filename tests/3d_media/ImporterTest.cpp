@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 
 namespace
@@ -473,5 +474,22 @@ TEST_F(ImporterTest, ThreeDsChunkTreeIsCheckedBeforeTheLibraryReadsIt)
     EXPECT_EQ(Import3DSFromMemory(m_Raw, &m_World.m_Infos, bad.data(), bad.size()), eFAILED);
     const Bytes good = S3dsScene().Build();
     EXPECT_EQ(Import3DSFromMemory(m_Raw, &m_World.m_Infos, good.data(), good.size()), eOK);
+}
+
+// The fuzz targets' seeds are models the readers take, the 3DS one lib3ds's own writing of materials, meshes,
+// a light, a camera, background, fog and keyframed nodes, every chunk of which the walk follows.
+TEST_F(ImporterTest, FuzzSeedsAreModelsTheReadersTake)
+{
+    int files = 0;
+    for (const char* folder : {"Model3dxFuzz", "ObjFuzz", "Model3dsFuzz"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(GRIM_FIXTURES_DIR) + "/fuzz/" + folder))
+        {
+            EXPECT_EQ(m_Raw.LoadFromFile(Utf8ToUtf16(entry.path().string()).c_str()), eOK) << entry.path();
+            EXPECT_GT(M().m_dwGroupCount, 0u) << entry.path();
+            m_Raw.Release();
+            ++files;
+        }
+    EXPECT_GE(files, 8);
 }
 } // namespace
