@@ -158,8 +158,10 @@ struct SScope
     uint32_t m_dwLargestPoint = 0; // mesh and face list: the largest point number a face names
     uint32_t m_dwColours[2] = {};  // gradient: plain and linear colours
     uint32_t m_dwNodeNumber = 0;   // keyframer: the number the next node takes
-    uint32_t m_dwNodeId = 0;       // node
-    uint32_t m_dwNodeParent = kNoParent;
+    // node: its number and its parent's; lib3ds makes a node zeroed, so a node whose file gives no parent has
+    // parent 0
+    uint32_t m_dwNodeId = 0;
+    uint32_t m_dwNodeParent = 0;
 };
 
 class C3dsWalk

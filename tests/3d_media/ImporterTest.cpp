@@ -346,6 +346,7 @@ struct S3dsScene
     std::array<uint16_t, 3> m_Face{{0, 1, 2}};
     uint16_t m_wGroupFace = 0;
     Bytes m_ExtraMesh, m_ExtraEditor, m_ExtraNode, m_ExtraFile;
+    Bytes m_FirstNode; // a node before the scene's
 
     Bytes Build() const
     {
@@ -372,7 +373,7 @@ struct S3dsScene
         S3dsBytes node;
         node.Add(header.Chunk(LIB3DS_NODE_HDR)).Add(m_ExtraNode);
         S3dsBytes keyframer;
-        keyframer.Add(node.Chunk(LIB3DS_OBJECT_NODE_TAG));
+        keyframer.Add(m_FirstNode).Add(node.Chunk(LIB3DS_OBJECT_NODE_TAG));
         S3dsBytes file;
         file.Add(editor.Chunk(LIB3DS_MDATA)).Add(keyframer.Chunk(LIB3DS_KFDATA)).Add(m_ExtraFile);
         return file.Chunk(LIB3DS_M3DMAGIC);
@@ -436,6 +437,8 @@ TEST_F(ImporterTest, ThreeDsChunkTreeIsCheckedBeforeTheLibraryReadsIt)
              s.m_ExtraNode = S3dsBytes().U16(7).Chunk(LIB3DS_NODE_ID);
              s.m_ExtraNode.insert(s.m_ExtraNode.end(), second.begin(), second.end());
          }},
+        {"a node without a header: number 0, parent 0",
+         [](S3dsScene& s) { s.m_FirstNode = S3dsBytes().Chunk(LIB3DS_OBJECT_NODE_TAG); }},
         {"track keys beyond their chunk",
          [](S3dsScene& s) {
              s.m_ExtraNode = S3dsBytes().U16(0).U32(0).U32(0).U32(0x7FFFFFFF).Chunk(LIB3DS_POS_TRACK_TAG);
