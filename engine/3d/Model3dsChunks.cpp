@@ -13,11 +13,12 @@
 namespace
 {
 constexpr size_t kChunkHeaderBytes = 6;
-constexpr size_t kNameBytes = 64;           // lib3ds's name buffers, terminator included
-constexpr uint32_t kNoParent = 0xFFFF;      // a node's parent number when it has none
-constexpr uint32_t kMaxGradientColours = 3; // lib3ds keeps three colours of each kind for a gradient
-constexpr size_t kTrackHeadBytes = 14;      // flags, 8 bytes not used, the key count
-constexpr size_t kMinKeyBytes = 6;          // a key's frame number and flags, before its optional parts
+constexpr size_t kNameBytes = 64;            // lib3ds's name buffers, terminator included
+constexpr uint32_t kNoParent = 0xFFFF;       // a node's parent number when it has none
+constexpr uint32_t kMaxGradientColours = 3;  // lib3ds keeps three colours of each kind for a gradient
+constexpr size_t kKeyframerNameBytes = 13;   // the keyframer header's name buffer
+constexpr size_t kTrackHeadBytes = 14;       // flags, 8 bytes not used, the key count
+constexpr uint16_t kKeyParameterBits = 0x1F; // tension, continuity, bias, ease to, ease from: a float each
 
 // What lib3ds reads a chunk as.
 enum class EChunkKind
@@ -27,7 +28,8 @@ enum class EChunkKind
     Editor,    // MDATA
     Keyframer, // KFDATA
     Layout,    // a viewport layout: 14 bytes, then data chunks
-    List,      // data chunks only: colours, percentages, texture maps, the default view, ...
+    List,      // data chunks only: colours, percentages, the default view, ...
+    Map,       // a material's texture map or mask: data chunks, its file name among them
     Gradient,  // 4 bytes, then colours
     Fog,       // fog, layer fog and distance cue: 16 bytes, then data chunks
     Material,
@@ -87,6 +89,7 @@ EChunkKind KindIn(EChunkKind parent, uint16_t id)
         case LIB3DS_MAT_XPFALL:
         case LIB3DS_MAT_SELF_ILPCT:
         case LIB3DS_MAT_REFBLUR:
+            return EChunkKind::List;
         case LIB3DS_MAT_TEXMAP:
         case LIB3DS_MAT_TEXMASK:
         case LIB3DS_MAT_TEX2MAP:
@@ -103,7 +106,7 @@ EChunkKind KindIn(EChunkKind parent, uint16_t id)
         case LIB3DS_MAT_SELFIMASK:
         case LIB3DS_MAT_REFLMAP:
         case LIB3DS_MAT_REFLMASK:
-            return EChunkKind::List;
+            return EChunkKind::Map;
         default:
             return EChunkKind::Data;
         }
@@ -141,13 +144,6 @@ size_t FixedFieldBytes(EChunkKind kind)
     default:
         return 0;
     }
-}
-
-// The length of a name field with its terminator, which lib3ds needs within its 64-byte buffer; 0 without one.
-size_t NameBytes(const uint8_t* data, size_t size)
-{
-    const void* end = std::memchr(data, 0, std::min(size, kNameBytes));
-    return end ? size_t(static_cast<const uint8_t*>(end) - data) + 1 : 0;
 }
 
 // What a container's walk learns for the chunk that holds it, and the counts its own checks need.
@@ -201,8 +197,8 @@ class C3dsWalk
     {
         SScope scope;
         size_t fields = FixedFieldBytes(kind);
-        if (kind == EChunkKind::Object && !(fields = NameBytes(data, size)))
-            return Fail("object name without a terminator");
+        if (kind == EChunkKind::Object && !(fields = Name(data, size)))
+            return false;
         if (kind == EChunkKind::Faces && !FaceList(data, size, fields, scope))
             return false;
         if (kind == EChunkKind::Node)
@@ -277,12 +273,27 @@ class C3dsWalk
         return true;
     }
 
-    // The data chunks whose numbers lib3ds follows.
+    // The data chunks whose numbers lib3ds follows, and those it reads a name from: a name without its
+    // terminator makes lib3ds give up halfway, leaving what it was building unfreed.
     bool DataChunk(EChunkKind parent, uint16_t id, const uint8_t* data, size_t size, SScope& scope)
     {
         CBinaryReader r(data, size);
         switch (parent)
         {
+        case EChunkKind::Editor:
+            return id != LIB3DS_BIT_MAP || Name(data, size);
+        case EChunkKind::Keyframer:
+            if (id != LIB3DS_KFHDR)
+                return true;
+            if (size < 2)
+                return Fail("keyframer header beyond its chunk");
+            return Name(data + 2, size - 2, kKeyframerNameBytes) != 0;
+        case EChunkKind::Material:
+            return id != LIB3DS_MAT_NAME || Name(data, size);
+        case EChunkKind::Map:
+            return id != LIB3DS_MAT_MAPNAME || Name(data, size);
+        case EChunkKind::Spotlight:
+            return id != LIB3DS_DL_SPOT_PROJECTOR || Name(data, size);
         case EChunkKind::Mesh: {
             const uint32_t elementBytes = id == LIB3DS_POINT_ARRAY        ? 12
                                           : id == LIB3DS_POINT_FLAG_ARRAY ? 2
@@ -302,6 +313,15 @@ class C3dsWalk
                 return Fail("smoothing groups beyond their chunk");
             if (id == LIB3DS_MSH_MAT_GROUP)
                 return MaterialGroup(data, size, scope.m_dwFaces);
+            if (id == LIB3DS_MSH_BOXMAP)
+                for (int side = 0; side < 6; ++side)
+                {
+                    const size_t name = Name(data, size);
+                    if (!name)
+                        return false;
+                    data += name;
+                    size -= name;
+                }
             return true;
         case EChunkKind::Gradient:
             if (id == LIB3DS_COLOR_F || id == LIB3DS_LIN_COLOR_F)
@@ -315,12 +335,21 @@ class C3dsWalk
         }
     }
 
+    // The bytes of a name that ends within its chunk and lib3ds's buffer; 0, with the reason, otherwise.
+    size_t Name(const uint8_t* data, size_t size, size_t buffer = kNameBytes)
+    {
+        const void* end = std::memchr(data, 0, std::min(size, buffer));
+        if (!end)
+            Fail("name without a terminator");
+        return end ? size_t(static_cast<const uint8_t*>(end) - data) + 1 : 0;
+    }
+
     // A material's name and the faces that take it; lib3ds stores the name into each face it names.
     bool MaterialGroup(const uint8_t* data, size_t size, uint32_t faces)
     {
-        const size_t name = NameBytes(data, size);
+        const size_t name = Name(data, size);
         if (!name)
-            return Fail("material group name without a terminator");
+            return false;
         CBinaryReader r(data + name, size - name);
         uint16_t count = 0;
         if (!r.U16(count) || !r.CanHold(count, 2))
@@ -347,18 +376,49 @@ class C3dsWalk
         }
         else if (id == LIB3DS_NODE_HDR)
         {
-            const size_t name = NameBytes(data, size);
+            const size_t name = Name(data, size);
+            if (!name)
+                return false;
             uint16_t flags1 = 0, flags2 = 0, parent = 0;
             CBinaryReader rest(data + name, size - name);
-            if (!name || !rest.U16(flags1) || !rest.U16(flags2) || !rest.U16(parent))
+            if (!rest.U16(flags1) || !rest.U16(flags2) || !rest.U16(parent))
                 return Fail("node header beyond its chunk");
             scope.m_dwNodeParent = parent;
         }
+        else if (id == LIB3DS_INSTANCE_NAME)
+            return Name(data, size) != 0;
         else if (id >= LIB3DS_POS_TRACK_TAG && id <= LIB3DS_HIDE_TRACK_TAG)
+            return Track(id, data, size);
+        return true;
+    }
+
+    // lib3ds makes and reads as many keys as the track says, wherever the data ends: every key must be there.
+    bool Track(uint16_t id, const uint8_t* data, size_t size)
+    {
+        // After each key's frame number and flags come the parameters its flags name, then its value.
+        const size_t valueBytes =
+            id == LIB3DS_ROT_TRACK_TAG                                                               ? 16
+            : id == LIB3DS_POS_TRACK_TAG || id == LIB3DS_SCL_TRACK_TAG || id == LIB3DS_COL_TRACK_TAG ? 12
+            : id == LIB3DS_HIDE_TRACK_TAG || id == LIB3DS_MORPH_TRACK_TAG                            ? 0
+                                                                                                     : 4;
+        CBinaryReader r(data, size);
+        int32_t keys = 0;
+        if (!r.Skip(kTrackHeadBytes - 4) || !r.I32(keys))
+            return Fail("track beyond its chunk");
+        for (int32_t k = 0; k < keys; ++k)
         {
-            // lib3ds makes and reads as many keys as the track says, wherever the data ends.
-            int32_t keys = 0;
-            if (!r.Skip(kTrackHeadBytes - 4) || !r.I32(keys) || (keys > 0 && !r.CanHold(uint64_t(keys), kMinKeyBytes)))
+            int32_t frame = 0;
+            uint16_t flags = 0;
+            if (!r.I32(frame) || !r.U16(flags) || !r.Skip(4 * uint64_t(__builtin_popcount(flags & kKeyParameterBits))))
+                return Fail("track keys beyond their chunk");
+            if (id == LIB3DS_MORPH_TRACK_TAG)
+            {
+                const size_t at = size - size_t(r.Remaining());
+                const size_t name = Name(data + at, size - at);
+                if (!name || !r.Skip(name))
+                    return false;
+            }
+            else if (!r.Skip(valueBytes))
                 return Fail("track keys beyond their chunk");
         }
         return true;

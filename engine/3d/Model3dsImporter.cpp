@@ -28,18 +28,19 @@ namespace
 // Group vertex and index counts are 16-bit, as the library's point numbers are.
 constexpr size_t kMax3dsCount = 0xFFFF;
 
-// The file's bytes, served to lib3ds from memory once the chunk walk has passed them.
+// The file's bytes, served to lib3ds from memory once the chunk walk has passed them. Past the end the file
+// reads as zeros: lib3ds gives up halfway on a failed read and leaves what it was building unfreed, so a short
+// last chunk must not fail its read.
 struct SMemoryFile
 {
     const uint8_t* m_pData;
     size_t m_nSize;
     size_t m_nPosition;
-    bool m_bPastEnd; // a read asked for bytes the file does not have
 };
 
-Lib3dsBool MemoryError(void* self)
+Lib3dsBool MemoryError(void*)
 {
-    return static_cast<SMemoryFile*>(self)->m_bPastEnd;
+    return LIB3DS_FALSE;
 }
 
 long MemorySeek(void* self, long offset, Lib3dsIoSeek origin)
@@ -66,9 +67,9 @@ size_t MemoryRead(void* self, void* buffer, size_t size)
     const size_t n = std::min(size, left);
     if (n > 0)
         std::memcpy(buffer, file->m_pData + file->m_nPosition, n);
-    file->m_nPosition += n;
-    file->m_bPastEnd |= n < size;
-    return n;
+    std::memset(static_cast<uint8_t*>(buffer) + n, 0, size - n);
+    file->m_nPosition += size;
+    return size;
 }
 
 size_t MemoryWrite(void*, const void*, size_t)
@@ -79,7 +80,7 @@ size_t MemoryWrite(void*, const void*, size_t)
 // lib3ds_file_read over the bytes; null when the library does not take them.
 Lib3dsFile* Load3dsMemory(const uint8_t* data, size_t size)
 {
-    SMemoryFile memory{data, size, 0, false};
+    SMemoryFile memory{data, size, 0};
     Lib3dsFile* file = lib3ds_file_new();
     Lib3dsIo* io =
         file ? lib3ds_io_new(&memory, MemoryError, MemorySeek, MemoryTell, MemoryRead, MemoryWrite) : nullptr;

@@ -443,6 +443,17 @@ TEST_F(ImporterTest, ThreeDsChunkTreeIsCheckedBeforeTheLibraryReadsIt)
          [](S3dsScene& s) {
              s.m_ExtraNode = S3dsBytes().U16(0).U32(0).U32(0).U32(0x7FFFFFFF).Chunk(LIB3DS_POS_TRACK_TAG);
          }},
+        {"a key whose parameters run past its track",
+         [](S3dsScene& s) {
+             s.m_ExtraNode =
+                 S3dsBytes().U16(0).U32(0).U32(0).U32(1).U32(0).U16(0x1F).F32(1).Chunk(LIB3DS_POS_TRACK_TAG);
+         }},
+        {"a material name without a terminator",
+         [](S3dsScene& s) {
+             S3dsBytes name;
+             name.m_Bytes.assign(64, 'm');
+             s.m_ExtraEditor = S3dsBytes().Add(name.Chunk(LIB3DS_MAT_NAME)).Chunk(LIB3DS_MAT_ENTRY);
+         }},
         {"an object name without a terminator",
          [](S3dsScene& s) {
              S3dsBytes object;
