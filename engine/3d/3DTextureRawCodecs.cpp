@@ -34,6 +34,18 @@ EPictureFormat PictureFormatFromName(const char16_t* name)
     return EPictureFormat::None;
 }
 
+bool PictureSizeAllowed(SSharedInfos* shared, const char16_t* decoder, uint32_t width, uint32_t height,
+                        uint32_t bytesPerPixel)
+{
+    if (width <= kMaxPictureSide && height <= kMaxPictureSide &&
+        uint64_t(width) * height * bytesPerPixel <= kMaxPictureBytes)
+        return true;
+    LogMessage(shared ? shared->m_szLogPath : nullptr, 1,
+               u"# %s refused a picture of %u x %u pixels of %u bytes: more than %u a side or %u MB\n", decoder, width,
+               height, bytesPerPixel, kMaxPictureSide, uint32_t(kMaxPictureBytes >> 20));
+    return false;
+}
+
 namespace
 {
 bool IsPowerOfTwo(uint32_t v)

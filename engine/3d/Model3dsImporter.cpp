@@ -1,10 +1,13 @@
 // 3DS files through lib3ds 1.3: one triangle-list group per material of the file, the vertices of each
 // group the distinct (mesh, point) pairs its faces use, the x axis mirrored and the triangles turned to
-// match. The file is opened through the engine's path boundary and handed to lib3ds as an I/O object.
-#include "engine/3d/3DObjectRaw.h"
-#include "engine/3d/ModelFormats.h"
+// match. The file is read through the engine's path boundary, its chunk tree walked and checked, and only
+// then are its bytes handed to lib3ds, from memory.
+#include "base/BinaryIO.h"
 #include "base/FloatConv.h"
 #include "base/HostPath.h"
+#include "engine/3d/3DObjectRaw.h"
+#include "engine/3d/Model3dsChunks.h"
+#include "engine/3d/ModelFormats.h"
 #include "engine/core/SharedInfos.h"
 
 #include <lib3ds/file.h>
@@ -13,6 +16,8 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -23,40 +28,62 @@ namespace
 // Group vertex and index counts are 16-bit, as the library's point numbers are.
 constexpr size_t kMax3dsCount = 0xFFFF;
 
-Lib3dsBool FileError(void* self)
+// The file's bytes, served to lib3ds from memory once the chunk walk has passed them. Past the end the file
+// reads as zeros: lib3ds gives up halfway on a failed read and leaves what it was building unfreed, so a short
+// last chunk must not fail its read.
+struct SMemoryFile
 {
-    return std::ferror(static_cast<FILE*>(self)) != 0;
+    const uint8_t* m_pData;
+    size_t m_nSize;
+    size_t m_nPosition;
+};
+
+Lib3dsBool MemoryError(void*)
+{
+    return LIB3DS_FALSE;
 }
 
-long FileSeek(void* self, long offset, Lib3dsIoSeek origin)
+long MemorySeek(void* self, long offset, Lib3dsIoSeek origin)
 {
-    const int whence = origin == LIB3DS_SEEK_CUR ? SEEK_CUR : origin == LIB3DS_SEEK_END ? SEEK_END : SEEK_SET;
-    return std::fseek(static_cast<FILE*>(self), offset, whence);
+    auto* file = static_cast<SMemoryFile*>(self);
+    const long base = origin == LIB3DS_SEEK_CUR   ? long(file->m_nPosition)
+                      : origin == LIB3DS_SEEK_END ? long(file->m_nSize)
+                                                  : 0;
+    if (offset < -base)
+        return -1;
+    file->m_nPosition = size_t(base + offset);
+    return 0;
 }
 
-long FileTell(void* self)
+long MemoryTell(void* self)
 {
-    return std::ftell(static_cast<FILE*>(self));
+    return long(static_cast<SMemoryFile*>(self)->m_nPosition);
 }
 
-size_t FileRead(void* self, void* buffer, size_t size)
+size_t MemoryRead(void* self, void* buffer, size_t size)
 {
-    return std::fread(buffer, 1, size, static_cast<FILE*>(self));
+    auto* file = static_cast<SMemoryFile*>(self);
+    const size_t left = file->m_nPosition < file->m_nSize ? file->m_nSize - file->m_nPosition : 0;
+    const size_t n = std::min(size, left);
+    if (n > 0)
+        std::memcpy(buffer, file->m_pData + file->m_nPosition, n);
+    std::memset(static_cast<uint8_t*>(buffer) + n, 0, size - n);
+    file->m_nPosition += size;
+    return size;
 }
 
-size_t FileWrite(void*, const void*, size_t)
+size_t MemoryWrite(void*, const void*, size_t)
 {
-    return 0; // opened for reading
+    return 0; // read only
 }
 
-// lib3ds_file_load, with the file opened through the engine's path boundary.
-Lib3dsFile* Load3dsFile(const char16_t* path)
+// lib3ds_file_read over the bytes; null when the library does not take them.
+Lib3dsFile* Load3dsMemory(const uint8_t* data, size_t size)
 {
-    FILE* handle = path ? OpenEngineFile(path, "rb") : nullptr;
-    if (!handle)
-        return nullptr;
+    SMemoryFile memory{data, size, 0};
     Lib3dsFile* file = lib3ds_file_new();
-    Lib3dsIo* io = file ? lib3ds_io_new(handle, FileError, FileSeek, FileTell, FileRead, FileWrite) : nullptr;
+    Lib3dsIo* io =
+        file ? lib3ds_io_new(&memory, MemoryError, MemorySeek, MemoryTell, MemoryRead, MemoryWrite) : nullptr;
     if (!io || !lib3ds_file_read(file, io))
     {
         if (file)
@@ -65,8 +92,34 @@ Lib3dsFile* Load3dsFile(const char16_t* path)
     }
     if (io)
         lib3ds_io_free(io);
-    std::fclose(handle);
     return file;
+}
+
+// The file's main chunk, read through the engine's path boundary: as many bytes as the chunk says and the
+// file holds, so that neither a long file nor a false length makes us keep more than is there.
+bool Read3dsFile(const char16_t* path, std::vector<uint8_t>& bytes)
+{
+    FILE* handle = path ? OpenEngineFile(path, "rb") : nullptr;
+    if (!handle)
+        return false;
+    uint8_t header[6];
+    size_t want = 0;
+    if (std::fread(header, 1, sizeof header, handle) == sizeof header)
+    {
+        bytes.assign(header, header + sizeof header);
+        want = std::max<size_t>(ReadLE32(header + 2), sizeof header);
+    }
+    while (bytes.size() < want)
+    {
+        const size_t at = bytes.size();
+        bytes.resize(std::min(want, at + 65536));
+        const size_t got = std::fread(bytes.data() + at, 1, bytes.size() - at, handle);
+        bytes.resize(at + got);
+        if (got == 0)
+            break;
+    }
+    std::fclose(handle);
+    return true;
 }
 
 struct SPointKey
@@ -228,11 +281,15 @@ RESULT ImportFile(C3DObjectRaw& raw, SSharedInfos* shared, Lib3dsFile* file)
 }
 } // namespace
 
-RESULT Import3DS(C3DObjectRaw& raw, SSharedInfos* shared, const char16_t* path)
+RESULT Import3DSFromMemory(C3DObjectRaw& raw, SSharedInfos* shared, const void* data, size_t size)
 {
-    Lib3dsFile* file = Load3dsFile(path);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const char* reason = nullptr;
+    if (!Check3dsChunks(bytes, size, &reason))
+        return RefuseModel(raw, shared, u"Import3DS", reason);
+    Lib3dsFile* file = Load3dsMemory(bytes, size);
     if (!file)
-        return eFAILED;
+        return RefuseModel(raw, shared, u"Import3DS", "lib3ds does not read the file");
     RESULT result;
     try
     {
@@ -246,4 +303,20 @@ RESULT Import3DS(C3DObjectRaw& raw, SSharedInfos* shared, const char16_t* path)
     }
     lib3ds_file_free(file);
     return result;
+}
+
+RESULT Import3DS(C3DObjectRaw& raw, SSharedInfos* shared, const char16_t* path)
+{
+    std::vector<uint8_t> bytes;
+    try
+    {
+        if (!Read3dsFile(path, bytes))
+            return eFAILED;
+    }
+    catch (const std::bad_alloc&)
+    {
+        RaiseError(shared, eOUT_OF_MEMORY);
+        return eOUT_OF_MEMORY;
+    }
+    return Import3DSFromMemory(raw, shared, bytes.data(), bytes.size());
 }

@@ -1,9 +1,9 @@
 // The .3dx model format, read field by field (versions 2, 4, 8, 16) and written as version 16. All numbers
 // are little-endian; the header is G, V, N, the version and the flags, five 32-bit words.
+#include "base/BinaryIO.h"
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/LimitedStreamSource.h"
 #include "engine/3d/ModelFormats.h"
-#include "base/BinaryIO.h"
 #include "engine/core/Log.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -185,14 +186,11 @@ bool ReadVersion4(SReadContext& c)
         SetDefaultMaterial(m.m_pMaterials[g]);
         if (Has(c.flags, X3D_MATERIALS) && !ReadMaterial(c.r, m.m_pMaterials[g]))
             return Fail(c, "short read in a material");
-        // The group's own vertices and indices are placed by its record: the places must exist.
-        if (!RangeInside(record.m_nBaseVertex, record.m_nVertexCount, m.m_dwVertexCount))
-            return Fail(c, "group vertices placed outside the vertex count");
-        if (!RangeInside(record.m_nStartIndex, record.m_nIndexCount, m.m_dwIndexCount))
-            return Fail(c, "group indices placed outside the index count");
-        if (!c.r.CanHold(uint64_t(record.m_nVertexCount), VertexBytes(c.flags)) ||
-            !c.r.CanHold(uint64_t(record.m_nIndexCount), 4))
-            return Fail(c, "group data beyond the end of the file");
+        // The group's own vertices and indices go where its record places them, inside the arrays that the
+        // first walk sized for them.
+        if (!RangeInside(record.m_nBaseVertex, record.m_nVertexCount, m.m_dwVertexCount) ||
+            !RangeInside(record.m_nStartIndex, record.m_nIndexCount, m.m_dwIndexCount))
+            return Fail(c, "group data placed outside the arrays");
         for (int32_t i = 0; i < record.m_nVertexCount; ++i)
             if (!ReadVertex(c.r, m, c.flags, uint64_t(record.m_nBaseVertex) + uint32_t(i)))
                 return Fail(c, "short read in the vertices");
@@ -206,8 +204,6 @@ bool ReadVersion4(SReadContext& c)
 bool ReadVersion2(SReadContext& c)
 {
     SObjectRawModel& m = c.m;
-    if ((c.flags & X3D_ALL_VERTEX_PARTS) != X3D_ALL_VERTEX_PARTS)
-        return Fail(c, "version 2 without every vertex part");
     uint64_t vertexTotal = 0, indexTotal = 0;
     for (uint32_t g = 0; g < m.m_dwGroupCount; ++g)
     {
@@ -235,9 +231,7 @@ bool ReadVersion2(SReadContext& c)
             return Fail(c, "short read in a group block");
         if (!RangeInside(int64_t(vertexTotal), n, m.m_dwVertexCount) ||
             !RangeInside(int64_t(indexTotal), count, m.m_dwIndexCount))
-            return Fail(c, "group totals beyond the header counts");
-        if (!c.r.CanHold(uint64_t(n), kV2VertexBytes) || !c.r.CanHold(uint64_t(count), 4))
-            return Fail(c, "group data beyond the end of the file");
+            return Fail(c, "group data placed outside the arrays");
         for (int32_t k = 0; k < n; ++k)
         {
             const uint64_t i = vertexTotal + uint32_t(k);
@@ -268,6 +262,119 @@ bool ReadVersion2(SReadContext& c)
         indexTotal += uint32_t(count);
     }
     return true;
+}
+
+struct S3dxHeader
+{
+    int32_t m_nGroups, m_nVertices, m_nIndices, m_nVersion;
+    uint32_t m_dwFlags;
+};
+
+// How far into the vertex and index arrays the groups of versions 2 and 4 reach.
+struct SGroupExtent
+{
+    uint64_t m_nVertices = 0;
+    uint64_t m_nIndices = 0;
+};
+
+// Versions 2 and 4 keep each group's vertices and indices after its block. This first walk over the blocks
+// takes the numbers that place them, checks each group's counts against the bytes that remain and skips its
+// data: the header's totals may be larger than what the groups hold, but never smaller.
+bool MeasureGroups(CBinaryReader& r, const S3dxHeader& h, SGroupExtent& extent, const char*& reason)
+{
+    const uint32_t flags = h.m_dwFlags;
+    const bool v2 = h.m_nVersion == 2;
+    // Bytes of a block before and after the numbers this walk needs.
+    const uint64_t before = v2 ? kV2GroupBytes - 16
+                               : (Has(flags, X3D_TEXTURE_NAMES) ? kFixedNameBytes : 0) +
+                                     (Has(flags, X3D_KIND_FLAGS) ? 4 : 0) + (Has(flags, X3D_TEXTURE_FLAGS) ? 4 : 0);
+    const uint64_t after = !v2 && Has(flags, X3D_MATERIALS) ? 68 : 0;
+    const uint64_t vertexBytes = v2 ? kV2VertexBytes : VertexBytes(flags);
+    for (int32_t g = 0; g < h.m_nGroups; ++g)
+    {
+        int64_t base = int64_t(extent.m_nVertices), vertices = 0, start = int64_t(extent.m_nIndices), indices = 0;
+        r.Skip(before);
+        if (v2)
+        {
+            int32_t codes[2], n = 0, m = 0;
+            r.I32(codes[0]);
+            r.I32(codes[1]);
+            r.I32(n);
+            r.I32(m);
+            vertices = n;
+            indices = m;
+        }
+        else
+        {
+            SPrimitiveGroup record{};
+            ReadGroupRecord(r, record);
+            base = record.m_nBaseVertex;
+            vertices = record.m_nVertexCount;
+            start = record.m_nStartIndex;
+            indices = record.m_nIndexCount;
+        }
+        if (!r.Skip(after))
+        {
+            reason = "short read in a group block";
+            return false;
+        }
+        if (!RangeInside(base, vertices, uint32_t(h.m_nVertices)) ||
+            !RangeInside(start, indices, uint32_t(h.m_nIndices)))
+        {
+            reason = "group data placed outside the header counts";
+            return false;
+        }
+        if (!r.Skip(uint64_t(vertices) * vertexBytes) || !r.Skip(uint64_t(indices) * 4))
+        {
+            reason = "group data beyond the end of the file";
+            return false;
+        }
+        extent.m_nVertices = std::max(extent.m_nVertices, uint64_t(base + vertices));
+        extent.m_nIndices = std::max(extent.m_nIndices, uint64_t(start + indices));
+    }
+    return true;
+}
+
+// The checks every reader's model passes after reading.
+RESULT FinishModel(C3DObjectRaw& raw, SSharedInfos* shared, bool ok, const char* readReason)
+{
+    if (!ok)
+        return RefuseModel(raw, shared, u"Read3DX", readReason);
+    const char* reason = nullptr;
+    if (!ValidateRawModel(*raw.GetModel(), &reason))
+        return RefuseModel(raw, shared, u"Read3DX", reason);
+    return eOK;
+}
+
+// Versions 2 and 4: the rest of the model is taken into memory, walked once to size the arrays from what the
+// groups place, and then read into them.
+RESULT ReadGroupedModel(C3DObjectRaw& raw, SSharedInfos* shared, CBinaryReader& r, const S3dxHeader& h)
+{
+    const uint32_t version = uint32_t(h.m_nVersion), flags = h.m_dwFlags;
+    if (version == 2 && (flags & X3D_ALL_VERTEX_PARTS) != X3D_ALL_VERTEX_PARTS)
+        return RefuseModel(raw, shared, u"Read3DX", "version 2 without every vertex part");
+    if (uint64_t(h.m_nGroups) * GroupBytes(version, flags) > r.Remaining())
+        return RefuseModel(raw, shared, u"Read3DX", "counts beyond the size of the file");
+    std::vector<uint8_t> bytes;
+    if (!r.ArrayU8(bytes, r.Remaining()))
+        return RefuseModel(raw, shared, u"Read3DX", "short read");
+    CBinaryReader walk(bytes.data(), bytes.size());
+    SGroupExtent extent;
+    const char* reason = nullptr;
+    if (!MeasureGroups(walk, h, extent, reason))
+        return RefuseModel(raw, shared, u"Read3DX", reason);
+    // Vertices and indices that no group writes stay zero, but the arrays never hold more entries than the file
+    // has bytes for (a vertex without stored parts counting one byte).
+    const uint64_t vertexBytes = version == 2 ? kV2VertexBytes : std::max<uint64_t>(1, VertexBytes(flags));
+    if (extent.m_nVertices * vertexBytes > bytes.size() || extent.m_nIndices * 4 > bytes.size())
+        return RefuseModel(raw, shared, u"Read3DX", "group placements beyond the size of the file");
+
+    if (Failed(raw.Create(uint32_t(h.m_nGroups), uint32_t(extent.m_nVertices), uint32_t(extent.m_nIndices))))
+        return eFAILED;
+    CBinaryReader body(bytes.data(), bytes.size());
+    SReadContext c{body, *raw.GetModel(), flags, nullptr};
+    const bool ok = version == 4 ? ReadVersion4(c) : ReadVersion2(c);
+    return FinishModel(raw, shared, ok, c.reason);
 }
 
 // The largest index of any range of the index array, so that a model whose groups all span one long range
@@ -413,48 +520,35 @@ RESULT Read3DX(C3DObjectRaw& raw, SSharedInfos* shared, CStream& stream)
     // One bound for the whole model, so field reads need not ask the stream each time.
     CLimitedStreamSource source(stream, stream.Remaining());
     CBinaryReader r(source);
-    int32_t groups, vertices, indices, version;
-    uint32_t flags;
-    if (!r.I32(groups) || !r.I32(vertices) || !r.I32(indices) || !r.I32(version) || !r.U32(flags))
+    S3dxHeader h;
+    if (!r.I32(h.m_nGroups) || !r.I32(h.m_nVertices) || !r.I32(h.m_nIndices) || !r.I32(h.m_nVersion) ||
+        !r.U32(h.m_dwFlags))
         return RefuseModel(raw, shared, u"Read3DX", "short header");
+    const int32_t version = h.m_nVersion;
     if (version != 2 && version != 4 && version != 8 && version != 16)
         return RefuseModel(raw, shared, u"Read3DX", "unknown version");
-    if (groups < 0 || vertices < 0 || indices < 0)
+    if (h.m_nGroups < 0 || h.m_nVertices < 0 || h.m_nIndices < 0)
         return RefuseModel(raw, shared, u"Read3DX", "negative count");
+    if (version == 2 || version == 4)
+        return ReadGroupedModel(raw, shared, r, h);
+
     // Every group, vertex and index takes bytes of its own: counts that cannot be there are refused before
     // anything is allocated.
     // A vertex that stores no part still counts one byte, so a file without vertex parts cannot make a few
     // bytes claim millions of vertices.
-    const uint64_t vertexBytes = version == 2 ? kV2VertexBytes : std::max<uint64_t>(1, VertexBytes(flags));
+    const uint64_t vertexBytes = std::max<uint64_t>(1, VertexBytes(h.m_dwFlags));
     const uint64_t indexBytes = version == 16 ? 2 : 4;
-    const uint64_t need = uint64_t(groups) * GroupBytes(uint32_t(version), flags) + uint64_t(vertices) * vertexBytes +
-                          uint64_t(indices) * indexBytes + (version == 16 && indices > 0 ? 4 : 0);
+    const uint64_t need = uint64_t(h.m_nGroups) * GroupBytes(uint32_t(version), h.m_dwFlags) +
+                          uint64_t(h.m_nVertices) * vertexBytes + uint64_t(h.m_nIndices) * indexBytes +
+                          (version == 16 && h.m_nIndices > 0 ? 4 : 0);
     if (need > r.Remaining())
         return RefuseModel(raw, shared, u"Read3DX", "counts beyond the size of the file");
 
-    if (Failed(raw.Create(uint32_t(groups), uint32_t(vertices), uint32_t(indices))))
+    if (Failed(raw.Create(uint32_t(h.m_nGroups), uint32_t(h.m_nVertices), uint32_t(h.m_nIndices))))
         return eFAILED;
-    SReadContext c{r, *raw.GetModel(), flags, nullptr};
-    bool ok;
-    switch (version)
-    {
-    case 16:
-    case 8:
-        ok = ReadVersion16Or8(c, uint32_t(version));
-        break;
-    case 4:
-        ok = ReadVersion4(c);
-        break;
-    default:
-        ok = ReadVersion2(c);
-        break;
-    }
-    if (!ok)
-        return RefuseModel(raw, shared, u"Read3DX", c.reason);
-    const char* reason = nullptr;
-    if (!ValidateRawModel(*raw.GetModel(), &reason))
-        return RefuseModel(raw, shared, u"Read3DX", reason);
-    return eOK;
+    SReadContext c{r, *raw.GetModel(), h.m_dwFlags, nullptr};
+    const bool ok = ReadVersion16Or8(c, uint32_t(version));
+    return FinishModel(raw, shared, ok, c.reason);
 }
 
 RESULT Write3DX(const C3DObjectRaw& raw, CStream& stream, uint32_t flags)

@@ -5,6 +5,7 @@
 
 #include "engine/core/ResultCodes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -40,6 +41,8 @@ RESULT LoadOBJ(C3DObjectRaw& raw, SSharedInfos* shared, const char16_t* path);
 RESULT ReadOBJ(C3DObjectRaw& raw, SSharedInfos* shared, FILE* file);
 // A 3DS file through lib3ds: one triangle-list group per material.
 RESULT Import3DS(C3DObjectRaw& raw, SSharedInfos* shared, const char16_t* path);
+// The same from the file's bytes in memory; the chunk tree is walked and checked before lib3ds reads it.
+RESULT Import3DSFromMemory(C3DObjectRaw& raw, SSharedInfos* shared, const void* data, size_t size);
 
 // The rules every model must keep before it is used: groups, indices and vertices inside the arrays,
 // primitive and cull codes known, the drawn primitives inside the index array. false with a reason.

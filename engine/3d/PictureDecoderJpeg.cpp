@@ -201,12 +201,17 @@ void ReadJpeg(SJpegState* const state)
     // A tables-only stream has no picture to decode.
     if (jpeg_read_header(cinfo, fromMemory ? TRUE : FALSE) != JPEG_HEADER_OK)
         return;
-    jpeg_start_decompress(cinfo);
-
+    // The size is known from the frame header: a picture too large is refused before the library allocates
+    // its buffers for it, and before ours.
+    jpeg_calc_output_dimensions(cinfo);
     const uint32_t width = cinfo->output_width, height = cinfo->output_height;
     const uint32_t components = uint32_t(cinfo->output_components);
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide || components == 0 ||
-        components > 4)
+    if (width == 0 || height == 0 || components == 0 || components > 4 ||
+        !PictureSizeAllowed(state->m_Error.m_pShared, u"DecodeJpeg", width, height, components))
+        return;
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_width != width || cinfo->output_height != height ||
+        uint32_t(cinfo->output_components) != components)
         return;
     // Every byte is written by the scanlines below, so the buffer is neither zeroed nor padded.
     const size_t rowBytes = size_t(width) * components;

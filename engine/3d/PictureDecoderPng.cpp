@@ -66,6 +66,11 @@ void ReadPng(SPngReadState* const state)
     png_set_read_fn(png, state->m_pSource, PngRead);
     png_set_sig_bytes(png, 1);
     png_read_info(png, info);
+    // The header's sides are checked before the library makes its row buffers, the decoded bytes once the
+    // channels are known (below), before ours.
+    if (!PictureSizeAllowed(state->m_Messages.m_pShared, u"DecodePng", png_get_image_width(png, info),
+                            png_get_image_height(png, info), 1))
+        return;
 
     const int depth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
@@ -103,7 +108,8 @@ void ReadPng(SPngReadState* const state)
     default:
         return;
     }
-    if (finalDepth != 8 || width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+    if (finalDepth != 8 || width == 0 || height == 0 ||
+        !PictureSizeAllowed(state->m_Messages.m_pShared, u"DecodePng", width, height, channels))
         return;
     const size_t rowBytes = size_t(width) * channels;
     if (png_get_rowbytes(png, info) != rowBytes)

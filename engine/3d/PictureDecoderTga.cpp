@@ -80,6 +80,8 @@ RESULT DecodeTga(SSharedInfos* shared, IByteSource& source, SDecodedPicture& out
     if (width == 0 || height == 0 || (bitsPerPixel != 24 && bitsPerPixel != 32))
         return eFAILED;
     const uint32_t bytesPerPixel = bitsPerPixel / 8u;
+    if (!PictureSizeAllowed(shared, u"DecodeTga", width, height, bytesPerPixel))
+        return eFAILED;
     const uint64_t total = uint64_t(width) * height;
     const uint64_t bytes = total * bytesPerPixel;
 

@@ -33,8 +33,15 @@ enum class EPictureFormat
 // ".png"/".PNG", ".jpg"/".JPG", ".raw"/".RAW" found there decides.
 EPictureFormat PictureFormatFromName(const char16_t* name);
 
-// Pictures are at most 65535 pixels wide and high (the 16-bit fields of C3DTextureRaw).
-constexpr uint32_t kMaxPictureSide = 65535;
+// The largest pictures the decoders take: a few bytes of header must not make a decoder allocate gigabytes.
+// Larger ones are refused, with a log line, before anything is allocated for their pixels.
+constexpr uint32_t kMaxPictureSide = 8192;
+constexpr uint64_t kMaxPictureBytes = uint64_t(256) << 20;
+
+// true when a picture of width x height pixels of bytesPerPixel bytes is within the bounds above; otherwise
+// logs the refusal, naming the decoder.
+bool PictureSizeAllowed(SSharedInfos* shared, const char16_t* decoder, uint32_t width, uint32_t height,
+                        uint32_t bytesPerPixel);
 
 // The fixed-size raw picture: 256 x 256 pixels of R, G, B, no header.
 constexpr uint32_t kRawPictureSide = 256;

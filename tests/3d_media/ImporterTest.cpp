@@ -1,8 +1,10 @@
 // OBJ files written as UTF-16LE text in the test, and 3DS files written with lib3ds's own writer.
 #include "engine/3d/3DObjectRaw.h"
-#include "tests/support/Fake3DEngine.h"
+#include "engine/3d/ModelFormats.h"
 #include "tests/3d_media/MediaTestSupport.h"
+#include "tests/support/Fake3DEngine.h"
 
+#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -291,5 +295,215 @@ TEST_F(ImporterTest, ThreeDsCountsBeyondSixteenBitsAreRefused)
     m_Folder.Write("junk.3ds", std::string("not a 3ds file"));
     EXPECT_EQ(m_Raw.LoadFromFile(m_Folder.Engine("junk.3ds").c_str()), eFAILED);
     EXPECT_EQ(m_Raw.LoadFromFile(m_Folder.Engine("missing.3ds").c_str()), eFAILED);
+}
+
+// 3DS bytes written field by field: a chunk is its id, a length that counts its 6-byte header, and its body.
+struct S3dsBytes
+{
+    Bytes m_Bytes;
+    S3dsBytes& U16(uint16_t v)
+    {
+        m_Bytes.push_back(uint8_t(v));
+        m_Bytes.push_back(uint8_t(v >> 8));
+        return *this;
+    }
+    S3dsBytes& U32(uint32_t v)
+    {
+        U16(uint16_t(v));
+        return U16(uint16_t(v >> 16));
+    }
+    S3dsBytes& F32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return U32(v);
+    }
+    S3dsBytes& Text(const std::string& s)
+    {
+        m_Bytes.insert(m_Bytes.end(), s.begin(), s.end());
+        m_Bytes.push_back(0);
+        return *this;
+    }
+    S3dsBytes& Add(const Bytes& b)
+    {
+        m_Bytes.insert(m_Bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    // The body as a chunk; a length other than 0xFFFFFFFF replaces the true one.
+    Bytes Chunk(uint16_t id, uint32_t length = 0xFFFFFFFF) const
+    {
+        S3dsBytes c;
+        c.U16(id).U32(length != 0xFFFFFFFF ? length : uint32_t(6 + m_Bytes.size())).Add(m_Bytes);
+        return c.m_Bytes;
+    }
+};
+
+// The pieces of a hand-made scene, each of which a case may replace: a material "m", one mesh "box" of three
+// points and one face in material "m", seen through one node.
+struct S3dsScene
+{
+    uint16_t m_wPoints = 3;
+    std::array<uint16_t, 3> m_Face{{0, 1, 2}};
+    uint16_t m_wGroupFace = 0;
+    Bytes m_ExtraMesh, m_ExtraEditor, m_ExtraNode, m_ExtraFile;
+    Bytes m_FirstNode; // a node before the scene's
+
+    Bytes Build() const
+    {
+        S3dsBytes points;
+        points.U16(m_wPoints);
+        for (uint16_t i = 0; i < m_wPoints; ++i)
+            points.F32(float(i)).F32(float(i * 2)).F32(0);
+        S3dsBytes group;
+        group.Text("m").U16(1).U16(m_wGroupFace);
+        S3dsBytes faces;
+        faces.U16(1).U16(m_Face[0]).U16(m_Face[1]).U16(m_Face[2]).U16(0).Add(group.Chunk(LIB3DS_MSH_MAT_GROUP));
+        S3dsBytes mesh;
+        mesh.Add(points.Chunk(LIB3DS_POINT_ARRAY)).Add(faces.Chunk(LIB3DS_FACE_ARRAY)).Add(m_ExtraMesh);
+        S3dsBytes object;
+        object.Text("box").Add(mesh.Chunk(LIB3DS_N_TRI_OBJECT));
+        S3dsBytes name;
+        name.Text("m");
+        S3dsBytes material;
+        material.Add(name.Chunk(LIB3DS_MAT_NAME));
+        S3dsBytes editor;
+        editor.Add(material.Chunk(LIB3DS_MAT_ENTRY)).Add(object.Chunk(LIB3DS_NAMED_OBJECT)).Add(m_ExtraEditor);
+        S3dsBytes header;
+        header.Text("box").U16(0).U16(0).U16(0xFFFF);
+        S3dsBytes node;
+        node.Add(header.Chunk(LIB3DS_NODE_HDR)).Add(m_ExtraNode);
+        S3dsBytes keyframer;
+        keyframer.Add(m_FirstNode).Add(node.Chunk(LIB3DS_OBJECT_NODE_TAG));
+        S3dsBytes file;
+        file.Add(editor.Chunk(LIB3DS_MDATA)).Add(keyframer.Chunk(LIB3DS_KFDATA)).Add(m_ExtraFile);
+        return file.Chunk(LIB3DS_M3DMAGIC);
+    }
+};
+
+TEST_F(ImporterTest, ThreeDsChunkTreeIsCheckedBeforeTheLibraryReadsIt)
+{
+    SLogFile log(m_World.m_Infos);
+    auto load = [this](const Bytes& bytes) {
+        m_Folder.Write("scene.3ds", bytes);
+        return m_Raw.LoadFromFile(m_Folder.Engine("scene.3ds").c_str());
+    };
+    ASSERT_EQ(load(S3dsScene().Build()), eOK) << "the unedited scene is valid";
+    EXPECT_EQ(M().m_dwIndexCount, 3u);
+
+    // The two files lib3ds cannot survive: a face naming point 40000 of 3 (it reads the point for the
+    // face's normal), and a chunk of length 0 (it reads that chunk for ever).
+    S3dsScene farPoint;
+    farPoint.m_Face = {{0, 1, 40000}};
+    EXPECT_EQ(load(farPoint.Build()), eFAILED);
+    EXPECT_NE(log.Text().find("Import3DS refused the model: face point beyond the mesh's points"), std::string::npos);
+    S3dsScene zeroLength;
+    zeroLength.m_ExtraEditor = S3dsBytes().Chunk(0x1234, 0);
+    EXPECT_EQ(load(zeroLength.Build()), eFAILED);
+    EXPECT_NE(log.Text().find("Import3DS refused the model: chunk shorter than its header"), std::string::npos);
+
+    using Edit = std::function<void(S3dsScene&)>;
+    struct
+    {
+        const char* what;
+        Edit edit;
+    } const cases[] = {
+        {"a face naming the point after the last",
+         [](S3dsScene& s) {
+             s.m_Face = {{0, 3, 1}};
+         }},
+        {"faces in a mesh without points", [](S3dsScene& s) { s.m_wPoints = 0; }},
+        {"a chunk shorter than its header", [](S3dsScene& s) { s.m_ExtraMesh = S3dsBytes().Chunk(0x4160, 5); }},
+        {"a chunk longer than its parent", [](S3dsScene& s) { s.m_ExtraMesh = S3dsBytes().Chunk(0x4160, 1000); }},
+        {"bytes too few for a header",
+         [](S3dsScene& s) {
+             s.m_ExtraNode = {1, 2, 3};
+         }},
+        {"a material group naming face 1 of 1", [](S3dsScene& s) { s.m_wGroupFace = 1; }},
+        {"a point count beyond its chunk",
+         [](S3dsScene& s) { s.m_ExtraMesh = S3dsBytes().U16(100).F32(0).Chunk(LIB3DS_POINT_ARRAY); }},
+        {"a gradient of four colours",
+         [](S3dsScene& s) {
+             S3dsBytes gradient;
+             gradient.F32(0.5f);
+             for (int i = 0; i < 4; ++i)
+                 gradient.Add(S3dsBytes().F32(1).F32(1).F32(1).Chunk(LIB3DS_COLOR_F));
+             s.m_ExtraEditor = gradient.Chunk(LIB3DS_V_GRADIENT);
+         }},
+        {"a node that is its own parent",
+         [](S3dsScene& s) {
+             S3dsBytes header;
+             header.Text("box").U16(0).U16(0).U16(7);
+             const Bytes second = header.Chunk(LIB3DS_NODE_HDR);
+             s.m_ExtraNode = S3dsBytes().U16(7).Chunk(LIB3DS_NODE_ID);
+             s.m_ExtraNode.insert(s.m_ExtraNode.end(), second.begin(), second.end());
+         }},
+        {"a node without a header: number 0, parent 0",
+         [](S3dsScene& s) { s.m_FirstNode = S3dsBytes().Chunk(LIB3DS_OBJECT_NODE_TAG); }},
+        {"track keys beyond their chunk",
+         [](S3dsScene& s) {
+             s.m_ExtraNode = S3dsBytes().U16(0).U32(0).U32(0).U32(0x7FFFFFFF).Chunk(LIB3DS_POS_TRACK_TAG);
+         }},
+        {"a key whose parameters run past its track",
+         [](S3dsScene& s) {
+             s.m_ExtraNode =
+                 S3dsBytes().U16(0).U32(0).U32(0).U32(1).U32(0).U16(0x1F).F32(1).Chunk(LIB3DS_POS_TRACK_TAG);
+         }},
+        {"a material name without a terminator",
+         [](S3dsScene& s) {
+             S3dsBytes name;
+             name.m_Bytes.assign(64, 'm');
+             s.m_ExtraEditor = S3dsBytes().Add(name.Chunk(LIB3DS_MAT_NAME)).Chunk(LIB3DS_MAT_ENTRY);
+         }},
+        {"an object name without a terminator",
+         [](S3dsScene& s) {
+             S3dsBytes object;
+             object.m_Bytes.assign(70, 'n');
+             s.m_ExtraEditor = object.Chunk(LIB3DS_NAMED_OBJECT);
+         }},
+        {"a main chunk longer than the file", [](S3dsScene& s) { s.m_ExtraFile = {0}; }},
+    };
+    for (const auto& c : cases)
+    {
+        S3dsScene scene;
+        c.edit(scene);
+        Bytes bytes = scene.Build();
+        if (!scene.m_ExtraFile.empty())
+            bytes.pop_back(); // the main chunk counts a byte the file does not have
+        EXPECT_EQ(load(bytes), eFAILED) << c.what;
+        EXPECT_EQ(m_Raw.GetModel(), nullptr) << c.what;
+    }
+    // Within the rules: the last point, three gradient colours, a track whose keys fit.
+    S3dsScene edge;
+    edge.m_Face = {{2, 0, 1}};
+    S3dsBytes gradient;
+    gradient.F32(0.5f);
+    for (int i = 0; i < 3; ++i)
+        gradient.Add(S3dsBytes().F32(1).F32(1).F32(1).Chunk(LIB3DS_COLOR_F));
+    edge.m_ExtraEditor = gradient.Chunk(LIB3DS_V_GRADIENT);
+    edge.m_ExtraNode =
+        S3dsBytes().U16(0).U32(0).U32(0).U32(1).U32(0).U16(0).F32(1).F32(2).F32(3).Chunk(LIB3DS_POS_TRACK_TAG);
+    EXPECT_EQ(load(edge.Build()), eOK);
+    // The same checks for bytes held in memory.
+    const Bytes bad = farPoint.Build();
+    EXPECT_EQ(Import3DSFromMemory(m_Raw, &m_World.m_Infos, bad.data(), bad.size()), eFAILED);
+    const Bytes good = S3dsScene().Build();
+    EXPECT_EQ(Import3DSFromMemory(m_Raw, &m_World.m_Infos, good.data(), good.size()), eOK);
+}
+
+// The fuzz targets' seeds are models the readers take, the 3DS one lib3ds's own writing of materials, meshes,
+// a light, a camera, background, fog and keyframed nodes, every chunk of which the walk follows.
+TEST_F(ImporterTest, FuzzSeedsAreModelsTheReadersTake)
+{
+    int files = 0;
+    for (const char* folder : {"Model3dxFuzz", "ObjFuzz", "Model3dsFuzz"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(GRIM_FIXTURES_DIR) + "/fuzz/" + folder))
+        {
+            EXPECT_EQ(m_Raw.LoadFromFile(Utf8ToUtf16(entry.path().string()).c_str()), eOK) << entry.path();
+            EXPECT_GT(M().m_dwGroupCount, 0u) << entry.path();
+            m_Raw.Release();
+            ++files;
+        }
+    EXPECT_GE(files, 8);
 }
 } // namespace

@@ -2,13 +2,17 @@
 // written field by field, packers holding one entry followed by other data, and a count of open files.
 #pragma once
 
+#include "base/Text.h"
 #include "engine/core/Packer.h"
+#include "engine/core/SharedInfos.h"
 #include "tests/core/ResourceTestSupport.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -165,3 +169,19 @@ inline int CountOpenFiles()
     }
     return n;
 }
+
+// Points a shared record's log at a file of its own, so a test can read the lines a refusal wrote.
+struct SLogFile
+{
+    CTempFolder m_Folder;
+
+    explicit SLogFile(SSharedInfos& shared)
+    {
+        WStrCopy(shared.m_szLogPath, m_Folder.Engine("test.log").c_str());
+    }
+    std::string Text() const
+    {
+        std::ifstream in(m_Folder.Host("test.log"), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};

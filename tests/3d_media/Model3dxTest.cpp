@@ -2,8 +2,9 @@
 // the version 16 writer, and the refusal of every model that breaks the format's rules.
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/ModelFormats.h"
-#include "tests/support/Fake3DEngine.h"
+#include "base/BinaryIO.h"
 #include "tests/3d_media/MediaTestSupport.h"
+#include "tests/support/Fake3DEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -195,30 +196,41 @@ TEST_F(Model3dxTest, Version8FixedNamesAndPlainIndices)
     EXPECT_EQ(M().m_pPositions[8], 8.0f);
 }
 
+// A version 4 group block with a texture-flags word, a material and vertices of position and texture
+// coordinates (x counting up from firstX), its indices 0, 1, 2, ...
+constexpr uint32_t kVersion4Parts = X3D_POSITIONS | X3D_TEXCOORDS | X3D_TEXTURE_FLAGS | X3D_MATERIALS;
+void Version4Group(SFields& f, const SPrimitiveGroup& r, uint32_t textureFlags, float firstX)
+{
+    f.U32(textureFlags);
+    f.Record(r);
+    f.Material(1);
+    for (int v = 0; v < r.m_nVertexCount; ++v)
+    {
+        f.F32(firstX + float(v));
+        f.F32(0);
+        f.F32(0);
+        f.F32(0.5f);
+        f.F32(0.25f);
+    }
+    for (int i = 0; i < r.m_nIndexCount; ++i)
+        f.U32(uint32_t(i));
+}
+
+SFields Header(int32_t groups, int32_t vertices, int32_t indices, int32_t version, uint32_t flags)
+{
+    SFields f;
+    for (int32_t v : {groups, vertices, indices, version})
+        f.I32(v);
+    f.U32(flags);
+    return f;
+}
+
 TEST_F(Model3dxTest, Version4GroupsPlaceTheirOwnVertices)
 {
     // Two groups stored in reverse order: the first record says base vertex 10, start index 3.
-    SFields f;
-    for (int32_t v : {2, 13, 6, 4})
-        f.I32(v);
-    f.U32(X3D_POSITIONS | X3D_TEXCOORDS | X3D_TEXTURE_FLAGS | X3D_MATERIALS);
-    auto group = [&f](const SPrimitiveGroup& r, uint32_t textureFlags, float firstX) {
-        f.U32(textureFlags);
-        f.Record(r);
-        f.Material(1);
-        for (int v = 0; v < r.m_nVertexCount; ++v)
-        {
-            f.F32(firstX + float(v));
-            f.F32(0);
-            f.F32(0);
-            f.F32(0.5f);
-            f.F32(0.25f);
-        }
-        for (int i = 0; i < r.m_nIndexCount; ++i)
-            f.U32(uint32_t(i));
-    };
-    group({1, 10, 3, 3, 3, 1, 1, 0}, 83, 100);
-    group({0, 0, 10, 0, 3, 1, 1, 0}, 82, 200);
+    SFields f = Header(2, 13, 6, 4, kVersion4Parts);
+    Version4Group(f, {1, 10, 3, 3, 3, 1, 1, 0}, 83, 100);
+    Version4Group(f, {0, 0, 10, 0, 3, 1, 1, 0}, 82, 200);
     ASSERT_EQ(Read(f.m_Bytes), eOK);
     const SObjectRawModel& m = M();
     EXPECT_EQ(m.m_pPositions[3 * 10], 100.0f);
@@ -297,6 +309,57 @@ TEST_F(Model3dxTest, Version2GroupsFollowEachOther)
     EXPECT_EQ(m.m_pPositions[3 * 5 + 1], 2.0f);
     EXPECT_EQ(m.m_pTexCoords[2 * 9 + 1], 0.75f);
     EXPECT_EQ(m.m_pIndices[6 + 5], 5u) << "indices stay local to the group";
+}
+
+TEST_F(Model3dxTest, Versions2And4SizeTheArraysByWhatTheGroupsPlace)
+{
+    // Version 4: the header claims 20 vertices and 10 indices, the groups place 13 and 6.
+    SFields v4 = Header(2, 20, 10, 4, kVersion4Parts);
+    Version4Group(v4, {1, 10, 3, 3, 3, 1, 1, 0}, 82, 100);
+    Version4Group(v4, {0, 0, 10, 0, 3, 1, 1, 0}, 82, 200);
+    ASSERT_EQ(Read(v4.m_Bytes), eOK);
+    EXPECT_EQ(M().m_dwVertexCount, 13u);
+    EXPECT_EQ(M().m_dwIndexCount, 6u);
+    EXPECT_EQ(M().m_pPositions[3 * 12], 102.0f);
+
+    // Vertices between the groups' places stay zero.
+    SFields gap = Header(2, 8, 6, 4, kVersion4Parts);
+    Version4Group(gap, {0, 0, 3, 0, 3, 1, 1, 0}, 82, 1);
+    Version4Group(gap, {1, 5, 3, 3, 3, 1, 1, 0}, 82, 6);
+    ASSERT_EQ(Read(gap.m_Bytes), eOK);
+    EXPECT_EQ(M().m_dwVertexCount, 8u);
+    EXPECT_EQ(M().m_pPositions[3 * 4], 0.0f);
+    EXPECT_EQ(M().m_pPositions[3 * 5], 6.0f);
+
+    // Version 2: the header claims 12 vertices and 30 indices, the groups hold 4 + 6 and 6 + 12.
+    SFields v2 = Header(2, 12, 30, 2, X3D_ALL_VERTEX_PARTS);
+    Version2Group(v2, "wall.png", 4, 6, 0.25f);
+    Version2Group(v2, "roof.png", 6, 12, 0.5f);
+    ASSERT_EQ(Read(v2.m_Bytes), eOK);
+    EXPECT_EQ(M().m_dwVertexCount, 10u);
+    EXPECT_EQ(M().m_dwIndexCount, 18u);
+    EXPECT_EQ(M().m_pGroups[1].m_nBaseVertex, 4);
+
+    // Claims the bytes cannot hold are refused before anything is allocated, with a log line.
+    SLogFile log(m_World.m_Infos);
+    for (int32_t version : {2, 4})
+    {
+        const uint32_t flags = version == 2 ? X3D_ALL_VERTEX_PARTS : kVersion4Parts;
+        EXPECT_EQ(Read(Header(1, 0x7FFFFFFF, 0x7FFFFFFF, version, flags).m_Bytes), eFAILED) << "20 bytes, 1 group";
+        EXPECT_EQ(Read(Header(1, int32_t(0x80000000), 0, version, flags).m_Bytes), eFAILED) << "2^31 vertices";
+        ASSERT_EQ(Read(Header(0, 0x7FFFFFFF, 0x7FFFFFFF, version, flags).m_Bytes), eOK);
+        EXPECT_EQ(M().m_dwVertexCount, 0u) << "no group, no vertices, whatever the header says";
+    }
+    EXPECT_NE(log.Text().find("Read3DX refused the model: counts beyond the size of the file"), std::string::npos);
+    // A group that says it holds more than the file does, and one placed far beyond what the file could fill.
+    SFields longGroup = Header(1, 0x7FFFFFFF, 3, 4, kVersion4Parts);
+    Version4Group(longGroup, {0, 0, 3, 0, 3, 1, 1, 0}, 82, 0);
+    WriteLE32(longGroup.m_Bytes.data() + 20 + 4 + 8, 0x7FFFFFF0); // the record's vertex count
+    EXPECT_EQ(Read(longGroup.m_Bytes), eFAILED);
+    SFields far = Header(1, 0x7FFFFFFF, 3, 4, kVersion4Parts);
+    Version4Group(far, {0, 0x7FFFFFF0, 3, 0, 3, 1, 1, 0}, 82, 0);
+    EXPECT_EQ(Read(far.m_Bytes), eFAILED);
+    EXPECT_NE(log.Text().find("group placements beyond the size of the file"), std::string::npos);
 }
 
 TEST_F(Model3dxTest, WriterRoundTripsTheSelectedParts)
@@ -464,10 +527,7 @@ TEST_F(Model3dxTest, ModelsThatBreakTheRulesAreRefused)
     EXPECT_EQ(Read(version2(X3D_ALL_VERTEX_PARTS, 4, std::string(260, 'n'))), eFAILED) << "no terminator in 260";
     EXPECT_EQ(Read(version2(X3D_ALL_VERTEX_PARTS, 4, std::string(259, 'n'))), eOK);
 
-    SFields v4;
-    for (int32_t v : {1, 3, 3, 4})
-        v4.I32(v);
-    v4.U32(X3D_POSITIONS);
+    SFields v4 = Header(1, 3, 3, 4, X3D_POSITIONS);
     v4.Record({0, 1, 3, 0, 3, 1, 1, 0}); // places vertices 1 to 3 of 3
     for (int i = 0; i < 9; ++i)
         v4.F32(0);

@@ -273,6 +273,89 @@ TEST_F(PictureTest, EmptyAndCorruptJpegsFailAndTheProcessLives)
     }
 }
 
+// A JPEG of a few bytes written field by field: a quantisation table, a one-component baseline frame of the
+// given size and a scan header; the library's standard Huffman tables stand in for the missing ones.
+Bytes TinyJpeg(uint16_t width, uint16_t height)
+{
+    Bytes b{0xFF, 0xD8};
+    auto segment = [&b](uint8_t marker, const Bytes& fields) {
+        b.insert(b.end(), {0xFF, marker, uint8_t((fields.size() + 2) >> 8), uint8_t(fields.size() + 2)});
+        b.insert(b.end(), fields.begin(), fields.end());
+    };
+    Bytes table{0x00};
+    table.insert(table.end(), 64, 1);
+    segment(0xDB, table);
+    segment(0xC0, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+    segment(0xDA, {1, 1, 0x00, 0, 63, 0});
+    return b;
+}
+
+void WriteBE32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// CRC-32 as PNG chunks carry it.
+uint32_t PngCrc(const uint8_t* data, size_t n)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+TEST_F(PictureTest, PicturesBeyondTheSizeBoundsAreRefusedBeforeAnythingIsAllocated)
+{
+    SLogFile log(m_Infos);
+    // 40000 x 40000 pixels claimed by 94 bytes; the decoder would have asked for 1.5 GB and more.
+    const Bytes hugeJpeg = TinyJpeg(40000, 40000);
+    EXPECT_LT(hugeJpeg.size(), 100u);
+    // A PNG of one pixel whose header, checksum and all, now says 40000 x 40000.
+    SPngFixture onePixel;
+    onePixel.m_Rows = {Bytes{1, 2, 3}};
+    Bytes hugePng = MakePng(onePixel);
+    WriteBE32(hugePng.data() + 16, 40000);
+    WriteBE32(hugePng.data() + 20, 40000);
+    WriteBE32(hugePng.data() + 29, PngCrc(hugePng.data() + 12, 17));
+    // A run-length TGA whose packets could fill 8193 x 8 pixels.
+    STgaBytes wideTga;
+    wideTga.Header(10, 8193, 8, 24);
+    for (int k = 0; k < 8193 * 8 / 128 + 1; ++k)
+    {
+        wideTga.U8(0xFF);
+        wideTga.Pixel(1, 2, 3);
+    }
+    struct
+    {
+        const char* name;
+        Bytes bytes;
+        const char* line;
+    } const cases[] = {
+        {"huge.jpg", hugeJpeg, "DecodeJpeg refused a picture of 40000 x 40000 pixels"},
+        {"wide.jpg", TinyJpeg(8193, 8), "DecodeJpeg refused a picture of 8193 x 8 pixels"},
+        {"huge.png", hugePng, "DecodePng refused a picture of 40000 x 40000 pixels"},
+        {"wide.tga", wideTga.m_Bytes, "DecodeTga refused a picture of 8193 x 8 pixels"},
+    };
+    for (const auto& c : cases)
+        for (ESource s : kAllSources)
+        {
+            EXPECT_EQ(Load(s, c.name, c.bytes), eFAILED) << c.name << " source " << int(s);
+            EXPECT_EQ(m_Raw.GetPixels(), nullptr);
+            EXPECT_NE(log.Text().find(c.line), std::string::npos) << c.name;
+        }
+    // At the bound a picture decodes.
+    for (ESource s : kAllSources)
+    {
+        ASSERT_EQ(Load(s, "bound.jpg", MakeJpeg(8192, 8, 1, Bytes(8192 * 8, 77))), eOK) << int(s);
+        EXPECT_EQ(m_Raw.GetWidth(), 8192);
+    }
+}
+
 TEST_F(PictureTest, TgaPlainAndRunLength)
 {
     // Plain 2 x 1, 32 bits: B, G, R, A in the file become R, G, B, A.

@@ -1,7 +1,7 @@
 // Drives the PNG decoder with arbitrary blocks: any input decodes or fails cleanly, and a decoded picture
 // has the buffer its size says.
-#include "engine/3d/3DTextureRaw.h"
 #include "base/BinaryIO.h"
+#include "engine/3d/3DTextureRaw.h"
 #include "engine/core/SharedInfos.h"
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Pictures claiming more than 4096 x 4096 only measure the allocator; the decoder's own limit is 65535.
+    // Pictures claiming more than 4096 x 4096 only measure the allocator; the decoder's own bound is 8192 a side.
     if (size >= 24 && data[0] == 0x89 && ReadLE32(data + 8) == 13u << 24 &&
         uint64_t(data[16] << 24 | data[17] << 16 | data[18] << 8 | data[19]) *
                 uint64_t(data[20] << 24 | data[21] << 16 | data[22] << 8 | data[23]) >
