@@ -658,9 +658,11 @@ HRESULT CSoftDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m
 HRESULT CSoftDevice::SetViewport(const D3DVIEWPORT8* viewport)
 {
     return Guarded([&]() -> HRESULT {
-        // Only the rectangle is checked; depth is clamped to [0, 1] after the viewport mapping.
+        // As Direct3D 8: a rectangle beyond the render target or a depth range outside 0..1 (or reversed, or
+        // not a number) is refused and the viewport stays as it was.
         if (!viewport || uint64_t(viewport->X) + viewport->Width > m_nWidth ||
-            uint64_t(viewport->Y) + viewport->Height > m_nHeight)
+            uint64_t(viewport->Y) + viewport->Height > m_nHeight ||
+            !(viewport->MinZ >= 0.0f && viewport->MinZ <= viewport->MaxZ && viewport->MaxZ <= 1.0f))
             return D3DERR_INVALIDCALL;
         if (m_pRecording)
             m_pRecording->RecordViewport(*viewport);
@@ -907,8 +909,7 @@ HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
 
 // ---- Resources ----
 
-HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL pool,
-                                        IDirect3DVertexBuffer8** buffer)
+HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer)
 {
     if (!buffer)
         return D3DERR_INVALIDCALL;
