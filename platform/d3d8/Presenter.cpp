@@ -20,6 +20,14 @@ bool HeadlessVideo()
     return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
 }
 
+// The refresh rate of the display showing the window, 0 when SDL does not know it.
+int RefreshRate(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
 // Source position (16.16) of a destination pixel centre when size d shows size s.
 inline int64_t SourcePosition(int i, int s, int d)
 {
@@ -98,6 +106,10 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
     SDL_Rect dest{info.m_nDestX, info.m_nDestY, info.m_nDestWidth, info.m_nDestHeight};
     SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, &dest);
     SDL_RenderPresent(m_pRenderer);
+    if (vsync)
+        m_pacer.AfterVsyncPresent(RefreshRate(info.m_pWindow));
+    else
+        m_pacer.AfterImmediatePresent();
     return true;
 }
 

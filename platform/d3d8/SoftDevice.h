@@ -9,6 +9,7 @@
 #include "platform/d3d8/VertexPipeline.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CSoftDirect3D;
@@ -126,6 +127,10 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     void SetQuadMerging(bool merge)
     {
         m_vertices.SetQuadMerging(merge);
+    }
+    void SetFramePacer(CFramePacer pacer)
+    {
+        m_presenter.SetPacer(std::move(pacer));
     }
 
   private:

@@ -1,5 +1,7 @@
 #include "D3D8TestUtil.h"
 
+#include "platform/d3d8/FramePacer.h"
+
 #include <SDL.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -144,9 +146,15 @@ TEST_F(Presenting, VerticalSyncOnlyWhereAsked)
         ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, c.window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                       &pp, &d),
                   D3D_OK);
+        // Frames that stay in memory are never paced, vsync or not.
+        int sleeps = 0;
+        d3d8_test::SetFrameClock(
+            d, [] { return uint64_t(0); }, [&](uint64_t) { ++sleeps; });
+        ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         EXPECT_EQ(d3d8_test::LastPresentWaitedForVsync(d), c.waits)
             << "windowed " << c.windowed << " swap " << c.swap << " interval " << c.interval;
+        EXPECT_EQ(sleeps, 0);
         d->Release();
     }
 }
@@ -223,9 +231,110 @@ TEST_F(Presenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
     ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     SDL_DestroyRenderer(SDL_GetRenderer(window));
     SDL_DestroyWindow(window);
-    d3d8_test::SetFakeWindow(kWindow, {nullptr, 4, 2, 8, 6, 0, 0, 8, 6}); // the window layer no longer has it
+    d3d8_test::SetFakeWindow(kWindow, {nullptr, 4, 2, 8, 6, 0, 0, 8, 6});     // the window layer no longer has it
     ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); // no live window: memory only
     m_device->Release();
     m_device = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(FramePacer, SleepsOutTheRefreshPeriodOnlyAfterEarlyVsyncPresents)
+{
+    constexpr uint64_t kMs = 1000000, k60Hz = 16666666;
+    uint64_t now = 0, overshoot = 0;
+    std::vector<uint64_t> sleeps;
+    CFramePacer pacer([&] { return now; },
+                      [&](uint64_t ns) {
+                          sleeps.push_back(ns);
+                          now += ns + overshoot;
+                      });
+    struct
+    {
+        const char* what;
+        uint64_t work;  // time since the previous present returned
+        int hz;         // 0: vsync, display rate unknown; -1: no vsync
+        uint64_t slept; // 0: no sleep
+    } steps[] = {
+        {"the first present has nothing to wait for", 5 * kMs, 60, 0},
+        {"2 ms of work: the rest of the period", 2 * kMs, 60, k60Hz - 2 * kMs},
+        {"an unknown rate counts as 60 Hz", 3 * kMs, 0, k60Hz - 3 * kMs},
+        {"a present that waited returns about a period later", k60Hz - kMs / 2, 60, 0},
+        {"a frame longer than the period", 20 * kMs, 60, 0},
+        {"144 Hz", kMs, 144, 1000000000 / 144 - kMs},
+        {"without vsync nothing waits", 0, -1, 0},
+        {"and the next vsync present starts afresh", 0, 60, 0},
+        {"", kMs, 60, k60Hz - kMs},
+    };
+    for (const auto& step : steps)
+    {
+        now += step.work;
+        sleeps.clear();
+        if (step.hz < 0)
+            pacer.AfterImmediatePresent();
+        else
+            pacer.AfterVsyncPresent(step.hz);
+        const std::vector<uint64_t> expected = step.slept ? std::vector<uint64_t>{step.slept} : std::vector<uint64_t>{};
+        EXPECT_EQ(sleeps, expected) << step.what;
+    }
+    // A sleep that ends late shortens the next one: the frames keep the display's cadence.
+    overshoot = kMs;
+    now += kMs;
+    pacer.AfterVsyncPresent(60);
+    now += kMs;
+    sleeps.clear();
+    pacer.AfterVsyncPresent(60);
+    EXPECT_EQ(sleeps, std::vector<uint64_t>{k60Hz - 2 * kMs});
+}
+
+TEST_F(Presenting, VsyncPresentsToAnSdlWindowArePacedByTheDisplay)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    SdlAllocationsIgnored ignored;
+    SDL_Window* window = SDL_CreateWindow("paced", 0, 0, 4, 4, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_DisplayMode mode{};
+    SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode);
+    const uint64_t period = 1000000000u / uint64_t(mode.refresh_rate > 0 ? mode.refresh_rate : 60);
+    d3d8_test::SetFakeWindow(kWindow, {window, 4, 4, 4, 4, 0, 0, 4, 4});
+    struct
+    {
+        BOOL windowed;
+        D3DSWAPEFFECT swap;
+        UINT interval;
+        bool paced;
+    } cases[] = {
+        {TRUE, D3DSWAPEFFECT_COPY_VSYNC, 0, true},
+        {TRUE, D3DSWAPEFFECT_DISCARD, 0, false},
+        {FALSE, D3DSWAPEFFECT_DISCARD, D3DPRESENT_INTERVAL_ONE, true},
+        {FALSE, D3DSWAPEFFECT_DISCARD, D3DPRESENT_INTERVAL_IMMEDIATE, false},
+    };
+    for (const auto& c : cases)
+    {
+        D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 4, kWindow);
+        pp.Windowed = c.windowed;
+        pp.SwapEffect = c.swap;
+        pp.FullScreen_PresentationInterval = c.interval;
+        MakeDevice(4, 4, &pp);
+        // A clock that only the pacer's sleeps move: every present after the first comes back at once.
+        uint64_t now = 1;
+        std::vector<uint64_t> sleeps;
+        d3d8_test::SetFrameClock(
+            m_device, [&] { return now; },
+            [&](uint64_t ns) {
+                sleeps.push_back(ns);
+                now += ns;
+            });
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const std::vector<uint64_t> expected =
+            c.paced ? std::vector<uint64_t>{period, period} : std::vector<uint64_t>{};
+        EXPECT_EQ(sleeps, expected) << "windowed " << c.windowed << " swap " << c.swap << " interval " << c.interval;
+        m_device->Release();
+        m_device = nullptr;
+    }
+    SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
