@@ -173,8 +173,8 @@ void FillDeviceCaps(D3DCAPS8* c, D3DDEVTYPE type)
 
 // ---- Creation, references, reset ----
 
-CSoftDevice::CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags)
-    : m_pD3D(d3d), m_nType(type), m_hFocusWindow(focusWindow), m_nBehavior(behaviorFlags), m_backBufferSurface(this)
+CSoftDevice::CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow)
+    : m_pD3D(d3d), m_nType(type), m_hFocusWindow(focusWindow), m_backBufferSurface(this)
 {
     m_pD3D->AddRef();
     m_gamma = IdentityRamp();
@@ -190,13 +190,13 @@ CSoftDevice::~CSoftDevice()
     m_pD3D->Release();
 }
 
-HRESULT CSoftDevice::Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                            D3DPRESENT_PARAMETERS* pp, CSoftDevice** device)
+HRESULT CSoftDevice::Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, D3DPRESENT_PARAMETERS* pp,
+                            CSoftDevice** device)
 {
     HRESULT hr = CheckPresentParameters(pp, focusWindow);
     if (FAILED(hr))
         return hr;
-    CSoftDevice* d = new (std::nothrow) CSoftDevice(d3d, type, focusWindow, behaviorFlags);
+    CSoftDevice* d = new (std::nothrow) CSoftDevice(d3d, type, focusWindow);
     if (!d)
         return E_OUTOFMEMORY;
     hr = d->Configure(*pp);
