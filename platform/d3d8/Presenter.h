@@ -43,6 +43,11 @@ class CPresenter
     CFramePacer m_pacer;
 };
 
+// Whether an SDL renderer draws through an OpenGL implementation that rasterises on the CPU (Mesa's llvmpipe,
+// softpipe or software rasteriser: no GPU, or a virtual display). Copying frames through one costs many
+// threads of pixel work where SDL's software renderer copies them straight, so windows then get that one.
+bool RendersOnTheCpu(SDL_Renderer* renderer);
+
 // The picture Show puts in the window, in memory: an output-sized frame, black outside the destination
 // rectangle, the frame scaled bilinearly into it (sample positions at pixel centres, edges clamped).
 void ComposePresentedFrame(const uint32_t* pixels, int width, int height, const SWindowPresentInfo& info,

@@ -1,6 +1,7 @@
 #include "D3D8TestUtil.h"
 
 #include "platform/d3d8/FramePacer.h"
+#include "platform/d3d8/Presenter.h"
 
 #include <SDL.h>
 
@@ -337,4 +338,82 @@ TEST_F(Presenting, VsyncPresentsToAnSdlWindowArePacedByTheDisplay)
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(Presenting, BarsAroundTheFrameAreBlackInAnSdlWindow)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    SdlAllocationsIgnored ignored;
+    SDL_Window* window = SDL_CreateWindow("bars", 0, 0, 8, 6, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
+    // First the frame over the whole window, then between bars a row high above and below it and two
+    // columns wide on the right: what the first frame left there must turn black.
+    d3d8_test::SetFakeWindow(kWindow, {window, 4, 2, 8, 6, 0, 0, 8, 6});
+    MakeDevice(4, 2, &pp);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    d3d8_test::SetFakeWindow(kWindow, {window, 4, 2, 8, 6, 0, 1, 6, 4});
+    DrawHalves(this, m_device);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    uint32_t pixels[8 * 6] = {};
+    ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, 8 * 4), 0)
+        << SDL_GetError();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            if (y == 0 || y == 5 || x >= 6)
+            {
+                EXPECT_EQ(pixels[y * 8 + x] & 0xFFFFFF, 0u) << x << "," << y;
+            }
+        }
+    // The frame between them, stretched (its middle columns blend the halves).
+    for (int y = 1; y < 5; ++y)
+    {
+        EXPECT_EQ(pixels[y * 8] & 0xFFFFFF, 0xFF0000u) << y;
+        EXPECT_EQ(pixels[y * 8 + 5] & 0xFFFFFF, 0x0000FFu) << y;
+    }
+    m_device->Release();
+    m_device = nullptr;
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(PresenterRenderer, MesaCpuRasterisersAreRecognised)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    SdlAllocationsIgnored ignored;
+    SDL_Window* window = SDL_CreateWindow("cpu", 0, 0, 8, 8, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    int gl = -1, software = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i)
+    {
+        SDL_RendererInfo info{};
+        SDL_GetRenderDriverInfo(i, &info);
+        if (gl < 0 && SDL_strncmp(info.name, "opengl", 6) == 0)
+            gl = i;
+        if (SDL_strcmp(info.name, "software") == 0)
+            software = i;
+    }
+    ASSERT_GE(software, 0);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, software, 0);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    EXPECT_FALSE(RendersOnTheCpu(renderer)); // SDL's own pixel copies, not a GL implementation
+    SDL_DestroyRenderer(renderer);
+    // The tests' GL is Mesa's llvmpipe, on a display without a GPU.
+    renderer = gl >= 0 ? SDL_CreateRenderer(window, gl, 0) : nullptr;
+    if (renderer)
+    {
+        EXPECT_TRUE(RendersOnTheCpu(renderer));
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!renderer)
+        GTEST_SKIP() << "no GL renderer on the offscreen driver";
 }
