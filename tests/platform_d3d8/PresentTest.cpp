@@ -40,6 +40,45 @@ void DrawHalves(DeviceTest* t, IDirect3DDevice8* d)
     D3DRECT right{2, 0, 4, 2};
     d->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
 }
+
+// Presenting into hidden windows of SDL's offscreen driver, drawn by its software renderer.
+class SdlPresenting : public Presenting
+{
+  protected:
+    void SetUp() override
+    {
+        Presenting::SetUp();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+        m_bVideo = true;
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            m_device->Release();
+        m_device = nullptr;
+        if (SDL_Window* window = m_nWindowId ? SDL_GetWindowFromID(m_nWindowId) : nullptr)
+            SDL_DestroyWindow(window);
+        if (m_bVideo)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Presenting::TearDown();
+    }
+    // A hidden window, destroyed after the test unless the test destroys it first.
+    SDL_Window* MakeWindow(int width, int height, uint32_t flags = 0)
+    {
+        SDL_Window* window = SDL_CreateWindow("present", 0, 0, width, height, SDL_WINDOW_HIDDEN | flags);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        m_nWindowId = window ? SDL_GetWindowID(window) : 0;
+        return window;
+    }
+
+    // The offscreen driver's window framebuffers keep a few allocations of their own to the end.
+    SdlAllocationsIgnored m_ignored;
+    bool m_bVideo = false;
+    uint32_t m_nWindowId = 0;
+};
 } // namespace
 
 TEST_F(Presenting, WithoutAWindowTheFrameStaysInMemory)
@@ -202,16 +241,10 @@ TEST_F(Presenting, SixteenBitBackBuffersAreQuantisedWhenShown)
     EXPECT_EQ(frame[0], expected);
 }
 
-TEST_F(Presenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
+TEST_F(SdlPresenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    // The offscreen driver's window framebuffers keep a few allocations of their own to the end.
-    SdlAllocationsIgnored ignored;
-    SDL_Window* window = SDL_CreateWindow("present", 0, 0, 8, 6, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* window = MakeWindow(8, 6);
+    ASSERT_NE(window, nullptr);
     d3d8_test::SetFakeWindow(kWindow, {window, 4, 2, 8, 6, 0, 0, 8, 6});
     D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
     MakeDevice(4, 2, &pp);
@@ -234,9 +267,6 @@ TEST_F(Presenting, ShowsFramesInAnSdlWindowAndLetsGoOfIt)
     SDL_DestroyWindow(window);
     d3d8_test::SetFakeWindow(kWindow, {nullptr, 4, 2, 8, 6, 0, 0, 8, 6});     // the window layer no longer has it
     ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); // no live window: memory only
-    m_device->Release();
-    m_device = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(FramePacer, SleepsOutTheRefreshPeriodOnlyAfterEarlyVsyncPresents)
@@ -287,15 +317,10 @@ TEST(FramePacer, SleepsOutTheRefreshPeriodOnlyAfterEarlyVsyncPresents)
     EXPECT_EQ(sleeps, std::vector<uint64_t>{k60Hz - 2 * kMs});
 }
 
-TEST_F(Presenting, VsyncPresentsToAnSdlWindowArePacedByTheDisplay)
+TEST_F(SdlPresenting, VsyncPresentsToAnSdlWindowArePacedByTheDisplay)
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    SdlAllocationsIgnored ignored;
-    SDL_Window* window = SDL_CreateWindow("paced", 0, 0, 4, 4, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* window = MakeWindow(4, 4);
+    ASSERT_NE(window, nullptr);
     SDL_DisplayMode mode{};
     SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode);
     const uint64_t period = 1000000000u / uint64_t(mode.refresh_rate > 0 ? mode.refresh_rate : 60);
@@ -336,19 +361,12 @@ TEST_F(Presenting, VsyncPresentsToAnSdlWindowArePacedByTheDisplay)
         m_device->Release();
         m_device = nullptr;
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-TEST_F(Presenting, BarsAroundTheFrameAreBlackInAnSdlWindow)
+TEST_F(SdlPresenting, BarsAroundTheFrameAreBlackInAnSdlWindow)
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    SdlAllocationsIgnored ignored;
-    SDL_Window* window = SDL_CreateWindow("bars", 0, 0, 8, 6, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* window = MakeWindow(8, 6);
+    ASSERT_NE(window, nullptr);
     D3DPRESENT_PARAMETERS pp = WindowedParameters(4, 2, kWindow);
     // First the frame over the whole window, then between bars a row high above and below it and two
     // columns wide on the right: what the first frame left there must turn black.
@@ -376,20 +394,12 @@ TEST_F(Presenting, BarsAroundTheFrameAreBlackInAnSdlWindow)
         EXPECT_EQ(pixels[y * 8] & 0xFFFFFF, 0xFF0000u) << y;
         EXPECT_EQ(pixels[y * 8 + 5] & 0xFFFFFF, 0x0000FFu) << y;
     }
-    m_device->Release();
-    m_device = nullptr;
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-TEST(PresenterRenderer, MesaCpuRasterisersAreRecognised)
+TEST_F(SdlPresenting, MesaCpuRasterisersAreRecognised)
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    SdlAllocationsIgnored ignored;
-    SDL_Window* window = SDL_CreateWindow("cpu", 0, 0, 8, 8, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* window = MakeWindow(8, 8, SDL_WINDOW_OPENGL);
+    ASSERT_NE(window, nullptr);
     int gl = -1, software = -1;
     for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i)
     {
@@ -412,8 +422,6 @@ TEST(PresenterRenderer, MesaCpuRasterisersAreRecognised)
         EXPECT_TRUE(RendersOnTheCpu(renderer));
         SDL_DestroyRenderer(renderer);
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!renderer)
         GTEST_SKIP() << "no GL renderer on the offscreen driver";
 }
