@@ -718,7 +718,8 @@ class IDirect3DDevice8
     virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
 
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
-    // Refused (keeping the previous viewport) when the rectangle leaves the render target.
+    // Refused (keeping the previous viewport) when the rectangle leaves the render target or the depth range
+    // is not within 0..1 with MinZ <= MaxZ.
     virtual HRESULT SetViewport(const D3DVIEWPORT8* pViewport) = 0;
     virtual HRESULT SetMaterial(const D3DMATERIAL8* pMaterial) = 0;
     virtual HRESULT SetLight(DWORD Index, const D3DLIGHT8* pLight) = 0;

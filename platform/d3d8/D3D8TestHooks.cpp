@@ -267,3 +267,9 @@ void d3d8_test::SetQuadMerging(IDirect3DDevice8* device, bool merge)
 {
     Soft(device)->SetQuadMerging(merge);
 }
+
+void d3d8_test::SetFrameClock(IDirect3DDevice8* device, std::function<uint64_t()> now,
+                              std::function<void(uint64_t)> sleep)
+{
+    Soft(device)->SetFramePacer(CFramePacer(std::move(now), std::move(sleep)));
+}

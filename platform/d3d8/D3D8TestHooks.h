@@ -5,6 +5,7 @@
 #include "platform/win32/WindowSurface.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -81,4 +82,6 @@ void SetRasterThreads(IDirect3DDevice8* device, int threads);
 int RasterThreads(IDirect3DDevice8* device);
 // Turns the merging of quads into one primitive off or on (results are the same either way).
 void SetQuadMerging(IDirect3DDevice8* device, bool merge);
+// The clock and sleep (nanoseconds) that pace the device's vsync presents to SDL windows.
+void SetFrameClock(IDirect3DDevice8* device, std::function<uint64_t()> now, std::function<void(uint64_t)> sleep);
 } // namespace d3d8_test

@@ -4,6 +4,22 @@
 
 #include <algorithm>
 
+bool RendersOnTheCpu(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // SDL's GL renderers leave their context current, so the string names the implementation they draw with.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name)
+        return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    // Mesa's CPU rasterisers.
+    return SDL_strstr(text, "llvmpipe") || SDL_strstr(text, "softpipe") || SDL_strstr(text, "Software Rasterizer");
+}
+
 namespace
 {
 // The live window of an id, or null: a window pointer is never used after SDL has destroyed the window.
@@ -18,6 +34,30 @@ bool HeadlessVideo()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
+// The renderer a window gets when it has none: the software one on headless drivers, and where the first
+// accelerated one turns out to rasterise on the CPU (unless the user named a render driver).
+SDL_Renderer* CreateRenderer(SDL_Window* window)
+{
+    if (HeadlessVideo())
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (renderer && !(named && *named) && RendersOnTheCpu(renderer))
+    {
+        SDL_DestroyRenderer(renderer);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return renderer;
+}
+
+// The refresh rate of the display showing the window, 0 when SDL does not know it.
+int RefreshRate(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
 // Source position (16.16) of a destination pixel centre when size d shows size s.
@@ -63,7 +103,7 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
         m_pRenderer = SDL_GetRenderer(info.m_pWindow);
         if (!m_pRenderer)
         {
-            m_pRenderer = SDL_CreateRenderer(info.m_pWindow, -1, HeadlessVideo() ? SDL_RENDERER_SOFTWARE : 0);
+            m_pRenderer = CreateRenderer(info.m_pWindow);
             m_bOwnRenderer = m_pRenderer != nullptr;
         }
         if (!m_pRenderer)
@@ -76,14 +116,16 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
     {
         if (m_pTexture)
             SDL_DestroyTexture(m_pTexture);
-        m_pTexture =
-            SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        // The frame is opaque: without alpha and never blended it matches the usual window surface, which the
+        // software renderer then copies (or stretches) straight.
+        m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m_pTexture)
         {
             m_nTextureWidth = m_nTextureHeight = 0;
             return false;
         }
         SDL_SetTextureScaleMode(m_pTexture, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(m_pTexture, SDL_BLENDMODE_NONE);
         m_nTextureWidth = width;
         m_nTextureHeight = height;
     }
@@ -93,11 +135,26 @@ bool CPresenter::Show(const SWindowPresentInfo& info, const uint32_t* pixels, in
         m_nVsync = int(vsync);
     }
     SDL_UpdateTexture(m_pTexture, nullptr, pixels, width * 4);
+    const SDL_Rect dest{info.m_nDestX, info.m_nDestY, info.m_nDestWidth, info.m_nDestHeight};
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(m_pRenderer, &outputWidth, &outputHeight);
+    // Only the bars around the frame need black; the frame itself replaces every pixel it covers.
+    const SDL_Rect bars[] = {
+        {0, 0, outputWidth, dest.y},
+        {0, dest.y + dest.h, outputWidth, outputHeight - (dest.y + dest.h)},
+        {0, dest.y, dest.x, dest.h},
+        {dest.x + dest.w, dest.y, outputWidth - (dest.x + dest.w), dest.h},
+    };
     SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_pRenderer);
-    SDL_Rect dest{info.m_nDestX, info.m_nDestY, info.m_nDestWidth, info.m_nDestHeight};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0)
+            SDL_RenderFillRect(m_pRenderer, &bar);
     SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, &dest);
     SDL_RenderPresent(m_pRenderer);
+    if (vsync)
+        m_pacer.AfterVsyncPresent(RefreshRate(info.m_pWindow));
+    else
+        m_pacer.AfterImmediatePresent();
     return true;
 }
 

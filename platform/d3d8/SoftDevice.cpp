@@ -173,8 +173,8 @@ void FillDeviceCaps(D3DCAPS8* c, D3DDEVTYPE type)
 
 // ---- Creation, references, reset ----
 
-CSoftDevice::CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags)
-    : m_pD3D(d3d), m_nType(type), m_hFocusWindow(focusWindow), m_nBehavior(behaviorFlags), m_backBufferSurface(this)
+CSoftDevice::CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow)
+    : m_pD3D(d3d), m_nType(type), m_hFocusWindow(focusWindow), m_backBufferSurface(this)
 {
     m_pD3D->AddRef();
     m_gamma = IdentityRamp();
@@ -190,13 +190,13 @@ CSoftDevice::~CSoftDevice()
     m_pD3D->Release();
 }
 
-HRESULT CSoftDevice::Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                            D3DPRESENT_PARAMETERS* pp, CSoftDevice** device)
+HRESULT CSoftDevice::Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, D3DPRESENT_PARAMETERS* pp,
+                            CSoftDevice** device)
 {
     HRESULT hr = CheckPresentParameters(pp, focusWindow);
     if (FAILED(hr))
         return hr;
-    CSoftDevice* d = new (std::nothrow) CSoftDevice(d3d, type, focusWindow, behaviorFlags);
+    CSoftDevice* d = new (std::nothrow) CSoftDevice(d3d, type, focusWindow);
     if (!d)
         return E_OUTOFMEMORY;
     hr = d->Configure(*pp);
@@ -658,9 +658,11 @@ HRESULT CSoftDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m
 HRESULT CSoftDevice::SetViewport(const D3DVIEWPORT8* viewport)
 {
     return Guarded([&]() -> HRESULT {
-        // Only the rectangle is checked; depth is clamped to [0, 1] after the viewport mapping.
+        // As Direct3D 8: a rectangle beyond the render target or a depth range outside 0..1 (or reversed, or
+        // not a number) is refused and the viewport stays as it was.
         if (!viewport || uint64_t(viewport->X) + viewport->Width > m_nWidth ||
-            uint64_t(viewport->Y) + viewport->Height > m_nHeight)
+            uint64_t(viewport->Y) + viewport->Height > m_nHeight ||
+            !(viewport->MinZ >= 0.0f && viewport->MinZ <= viewport->MaxZ && viewport->MaxZ <= 1.0f))
             return D3DERR_INVALIDCALL;
         if (m_pRecording)
             m_pRecording->RecordViewport(*viewport);
@@ -907,8 +909,7 @@ HRESULT CSoftDevice::DeleteStateBlock(DWORD token)
 
 // ---- Resources ----
 
-HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL pool,
-                                        IDirect3DVertexBuffer8** buffer)
+HRESULT CSoftDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer)
 {
     if (!buffer)
         return D3DERR_INVALIDCALL;

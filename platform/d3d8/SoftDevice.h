@@ -9,6 +9,7 @@
 #include "platform/d3d8/VertexPipeline.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CSoftDirect3D;
@@ -17,8 +18,8 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
 {
   public:
     // Validates the parameters (filling in what Direct3D fills in) and makes a device.
-    static HRESULT Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                          D3DPRESENT_PARAMETERS* pp, CSoftDevice** device);
+    static HRESULT Create(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, D3DPRESENT_PARAMETERS* pp,
+                          CSoftDevice** device);
 
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
@@ -127,9 +128,13 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     {
         m_vertices.SetQuadMerging(merge);
     }
+    void SetFramePacer(CFramePacer pacer)
+    {
+        m_presenter.SetPacer(std::move(pacer));
+    }
 
   private:
-    CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags);
+    CSoftDevice(CSoftDirect3D* d3d, D3DDEVTYPE type, HWND focusWindow);
     ~CSoftDevice() override;
 
     HRESULT Configure(const D3DPRESENT_PARAMETERS& pp);
@@ -153,7 +158,6 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     CSoftDirect3D* m_pD3D;
     D3DDEVTYPE m_nType;
     HWND m_hFocusWindow;
-    DWORD m_nBehavior;
     D3DPRESENT_PARAMETERS m_pp{};
     UINT m_nWidth = 0, m_nHeight = 0;
     std::vector<uint32_t> m_backBuffer, m_presented, m_depthStencil;

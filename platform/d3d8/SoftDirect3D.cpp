@@ -53,7 +53,7 @@ HRESULT CSoftDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWin
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     CSoftDevice* created = nullptr;
-    HRESULT hr = CSoftDevice::Create(this, type, focusWindow, behaviorFlags, pp, &created);
+    HRESULT hr = CSoftDevice::Create(this, type, focusWindow, pp, &created);
     if (FAILED(hr))
         return hr;
     *device = created;

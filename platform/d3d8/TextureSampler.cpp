@@ -9,6 +9,7 @@
 
 namespace
 {
+#if !defined(__SSE2__)
 constexpr uint64_t kLaneMask = 0x00FF00FF00FF00FFull;
 constexpr uint64_t kLaneHalf = 0x0080008000800080ull;
 
@@ -28,6 +29,7 @@ inline uint64_t LerpLanes(uint64_t a, uint64_t b, unsigned w)
 {
     return ((a * (256 - w) + b * w + kLaneHalf) >> 8) & kLaneMask;
 }
+#endif
 
 // The four texels from (ix, iy), columns first, then across.
 inline uint32_t Bilerp(const uint32_t* row0, int pitch, int ix, unsigned fx, unsigned fy)

@@ -76,19 +76,46 @@ TEST_F(CameraTest, UpsideDownTurnsTheScreen)
 
 TEST_F(CameraTest, ViewportTakesTheViewDistancesAndScissorIsRefused)
 {
+    // Load leaves the device's own viewport, the whole back buffer over depth 0..1: the view distances
+    // (1 and 20000) are no depth range the device takes.
+    auto expectViewport = [this](DWORD x, DWORD y, DWORD w, DWORD h, float minZ, float maxZ) {
+        const D3DVIEWPORT8 vp = d3d8_test::GetViewport(m_World.Device());
+        EXPECT_EQ(vp.X, x);
+        EXPECT_EQ(vp.Y, y);
+        EXPECT_EQ(vp.Width, w);
+        EXPECT_EQ(vp.Height, h);
+        EXPECT_EQ(vp.MinZ, minZ);
+        EXPECT_EQ(vp.MaxZ, maxZ);
+    };
+    expectViewport(0, 0, CDX81TestWorld::kWidth, CDX81TestWorld::kHeight, 0.0f, 1.0f);
     EXPECT_EQ(m_pCamera->SetViewport(4, 2, 40, 30), eOK);
-    const D3DVIEWPORT8 vp = d3d8_test::GetViewport(m_World.Device());
-    EXPECT_EQ(vp.X, 4u);
-    EXPECT_EQ(vp.Y, 2u);
-    EXPECT_EQ(vp.Width, 40u);
-    EXPECT_EQ(vp.Height, 30u);
-    EXPECT_EQ(vp.MinZ, 1.0f);
-    EXPECT_EQ(vp.MaxZ, 20000.0f);
+    expectViewport(0, 0, CDX81TestWorld::kWidth, CDX81TestWorld::kHeight, 0.0f, 1.0f);
+    // Distances the device can take reach it as they stand.
+    SSharedInfos& si = m_World.Infos();
+    si.m_fViewNear = 0.25f;
+    si.m_fViewFar = 0.75f;
+    EXPECT_EQ(m_pCamera->SetViewport(4, 2, 40, 30), eOK);
+    expectViewport(4, 2, 40, 30, 0.25f, 0.75f);
     // A viewport beyond the back buffer is refused by the device, which keeps the previous one.
     EXPECT_EQ(m_pCamera->SetViewport(0, 0, 640, 480), eOK);
-    EXPECT_EQ(d3d8_test::GetViewport(m_World.Device()).Width, 40u);
+    expectViewport(4, 2, 40, 30, 0.25f, 0.75f);
     EXPECT_EQ(m_pCamera->SetScissor(0, 0, 8, 8), eFAILED);
     EXPECT_EQ(m_pCamera->ClearScissor(), eOK);
+}
+
+TEST_F(CameraTest, AfterADisplayModeChangeTheViewportCoversTheNewBackBuffer)
+{
+    // The distances are refused again after the reset, which gave the device its full viewport anew.
+    const D3DVIEWPORT8 corner{1, 1, 8, 8, 0.0f, 1.0f};
+    ASSERT_EQ(m_World.Device()->SetViewport(&corner), D3D_OK);
+    EXPECT_EQ(m_World.Engine().SetDisplayMode(TestWindow(), 32, 24, 0, 32, 1), eOK);
+    const D3DVIEWPORT8 vp = d3d8_test::GetViewport(m_World.Device());
+    EXPECT_EQ(vp.X, 0u);
+    EXPECT_EQ(vp.Y, 0u);
+    EXPECT_EQ(vp.Width, 32u);
+    EXPECT_EQ(vp.Height, 24u);
+    EXPECT_EQ(vp.MinZ, 0.0f);
+    EXPECT_EQ(vp.MaxZ, 1.0f);
 }
 
 TEST_F(CameraTest, GammaRampFromTheSharedGammaValues)

@@ -2,10 +2,10 @@
 // and reset, fog, lights, capabilities and its module.
 #include "tests/support/DX81TestWorld.h"
 
+#include "base/Text.h"
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/dx81/3DObjectDX81.h"
 #include "engine/core/Modules.h"
-#include "base/Text.h"
 #include "platform/win32/KernelTestHooks.h"
 
 #include <gtest/gtest.h>

@@ -524,12 +524,7 @@ TEST_F(MeshTest, PointObjectDrawsItsGroupsStartIndexAsFirstVertex)
     o->Unlock(1);
     o->SetColor(0xFF00FFFF);
     EXPECT_FLOAT_EQ(o->GetPointSize(), 10.0f);
-    const std::vector<uint32_t> px = m_World.Frame([&] {
-        // The camera's viewport takes its depth range from the view distances; points need 0..1.
-        const D3DVIEWPORT8 viewport{0, 0, CDX81TestWorld::kWidth, CDX81TestWorld::kHeight, 0.0f, 1.0f};
-        m_World.Device()->SetViewport(&viewport);
-        o->Render();
-    });
+    const std::vector<uint32_t> px = m_World.Frame([&] { o->Render(); });
     EXPECT_EQ(Pixel(px, 48, 36), 0x00FFFFu); // vertex 1, a sprite of 10 pixels
     EXPECT_EQ(Pixel(px, 44, 36), 0x00FFFFu);
     EXPECT_EQ(Pixel(px, 36, 36), 0u);

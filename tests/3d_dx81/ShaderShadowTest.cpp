@@ -80,7 +80,7 @@ class StencilShadowTest : public ShaderShadowTest
     void SetUp() override
     {
         ShaderShadowTest::SetUp();
-        // Clip space is world space: identity projection and view, the full depth range.
+        // Clip space is world space: identity projection and view.
         SSharedInfos& si = m_World.Infos();
         si.m_p3DMath->MatrixIdentity(si.m_matProjection);
         // The light lies beyond the scene: volumes reach 0.5 from their casters towards the viewer
@@ -89,11 +89,6 @@ class StencilShadowTest : public ShaderShadowTest
         si.m_Lights[0].m_fPosY = 0.0f;
         si.m_Lights[0].m_fPosZ = 0.05f;
         si.m_p3DMath->MatrixIdentity(m_Matrix);
-    }
-    void FullDepthRange()
-    {
-        const D3DVIEWPORT8 viewport{0, 0, CDX81TestWorld::kWidth, CDX81TestWorld::kHeight, 0.0f, 1.0f};
-        m_World.Device()->SetViewport(&viewport);
     }
     // A format-1 mesh of one triangle-list group over the given clip-space points.
     C3DObject* Mesh(uint32_t renderFlags, std::initializer_list<float> xyz, uint32_t color)
@@ -130,12 +125,8 @@ TEST_F(StencilShadowTest, DarkensExactlyThePixelsWhereTheReceiverCutsTheVolume)
     ASSERT_GT(shadow->GetItem(0)->m_dwSideCount, 0u);
 
     // Where the caster covers the screen, drawn as a plain mesh.
-    const std::vector<uint32_t> reference = m_World.Frame([&] {
-        FullDepthRange();
-        caster->Render();
-    });
+    const std::vector<uint32_t> reference = m_World.Frame([&] { caster->Render(); });
     const std::vector<uint32_t> px = m_World.Frame([&] {
-        FullDepthRange();
         receiver->Render();
         shadow->Render(0);
     });
@@ -156,7 +147,6 @@ TEST_F(StencilShadowTest, DarkensExactlyThePixelsWhereTheReceiverCutsTheVolume)
     const float nearer[3] = {0.0f, 0.0f, -0.4f};
     receiver->SetPosition(nearer); // the receiver now at depth 0.1
     const std::vector<uint32_t> behind = m_World.Frame([&] {
-        FullDepthRange();
         receiver->Render();
         shadow->Render(0);
     });
@@ -175,7 +165,6 @@ TEST_F(StencilShadowTest, ItemWithoutSidesDrawsNothing)
              0xFFC0A080);
     C3DStencilShadow* shadow = Engine().CreateStencilShadow(2, 0x80000000);
     const std::vector<uint32_t> px = m_World.Frame([&] {
-        FullDepthRange();
         receiver->Render();
         shadow->Render(0); // never built
         shadow->Render(5); // no such item

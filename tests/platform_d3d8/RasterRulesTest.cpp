@@ -1,5 +1,6 @@
 #include "D3D8TestUtil.h"
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -195,40 +196,38 @@ TEST_F(RasterRules, ClipsAgainstNearAndFarPlanes)
     }
 }
 
-TEST_F(RasterRules, DepthIsClampedAfterTheViewportMapping)
+TEST_F(RasterRules, ViewportOutsideTheTargetOrTheDepthRangeIsRefusedAndTheOldOneKept)
 {
     MakeDevice(8, 8);
-    PlainState();
-    m_device->SetVertexShader(kColorFvf);
-    m_device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    // The camera's range: every depth maps beyond 1 and is clamped to 1, which LESSEQUAL against the
-    // cleared 1.0 still passes.
-    D3DVIEWPORT8 vp{0, 0, 8, 8, 1.0f, 20000.0f};
-    ASSERT_EQ(m_device->SetViewport(&vp), D3D_OK);
-    SColorVertex tri[3] = {{-1, 1, 0.25f, 0xFFFFFFFF}, {3, 1, 0.25f, 0xFFFFFFFF}, {-1, -3, 0.25f, 0xFFFFFFFF}};
-    ClearTo(0);
-    m_device->BeginScene();
-    m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(SColorVertex));
-    m_device->EndScene();
-    std::vector<uint32_t> depth;
-    std::vector<uint8_t> stencil;
-    d3d8_test::ReadDepthStencil(m_device, &depth, &stencil);
-    EXPECT_EQ(Pixel(3, 3), 0xFFFFFFFFu);
-    EXPECT_EQ(depth[3 * 8 + 3], 0xFFFFFFu);
-}
-
-TEST_F(RasterRules, ViewportOutsideTheTargetIsRefusedAndTheOldOneKept)
-{
-    MakeDevice(8, 8);
-    D3DVIEWPORT8 good{2, 2, 4, 4, 0.0f, 1.0f};
+    D3DVIEWPORT8 good{2, 2, 4, 4, 0.25f, 0.75f};
     ASSERT_EQ(m_device->SetViewport(&good), D3D_OK);
-    D3DVIEWPORT8 bad[] = {{0, 0, 9, 8, 0, 1}, {5, 0, 4, 8, 0, 1}, {0, 1, 8, 8, 0, 1}, {0xFFFFFFFF, 0, 2, 2, 0, 1}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    D3DVIEWPORT8 bad[] = {
+        {0, 0, 9, 8, 0, 1},     {5, 0, 4, 8, 0, 1},      {0, 1, 8, 8, 0, 1},     {0xFFFFFFFF, 0, 2, 2, 0, 1},
+        {0, 0, 8, 8, 1, 20000}, {0, 0, 8, 8, -0.01f, 1}, {0, 0, 8, 8, 0, 1.01f}, {0, 0, 8, 8, 0.6f, 0.4f},
+        {0, 0, 8, 8, nan, 1},   {0, 0, 8, 8, 0, nan},
+    };
     for (const auto& vp : bad)
-        EXPECT_EQ(m_device->SetViewport(&vp), D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d8_test::GetViewport(m_device).X, 2u);
-    EXPECT_EQ(d3d8_test::GetViewport(m_device).Width, 4u);
-    D3DVIEWPORT8 anyDepth{0, 0, 8, 8, 5.0f, -3.0f};
-    EXPECT_EQ(m_device->SetViewport(&anyDepth), D3D_OK);
+        EXPECT_EQ(m_device->SetViewport(&vp), D3DERR_INVALIDCALL)
+            << vp.X << "," << vp.Y << " " << vp.Width << "x" << vp.Height << " z " << vp.MinZ << ".." << vp.MaxZ;
+    const D3DVIEWPORT8 kept = d3d8_test::GetViewport(m_device);
+    EXPECT_EQ(kept.X, 2u);
+    EXPECT_EQ(kept.Width, 4u);
+    EXPECT_EQ(kept.MinZ, 0.25f);
+    EXPECT_EQ(kept.MaxZ, 0.75f);
+    // Empty and single-value depth ranges are valid.
+    for (D3DVIEWPORT8 vp :
+         {D3DVIEWPORT8{0, 0, 8, 8, 0, 0}, D3DVIEWPORT8{0, 0, 8, 8, 1, 1}, D3DVIEWPORT8{8, 8, 0, 0, 0, 1}})
+        EXPECT_EQ(m_device->SetViewport(&vp), D3D_OK);
+    // A refused viewport records nothing into a state block either.
+    ASSERT_EQ(m_device->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(m_device->SetViewport(&bad[4]), D3DERR_INVALIDCALL);
+    DWORD block = 0;
+    ASSERT_EQ(m_device->EndStateBlock(&block), D3D_OK);
+    ASSERT_EQ(m_device->ApplyStateBlock(block), D3D_OK);
+    EXPECT_EQ(d3d8_test::GetViewport(m_device).X, 8u);
+    EXPECT_EQ(d3d8_test::GetViewport(m_device).MinZ, 0.0f);
+    m_device->DeleteStateBlock(block);
 }
 
 TEST_F(RasterRules, ViewportLimitsDrawingAndClearing)
