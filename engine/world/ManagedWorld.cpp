@@ -313,7 +313,7 @@ RESULT CManagedWorld::LoadExternalPacker(const char16_t* path)
 {
     PackerClose(&m_ExternalPacker);
     if (path)
-        PackerOpen(&m_ExternalPacker, path, 0);
+        PackerOpen(&m_ExternalPacker, path, 0, m_pSharedInfos->m_szLogPath);
     return eOK;
 }
 

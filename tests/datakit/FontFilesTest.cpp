@@ -211,7 +211,7 @@ TEST_F(CharsetPagesTest, CellsAreOneCharSizeHighAndNeverOverlapOrLeaveTheAtlas)
     // Slots without a character, and the control codes, have no glyph.
     EXPECT_TRUE(IsEmpty(m_Pages[0].m_Rects[0x0A]));
     EXPECT_TRUE(IsEmpty(m_Pages[0].m_Rects[0x1F]));
-    EXPECT_FALSE(IsEmpty(m_Pages[0].m_Rects[' '])); // a blank still has its width
+    EXPECT_FALSE(IsEmpty(m_Pages[0].m_Rects[0x20])); // a blank still has its width
     EXPECT_TRUE(IsEmpty(m_Pages[1].m_Rects[0x40]));
 }
 

@@ -32,7 +32,8 @@ inline void PutU32(Bytes& b, uint32_t v)
 }
 inline void PutTag(Bytes& b, const char* tag)
 {
-    b.insert(b.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 // The 16 bytes of a PCM "fmt " record, field by field.
