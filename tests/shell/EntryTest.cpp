@@ -1,9 +1,9 @@
 // The program entry: its start-up failures and their boxes, the main loop and its ends, the frame timer,
 // Shift at start, and the single running copy.
-#include "base/Text.h"
 #include "engine/core/BuiltinParams.h"
-#include "engine/core/Modules.h"
 #include "engine/world/ManagedWorld.h"
+#include "engine/core/Modules.h"
+#include "base/Text.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
