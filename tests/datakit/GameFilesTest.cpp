@@ -209,11 +209,7 @@ TEST_F(GameFilesRunTest, ExternalParametersOfferTheTimedModeAndLeadNowhere)
 }
 
 // Each broken description is refused with its key named, and nothing is written.
-class GameFilesErrorTest : public ::testing::Test, protected CSampleCopy
-{
-};
-
-TEST_F(GameFilesErrorTest, EveryBadValueIsReportedWithItsKey)
+TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
 {
     const struct
     {
