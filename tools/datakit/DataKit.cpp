@@ -1,10 +1,10 @@
 #include "tools/datakit/DataKit.h"
 
+#include "base/AtomicFile.h"
+#include "base/Text.h"
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
-#include "base/AtomicFile.h"
 #include "engine/core/BuiltinParams.h"
-#include "base/Text.h"
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
@@ -16,7 +16,9 @@
 #include "tools/datakit/StringFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -85,9 +87,9 @@ std::string CDataKit::SamplePath(const std::string& relative) const
 
 bool CDataKit::ReadSampleFile(const std::string& relative, std::string& text)
 {
-    const std::string path = SamplePath(relative);
-    if (!ReadHostFile(path, text))
-        return Error(path + ": cannot be read");
+    // Messages name the description's files relative to the sample folder, as the description does.
+    if (!ReadHostFile(SamplePath(relative), text))
+        return Error(relative + ": cannot be read: " + strerror(errno));
     return true;
 }
 
@@ -154,9 +156,13 @@ bool CDataKit::StagePath(const std::string& leaf, std::string& path)
 {
     if (m_StageFolder.empty())
     {
-        std::string pattern = (fs::temp_directory_path() / "datakit-XXXXXX").string();
+        std::error_code ec;
+        const fs::path temp = fs::temp_directory_path(ec);
+        if (ec)
+            return Error("no temporary folder: " + ec.message());
+        std::string pattern = (temp / "datakit-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
-            return Error("cannot make a temporary folder");
+            return Error(temp.string() + ": cannot make a folder in it: " + strerror(errno));
         m_StageFolder = pattern;
     }
     path = (fs::path(m_StageFolder) / leaf).string();
@@ -203,24 +209,30 @@ bool CDataKit::Run()
     std::string text;
     if (!ReadSampleFile("sample.params", text))
         return false;
-    m_pSample = std::make_unique<CSampleText>(text, (fs::path(m_SampleFolder) / "sample.params").string());
+    m_pSample = std::make_unique<CSampleText>(text, "sample.params");
     // Every step runs, so one run reports every problem of the description.
     bool ok = true;
     for (const SDataKitStep& step : DataKitSteps())
         ok = step.m_pfRun(*this) && ok;
+    m_pSample->CheckKnownKeys();
     for (const std::string& e : m_pSample->Errors())
         Error(e);
     if (!ok || !m_Errors.empty())
         return false;
 
+    // The data set is for every user of the machine: its files are written 0644 under the umask.
     std::error_code ec;
     fs::create_directories(m_DataFolder, ec);
+    if (ec)
+        return Error(m_DataFolder + ": cannot be made: " + ec.message());
     for (const auto& [name, bytes] : m_LooseFiles)
     {
         const fs::path path = fs::path(m_DataFolder) / name;
         fs::create_directories(path.parent_path(), ec);
-        if (!AtomicWriteFile(path.string(), bytes.data(), bytes.size()))
-            return Error(path.string() + ": cannot be written");
+        if (ec)
+            return Error(path.parent_path().string() + ": cannot be made: " + ec.message());
+        if (!AtomicWriteFile(path.string(), bytes.data(), bytes.size(), kSharedFileMode))
+            return Error(path.string() + ": cannot be written: " + strerror(errno));
     }
     std::string error;
     if (!m_Packer.Write(PackerPath(), &error))
@@ -279,9 +291,13 @@ bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SScene
 bool BuildLevels(CDataKit& kit)
 {
     CSampleText& sample = kit.Sample();
+    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_0 .. LEVEL_{COUNT-1}, as they are read
     int64_t count = 0;
     if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
+    {
+        sample.Declare("LEVELS", {"LEVEL_#"});
         return false;
+    }
     bool ok = true;
     const std::string app = kit.ApplicationName();
     for (uint32_t level = 0; level < count; ++level)
