@@ -238,6 +238,9 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"external/HiddenObjects.External.Desktop.ini", "ENABLE_TWITTER = 0\n", "",
          "[TWITTER] ENABLE_TWITTER: missing"},
         {"external/HiddenObjects.External.Desktop.ini", "; The social", "; The soci\xc3\xa4l", "keep it to ASCII"},
+        {"sample.params", "BYTE_B = 1", "BYTE_B = 1\nBYTE_C = 1", "[CONSTRUCT] BYTE_C: not a key of this section"},
+        {"external/HiddenObjects.External.Desktop.ini", "[TWITTER]", "[TWITTER]\nTWITTER_HANDLE = grimholt",
+         "[TWITTER] TWITTER_HANDLE: not a key of this section"},
         {"interface/timer_0.params", "SHAPE = BOX", "SHAPE = CUBE", "timer_0.params: [OBJECT_0] SHAPE"},
     };
     for (const auto& c : cases)

@@ -191,6 +191,7 @@ bool BuildExternalParams(CDataKit& kit)
     WebAddress(t, "FACEBOOK", "FACEBOOK_URL");
     Switch(t, "TWITTER", "ENABLE_TWITTER");
     WebAddress(t, "TWITTER", "TWITTER_URL");
+    t.CheckKnownKeys();
     for (const std::string& e : t.Errors())
         kit.Error(e);
     if (!t.Errors().empty())
