@@ -1,10 +1,12 @@
 #include "engine/core/Packer.h"
 #include "tests/core/ResourceTestSupport.h"
 #include "tools/pak/PackerWriter.h"
+#include "tools/pak/PakCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -51,6 +53,7 @@ TEST(PackerWriter, RefusesNamesNoLookupCouldReach)
         std::string m_Name;
         bool m_bAccepted;
     } cases[] = {
+        {"", false}, // the reader takes an empty name for damage
         {std::string(259, 'a'), true},
         {std::string(260, 'b'), false},
         {"tab\there", false},
@@ -150,4 +153,84 @@ TEST(PackerWriter, ListOfPairsKeepsItsOrder)
     EXPECT_NE(error.find(":2:"), std::string::npos) << error;
     folder.Write("missing.txt", "m=files/absent.bin\n");
     EXPECT_FALSE(AddListToPacker(bad, folder.Host("missing.txt"), &error));
+    folder.Write("nameless.txt", " = files/one.bin\n");
+    EXPECT_FALSE(AddListToPacker(bad, folder.Host("nameless.txt"), &error));
+    EXPECT_NE(error.find(":1:"), std::string::npos) << error;
+}
+
+TEST(PackerWriter, ListAsEditorsWriteIt)
+{
+    CTempFolder folder;
+    folder.Write("files/one.bin", "1");
+    folder.Write("files/two.bin", "22");
+    // A byte-order mark, blanks around the names and files, an indented comment.
+    folder.Write("list.txt", "\xEF\xBB\xBF"
+                             "first = files/one.bin\r\n"
+                             "  # indented comment\n"
+                             "\tsecond\t=\tfiles/two.bin \n");
+    CPackerWriter w;
+    std::string error;
+    ASSERT_TRUE(AddListToPacker(w, folder.Host("list.txt"), &error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(w.Build(bytes));
+    EXPECT_EQ(StoredNames(bytes), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(PakCommand, OptionsAndRefusals)
+{
+    CTempFolder folder;
+    folder.Write("in/a.txt", "a");
+    folder.Write("in/sub/b.txt", "b");
+    folder.Write("list.txt", "a=in/a.txt\n");
+    folder.Write("empty.txt", "# nothing\n");
+    std::filesystem::create_directory(folder.Host("none"));
+    const std::string out = folder.Host("out.pak"), in = folder.Host("in");
+    struct
+    {
+        std::vector<std::string> m_Args;
+        int m_nCode;
+        const char* m_szOut; // a text the standard output holds
+        const char* m_szErr; // a text the error output holds
+    } cases[] = {
+        {{"--help"}, 0, "NAME=FILE", ""},
+        {{out, in, "-h"}, 0, "usage: pak OUTPUT.pak FOLDER", ""},
+        {{"-o.pak", in}, 2, "", "unknown option -o.pak"}, // never a packer named "-o.pak"
+        {{out, "--lsit", "list.txt"}, 2, "", "unknown option --lsit"},
+        {{out, "--list"}, 2, "", "--list needs one LIST"},
+        {{out, "--list", "--help"}, 2, "", "--list needs one LIST"},
+        {{out}, 2, "", "usage:"},
+        {{out, in, "extra"}, 2, "", "usage:"},
+        {{folder.Host("in/sub/../x.pak"), in}, 1, "", "lies inside the folder"},
+        {{folder.Host("x.pak"), folder.Host("none")}, 1, "", "holds no files"},
+        {{folder.Host("x.pak"), "--list", folder.Host("empty.txt")}, 1, "", "names no entries"},
+        {{folder.Host("absent/x.pak"), in}, 1, "", "cannot create"},
+        {{folder.Host("x.pak"), "--list", folder.Host("absent.txt")}, 1, "", "No such file or directory"},
+        {{out, in}, 0, "2 entries written", ""},
+        {{folder.Host("list.pak"), "--list", folder.Host("list.txt")}, 0, "1 entries written", ""},
+    };
+    const mode_t oldMask = umask(022);
+    for (const auto& c : cases)
+    {
+        std::string stdOut, stdErr;
+        EXPECT_EQ(RunPakCommand(c.m_Args, stdOut, stdErr), c.m_nCode) << c.m_Args[0] << " " << stdErr;
+        EXPECT_NE(stdOut.find(c.m_szOut), std::string::npos) << stdOut;
+        EXPECT_NE(stdErr.find(c.m_szErr), std::string::npos) << stdErr;
+    }
+    umask(oldMask);
+    // The system's reason when the packer cannot be created.
+    std::string stdOut, stdErr;
+    RunPakCommand({folder.Host("absent/x.pak"), in}, stdOut, stdErr);
+    EXPECT_NE(stdErr.find("No such file or directory"), std::string::npos) << stdErr;
+    // Only the two good runs wrote packers, readable by every user.
+    EXPECT_FALSE(std::filesystem::exists(folder.Host("x.pak")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Host("in/x.pak")));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    SPackerFile packer{};
+    ASSERT_EQ(PackerOpen(&packer, folder.Engine("out.pak").c_str()), eOK);
+    EXPECT_EQ(Lookup(packer, u"sub/b.txt"), "b");
+    PackerClose(&packer);
 }

@@ -5,17 +5,18 @@
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
 
+#include "base/Text.h"
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
-#include "base/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,10 @@ TEST(SampleScene, EveryBadValueIsReportedWithItsKey)
         {"ORDER = 1 0", "ORDER = 2 0", "[SCENE] ORDER: 2 is outside 0 to 1"},
         {"OBJECTS = 2", "OBJECTS = 0", "[SCENE] OBJECTS: 0 is outside 1 to 65535"},
         {"WIDTH = 40", "WIDTH = 0.5", "[OBJECT_1] WIDTH: must be 1 to 4096"},
+        {"WIDTH = 640", "WIDTH = -640", "[SCENE] WIDTH: must be above 0 and at most 4096"},
+        {"HEIGHT = 480\nVALUE", "HEIGHT = 0\nVALUE", "[SCENE] HEIGHT: must be above 0 and at most 4096"},
+        {"TARGET_Z = 9", "RADIUS = -1", "[OBJECT_1] RADIUS: must be above 0 and at most 4096"},
+        {"OBJECTS = 2", "OBJECTS = 70000", "[SCENE] OBJECTS: 70000 is outside 1 to 65535"},
         {"HORIZON = 0.5", "HORIZON = 1,5", "[OBJECT_0] HORIZON: \"1,5\" is not a number"},
         {"SHAPE = POLYGON", "SHAPE = STAR", "[OBJECT_1] SHAPE"},
         {"VALUE = 3", "VALUE = 3 ; three", "[SCENE] VALUE"},
@@ -140,6 +145,64 @@ TEST(SampleScene, EveryBadValueIsReportedWithItsKey)
         EXPECT_NE(errors[0].find(std::string("level.params: ") + c.message), std::string::npos)
             << c.to << " gives " << errors[0];
     }
+}
+
+TEST(SampleScene, KeysAndSectionsNoReaderKnowsAreErrors)
+{
+    const struct
+    {
+        const char* from;
+        const char* to;
+        std::vector<std::string> messages;
+    } cases[] = {
+        // A misspelt required key is missing and unknown; a misspelt optional one would pass unseen.
+        {"KIND = 1\n", "KNID = 1\n", {"[OBJECT_1] KIND: missing", "[OBJECT_1] KNID: not a key of this section"}},
+        {"OUTLINE_WIDTH = 2", "OUTLINE_WDITH = 2", {"[OBJECT_1] OUTLINE_WDITH: not a key of this section"}},
+        {"TARGET_Z = 9\n", "TARGET_Z = 9\n[OBJECT_2]\nNAME = more\n", {"[OBJECT_2]: not a section of this file"}},
+        {"TARGET_Z = 9\n",
+         "TARGET_Z = 9\n[OBJECT_0]\nNAME = again\n",
+         {"[OBJECT_0]: given again on line 39 (the engine reads only the one on line 8)"}},
+        {"VALUE = 3", "VALUE 3", {"level.params:4: neither a [SECTION], a KEY = value nor a comment"}},
+        {"[SCENE]\n", "WIDTH = 1\n[SCENE]\n", {"level.params:1: WIDTH stands outside any section"}},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = kScene;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, strlen(c.from), c.to);
+        SSceneDesc scene;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ReadSceneDesc(text, "level.params", scene, errors)) << c.to;
+        std::string all;
+        for (const std::string& e : errors)
+            all += e + "\n";
+        for (const std::string& m : c.messages)
+            EXPECT_NE(all.find(m), std::string::npos) << c.to << " gives " << all;
+        EXPECT_EQ(errors.size(), c.messages.size()) << all;
+    }
+}
+
+TEST(SampleText, DeclaredPatternsStandForNumbersOrAnyText)
+{
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"STRING_12", "STRING_#", true},
+        {"STRING_", "STRING_#", false},
+        {"STRING_1X", "STRING_#", false},
+        {"VOICE_3_PAN", "VOICE_#_*", true},
+        {"VOICE__PAN", "VOICE_#_*", false},
+        {"ANY", "*", true},
+        {"", "*", true},
+        {"LEVEL_0", "LEVEL_0", true},
+        {"LEVEL_01", "LEVEL_0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesNamePattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
 
 TEST(SceneFiles, RawHeaderIsVersionLengthAndTheTerminatedName)
@@ -229,7 +292,7 @@ TEST(SceneFiles, ModelsHaveOneGroupPerObjectThatDrawsItself)
     C3DMath math;
     infos.m_p3DMath = &math;
     C3DObjectRaw display(&infos), collision(&infos);
-    ASSERT_TRUE(BuildDisplayModel(scene, 4, display));
+    ASSERT_TRUE(BuildDisplayModel(scene, LevelTextureFolder(4), display));
     ASSERT_TRUE(BuildCollisionModel(scene, collision));
 
     const SObjectRawModel* d = display.GetModel();
@@ -302,6 +365,71 @@ TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
     EXPECT_NE(kit.Errors()[0].find("levels/level_0.params: [OBJECT_1] KIND"), std::string::npos) << kit.Errors()[0];
     EXPECT_NE(kit.Errors()[1].find("[OBJECT_2] SHAPE"), std::string::npos) << kit.Errors()[1];
     EXPECT_EQ(fs::last_write_time(Data() + "/Grimholt_full_Win32.pak"), before);
+}
+
+TEST(DataKitRun, UnknownKeysAndBadSizesOfEveryFileAreNamedByFileSectionAndKey)
+{
+    const struct
+    {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"sample.params", "COUNT = 1\n", "COUNT = 1\nCUONT = 1\n",
+         "sample.params: [LEVELS] CUONT: not a key of this section"},
+        {"sample.params", "[SOUNDS]", "[SONUDS]", "sample.params: [SONUDS]: not a section of this file"},
+        {"sample.params", "CHARSET_CHAR_SIZE = 32", "CHARSET_CHAR_SIZE = -32",
+         "sample.params: [FONTS] CHARSET_CHAR_SIZE: -32 is outside 1 to 255"},
+        {"levels/level_0.params", "WIDTH = 1024", "WIDTH = -1024",
+         "levels/level_0.params: [SCENE] WIDTH: must be above 0 and at most 4096"},
+        {"sounds/sounds.params", "VOICE_0_DECAY = 0.012", "VOICE_0_DEACY = 0.012",
+         "sounds/sounds.params: [CLICK] VOICE_0_DEACY: not a key of this section"},
+        {"sounds/sounds.params", "VOICES = 1", "VOICES = 100",
+         "sounds/sounds.params: [CLICK] VOICES: 100 is outside 1 to 8"},
+        {"strings/strings.params", "COUNT = 2\n", "COUNT = -2\n",
+         "strings/strings.params: [COMMONS] COUNT: -2 is outside 0 to 65535"},
+        {"strings/strings.params", "\n[COMMONS]", "\n[EXTRA]\n[COMMONS]",
+         "strings/strings.params: [EXTRA]: not a section"},
+        {"strings/en.params", "\n[TEXTS]", "\n[TEXT]\n[TEXTS]", "strings/en.params: [TEXT]: not a section"},
+        {"fonts/glyphs.params", "\n[CODES]", "\n[CODE]\n0300 = a\n[CODES]",
+         "fonts/glyphs.params: [CODE]: not a section"},
+    };
+    for (const auto& c : cases)
+    {
+        CSampleCopy copy;
+        copy.Edit(c.file, c.from, c.to);
+        CDataKit kit(copy.Sample(), copy.Data());
+        EXPECT_FALSE(kit.Run()) << c.to;
+        std::string all;
+        for (const std::string& e : kit.Errors())
+        {
+            all += e + "\n";
+            // Files of the description are named relative to the sample folder.
+            EXPECT_EQ(e.find(copy.Sample()), std::string::npos) << e;
+        }
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.file << ": " << all;
+        EXPECT_FALSE(fs::exists(kit.PackerPath()));
+    }
+}
+
+TEST_F(DataKitRunTest, WritesDataEveryUserReadsAndGivesTheReasonWhenItCannot)
+{
+    const mode_t mask = umask(022);
+    CDataKit kit(Sample(), Data());
+    const bool ok = kit.Run();
+    umask(mask);
+    ASSERT_TRUE(ok) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
+    for (const char* file : {"Grimholt_full_Win32.pak", "sounds/click.wav"})
+        EXPECT_EQ(fs::status(Data() + "/" + file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+            << file;
+
+    // A data folder below a file cannot be made.
+    CDataKit blocked(Sample(), Sample() + "/sample.params/Data_full_Win32");
+    EXPECT_FALSE(blocked.Run());
+    ASSERT_EQ(blocked.Errors().size(), 1u);
+    EXPECT_NE(blocked.Errors()[0].find("cannot be made: Not a directory"), std::string::npos) << blocked.Errors()[0];
 }
 
 TEST_F(DataKitRunTest, AMissingLevelFileIsReported)

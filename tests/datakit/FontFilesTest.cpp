@@ -3,6 +3,7 @@
 #include "tools/datakit/FontFiles.h"
 #include "tests/datakit/SampleCopy.h"
 #include "tools/datakit/DataKit.h"
+#include "tools/datakit/FontFaces.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SampleText.h"
@@ -108,15 +109,16 @@ TEST(GlyphTable, RefusesEveryTableThatWouldMisencodeText)
     }
 }
 
-// The faces the sample description names.
+// The files of the faces the sample description names.
 SCharsetFaces SampleFaces()
 {
     std::string text;
     EXPECT_TRUE(ReadHostFile(std::string(GRIM_SAMPLE_DIR) + "/sample.params", text));
     CSampleText sample(text, "sample.params");
     SCharsetFaces faces;
-    sample.String("FONTS", "LATIN_FACE", faces.m_Latin);
-    sample.String("FONTS", "EAST_ASIAN_FACE", faces.m_EastAsian);
+    EXPECT_TRUE(ReadFontFace(sample, "FONTS", "LATIN_FACE", faces.m_Latin));
+    EXPECT_TRUE(ReadFontFace(sample, "FONTS", "EAST_ASIAN_FACE", faces.m_EastAsian));
+    EXPECT_TRUE(sample.Errors().empty()) << sample.Errors()[0];
     return faces;
 }
 
@@ -444,8 +446,9 @@ TEST(FontRun, ATextOrTableTheFontsCannotServeFailsTheKitAndNamesTheProblem)
         {"strings/sv.params", "NO = Nej", "NO = Nej\xC3", "[TEXTS] NO: the text is not UTF-8"},
         {"strings/strings.params", "STRING_18 = NO", "STRING_18 = YES", "\"YES\" names another string already"},
         {"fonts/glyphs.params", "000A = U+000A\n", "", "U+000A must have the code 000A"},
-        {"sample.params", "LATIN_FACE = /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "LATIN_FACE = fonts/none.ttf",
-         "fonts/none.ttf: cannot be read"},
+        {"sample.params", "LATIN_FACE = DejaVu Sans", "LATIN_FACE = DejaVu Sans Nowhere",
+         "sample.params: [FONTS] LATIN_FACE: fontconfig finds no font of the family \"DejaVu Sans Nowhere\" (Debian "
+         "package fonts-dejavu-core)"},
     };
     for (const auto& c : cases)
     {

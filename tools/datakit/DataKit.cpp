@@ -1,11 +1,12 @@
 #include "tools/datakit/DataKit.h"
 
+#include "base/AtomicFile.h"
+#include "base/Text.h"
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
-#include "base/AtomicFile.h"
 #include "engine/core/BuiltinParams.h"
-#include "base/Text.h"
 #include "tools/datakit/FontFiles.h"
+#include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
@@ -15,7 +16,9 @@
 #include "tools/datakit/StringFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -32,6 +35,15 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"fonts", &BuildFonts},
         {"strings", &BuildStrings},
         {"sounds", &BuildSounds},
+        {"construct", &BuildConstruct},
+        {"tutorial", &BuildTutorial},
+        {"external parameters", &BuildExternalParams},
+        {"menu dialog", &BuildMenuDialog},
+        {"hint", &BuildHint},
+        {"stars", &BuildStars},
+        {"layered menus", &BuildLayeredMenus},
+        {"timer", &BuildTimer},
+        {"labels", &BuildLabels},
     };
     return steps;
 }
@@ -75,9 +87,9 @@ std::string CDataKit::SamplePath(const std::string& relative) const
 
 bool CDataKit::ReadSampleFile(const std::string& relative, std::string& text)
 {
-    const std::string path = SamplePath(relative);
-    if (!ReadHostFile(path, text))
-        return Error(path + ": cannot be read");
+    // Messages name the description's files relative to the sample folder, as the description does.
+    if (!ReadHostFile(SamplePath(relative), text))
+        return Error(relative + ": cannot be read: " + strerror(errno));
     return true;
 }
 
@@ -144,9 +156,13 @@ bool CDataKit::StagePath(const std::string& leaf, std::string& path)
 {
     if (m_StageFolder.empty())
     {
-        std::string pattern = (fs::temp_directory_path() / "datakit-XXXXXX").string();
+        std::error_code ec;
+        const fs::path temp = fs::temp_directory_path(ec);
+        if (ec)
+            return Error("no temporary folder: " + ec.message());
+        std::string pattern = (temp / "datakit-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
-            return Error("cannot make a temporary folder");
+            return Error(temp.string() + ": cannot make a folder in it: " + strerror(errno));
         m_StageFolder = pattern;
     }
     path = (fs::path(m_StageFolder) / leaf).string();
@@ -193,24 +209,30 @@ bool CDataKit::Run()
     std::string text;
     if (!ReadSampleFile("sample.params", text))
         return false;
-    m_pSample = std::make_unique<CSampleText>(text, (fs::path(m_SampleFolder) / "sample.params").string());
+    m_pSample = std::make_unique<CSampleText>(text, "sample.params");
     // Every step runs, so one run reports every problem of the description.
     bool ok = true;
     for (const SDataKitStep& step : DataKitSteps())
         ok = step.m_pfRun(*this) && ok;
+    m_pSample->CheckKnownKeys();
     for (const std::string& e : m_pSample->Errors())
         Error(e);
     if (!ok || !m_Errors.empty())
         return false;
 
+    // The data set is for every user of the machine: its files are written 0644 under the umask.
     std::error_code ec;
     fs::create_directories(m_DataFolder, ec);
+    if (ec)
+        return Error(m_DataFolder + ": cannot be made: " + ec.message());
     for (const auto& [name, bytes] : m_LooseFiles)
     {
         const fs::path path = fs::path(m_DataFolder) / name;
         fs::create_directories(path.parent_path(), ec);
-        if (!AtomicWriteFile(path.string(), bytes.data(), bytes.size()))
-            return Error(path.string() + ": cannot be written");
+        if (ec)
+            return Error(path.parent_path().string() + ": cannot be made: " + ec.message());
+        if (!AtomicWriteFile(path.string(), bytes.data(), bytes.size(), kSharedFileMode))
+            return Error(path.string() + ": cannot be written: " + strerror(errno));
     }
     std::string error;
     if (!m_Packer.Write(PackerPath(), &error))
@@ -218,59 +240,78 @@ bool CDataKit::Run()
     return true;
 }
 
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names)
+{
+    std::string text;
+    if (!kit.ReadSampleFile(description, text))
+        return false;
+    SSceneDesc scene;
+    std::vector<std::string> errors;
+    if (!ReadSceneDesc(text, description, scene, errors))
+    {
+        for (const std::string& e : errors)
+            kit.Error(e);
+        return false;
+    }
+
+    std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
+    const std::vector<uint8_t> body = SceneBodyBytes(scene);
+    raw.insert(raw.end(), body.begin(), body.end());
+    bool ok = kit.Add(names.m_strRaw, std::move(raw));
+    if (names.m_strDisplayModel.empty())
+        return ok;
+
+    for (const SObjectDesc& object : scene.m_Objects)
+    {
+        CPicture picture;
+        std::string error;
+        std::vector<uint8_t> png;
+        if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
+            ok = kit.Error(description + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
+        else
+            ok = kit.Add(SceneTextureName(names.m_strTextureFolder, object.m_Name), std::move(png)) && ok;
+    }
+
+    C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos());
+    const bool withCollision = !names.m_strCollisionModel.empty();
+    if (!BuildDisplayModel(scene, names.m_strTextureFolder, display) ||
+        (withCollision && !BuildCollisionModel(scene, collision)))
+        ok = kit.Error(description + ": the models cannot be built");
+    else
+    {
+        ok = kit.AddModel(names.m_strDisplayModel, display, kDisplayModelParts) && ok;
+        if (withCollision)
+            ok = kit.AddModel(names.m_strCollisionModel, collision, kCollisionModelParts) && ok;
+    }
+    display.Release();
+    collision.Release();
+    return ok;
+}
+
 bool BuildLevels(CDataKit& kit)
 {
     CSampleText& sample = kit.Sample();
+    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_0 .. LEVEL_{COUNT-1}, as they are read
     int64_t count = 0;
     if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
+    {
+        sample.Declare("LEVELS", {"LEVEL_#"});
         return false;
+    }
     bool ok = true;
+    const std::string app = kit.ApplicationName();
     for (uint32_t level = 0; level < count; ++level)
     {
         const std::string key = "LEVEL_" + std::to_string(level);
-        std::string file, text;
-        if (!sample.String("LEVELS", key.c_str(), file) || !kit.ReadSampleFile(file, text))
+        std::string file;
+        if (!sample.String("LEVELS", key.c_str(), file))
         {
             ok = false;
             continue;
         }
-        SSceneDesc scene;
-        std::vector<std::string> errors;
-        if (!ReadSceneDesc(text, file, scene, errors))
-        {
-            for (const std::string& e : errors)
-                kit.Error(e);
-            ok = false;
-            continue;
-        }
-
-        std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
-        const std::vector<uint8_t> body = SceneBodyBytes(scene);
-        raw.insert(raw.end(), body.begin(), body.end());
-        ok = kit.Add(LevelRawName(level), std::move(raw)) && ok;
-
-        for (const SObjectDesc& object : scene.m_Objects)
-        {
-            CPicture picture;
-            std::string error;
-            std::vector<uint8_t> png;
-            if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
-                ok = kit.Error(file + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
-            else
-                ok = kit.Add(LevelTextureName(level, object.m_Name), std::move(png)) && ok;
-        }
-
-        C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos());
-        const std::string app = kit.ApplicationName();
-        if (!BuildDisplayModel(scene, level, display) || !BuildCollisionModel(scene, collision))
-            ok = kit.Error(file + ": the models cannot be built");
-        else
-        {
-            ok = kit.AddModel(LevelDisplayModelName(app, level), display, kDisplayModelParts) && ok;
-            ok = kit.AddModel(LevelCollisionModelName(app, level), collision, kCollisionModelParts) && ok;
-        }
-        display.Release();
-        collision.Release();
+        const SSceneFileNames names{LevelRawName(level), LevelTextureFolder(level), LevelDisplayModelName(app, level),
+                                    LevelCollisionModelName(app, level)};
+        ok = BuildSceneFiles(kit, file, names) && ok;
     }
     return ok;
 }

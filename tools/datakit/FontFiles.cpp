@@ -8,6 +8,7 @@
 #include "engine/media/VesperFontAtlas.h"
 #include "engine/media/VesperPagedFont.h"
 #include "tools/datakit/DataKit.h"
+#include "tools/datakit/FontFaces.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/ToolRenderer.h"
@@ -444,12 +445,12 @@ bool BuildFonts(CDataKit& kit)
     CSampleText& sample = kit.Sample();
     SCharsetFaces faces;
     int64_t charSize = 0, spaceSize = 0;
-    bool ok = sample.String("FONTS", "LATIN_FACE", faces.m_Latin);
-    ok = sample.String("FONTS", "EAST_ASIAN_FACE", faces.m_EastAsian) && ok;
+    sample.Declare("FONTS", {"GLYPH_TABLE", "LATIN_FACE", "LATIN_FACE_PACKAGE", "EAST_ASIAN_FACE",
+                             "EAST_ASIAN_FACE_PACKAGE", "CHARSET_CHAR_SIZE", "CHARSET_SPACE_SIZE"});
+    bool ok = ReadFontFace(sample, "FONTS", "LATIN_FACE", faces.m_Latin);
+    ok = ReadFontFace(sample, "FONTS", "EAST_ASIAN_FACE", faces.m_EastAsian) && ok;
     ok = sample.Int("FONTS", "CHARSET_CHAR_SIZE", 1, 255, charSize) && ok;
     ok = sample.Int("FONTS", "CHARSET_SPACE_SIZE", 0, 255, spaceSize) && ok;
-    faces.m_Latin = kit.SamplePath(faces.m_Latin);
-    faces.m_EastAsian = kit.SamplePath(faces.m_EastAsian);
 
     const SSampleStrings* strings = kit.SampleStrings();
     const CGlyphTable* table = kit.GlyphTable();

@@ -99,6 +99,7 @@ bool CGlyphTable::Read(const std::string& text, const std::string& label, std::v
     m_Characters.clear();
     m_Codes.clear();
     CSampleText param(text, label);
+    param.Declare(kSection, {"*"}); // every key is a code
     std::map<uint16_t, char16_t> characters;
     std::unordered_map<char16_t, uint16_t> codes;
     bool ok = true;
@@ -158,6 +159,7 @@ bool CGlyphTable::Read(const std::string& text, const std::string& label, std::v
     for (const uint32_t control : {kLineFeed, kCarriageReturn})
         if (ok && (!characters.count(uint16_t(control)) || characters[uint16_t(control)] != control))
             ok = param.Fail(kSection, "", "U+" + Hex(control, 4) + " must have the code " + Hex(control, 4));
+    ok = param.CheckKnownKeys() && ok;
     for (const std::string& e : param.Errors())
         errors.push_back(e);
     if (!ok)

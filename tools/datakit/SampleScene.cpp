@@ -51,9 +51,25 @@ bool Convex(const std::vector<SPoint>& p)
     return sign != 0; // not all corners on one line
 }
 
+// Sizes and positions in scene units stay within what a picture of the engine can hold.
+constexpr float kMaxSceneUnits = 4096.0f;
+
+// A size read as a number: above 0 and at most kMaxSceneUnits.
+void CheckSize(CSampleText& t, const char* section, const char* key, float value)
+{
+    if (!(value > 0.0f && value <= kMaxSceneUnits))
+        t.Fail(section, key, "must be above 0 and at most 4096");
+}
+
 void ReadObject(CSampleText& t, const std::string& sectionName, SObjectDesc& o)
 {
     const char* s = sectionName.c_str();
+    // Every shape's keys, so that one shape's key on another is not taken for a misspelling.
+    t.Declare(s, {"NAME",          "KIND",          "CLASS",      "KEY",        "CLOSE_UP", "SPARE",    "MASK_INDEX",
+                  "FLAGS",         "PARALLAX_X",    "PARALLAX_Y", "X",          "Y",        "WIDTH",    "HEIGHT",
+                  "SHAPE",         "COLLISION",     "SKY_TOP",    "SKY_BOTTOM", "GROUND",   "HORIZON",  "COLOR",
+                  "OUTLINE_COLOR", "OUTLINE_WIDTH", "POINTS",     "CENTER_X",   "CENTER_Y", "CENTER_Z", "TARGET_X",
+                  "TARGET_Y",      "TARGET_Z",      "RADIUS"});
     SSceneObject& r = o.m_Record;
     if (t.String(s, "NAME", o.m_Name) && !ValidName(o.m_Name))
         t.Fail(s, "NAME", "\"" + o.m_Name + "\" must be lower-case letters, digits and \"_\"");
@@ -137,21 +153,27 @@ void ReadObject(CSampleText& t, const std::string& sectionName, SObjectDesc& o)
     t.Float(s, "TARGET_Y", r.m_vTarget[1], false);
     t.Float(s, "TARGET_Z", r.m_vTarget[2], false);
     r.m_fRadius = std::max(o.m_fWidth, o.m_fHeight) / 2;
-    t.Float(s, "RADIUS", r.m_fRadius, false);
+    if (t.Float(s, "RADIUS", r.m_fRadius, false))
+        CheckSize(t, s, "RADIUS", r.m_fRadius);
 }
 } // namespace
 
 bool ReadSceneDesc(const std::string& text, const std::string& label, SSceneDesc& out, std::vector<std::string>& errors)
 {
     CSampleText t(text, label);
+    t.Declare("SCENE", {"WIDTH", "HEIGHT", "VALUE", "OBJECTS", "ORDER"});
     SSceneDesc scene;
-    t.Float("SCENE", "WIDTH", scene.m_fWidth);
-    t.Float("SCENE", "HEIGHT", scene.m_fHeight);
+    if (t.Float("SCENE", "WIDTH", scene.m_fWidth))
+        CheckSize(t, "SCENE", "WIDTH", scene.m_fWidth);
+    if (t.Float("SCENE", "HEIGHT", scene.m_fHeight))
+        CheckSize(t, "SCENE", "HEIGHT", scene.m_fHeight);
     int64_t v = 0;
     if (t.Int("SCENE", "VALUE", 0, UINT32_MAX, v, false))
         scene.m_dwValue = uint32_t(v);
     // Order entries are 16-bit object numbers.
-    if (t.Int("SCENE", "OBJECTS", 1, 65535, v))
+    if (!t.Int("SCENE", "OBJECTS", 1, 65535, v))
+        t.Declare("OBJECT_#", {"*"}); // unread, so not reported again
+    else
     {
         scene.m_Objects.resize(size_t(v));
         std::set<std::string> names;
@@ -175,6 +197,7 @@ bool ReadSceneDesc(const std::string& text, const std::string& label, SSceneDesc
             for (size_t i = 0; i < scene.m_Objects.size(); ++i)
                 scene.m_Order.push_back(uint16_t(i));
     }
+    t.CheckKnownKeys();
     errors.insert(errors.end(), t.Errors().begin(), t.Errors().end());
     if (!t.Errors().empty())
         return false;

@@ -37,7 +37,10 @@ bool ReadTable(CSampleText& param, const char* section, std::vector<std::string>
 {
     int64_t count = 0;
     if (!param.Int(section, "COUNT", 0, 65535, count))
+    {
+        param.Declare(section, {"STRING_#"});
         return false;
+    }
     bool ok = true;
     for (int64_t i = 0; i < count; ++i)
     {
@@ -62,14 +65,19 @@ bool ReadSampleStrings(CDataKit& kit, SSampleStrings& strings)
 {
     strings = SSampleStrings();
     CSampleText& sample = kit.Sample();
+    sample.Declare("STRINGS", {"TABLES", "LANGUAGE_FILE"});
     std::string tablesFile, pattern, text;
-    if (!sample.String("STRINGS", "TABLES", tablesFile) || !sample.String("STRINGS", "LANGUAGE_FILE", pattern))
+    const bool named = sample.String("STRINGS", "TABLES", tablesFile);
+    if (!sample.String("STRINGS", "LANGUAGE_FILE", pattern) || !named)
         return false;
     if (!kit.ReadSampleFile(tablesFile, text))
         return false;
 
     CSampleText tables(text, tablesFile);
-    bool ok = ReadTable(tables, "GAME", strings.m_Names);
+    tables.Declare("GAME", {"COUNT"}); // and STRING_0 .. STRING_{COUNT-1}, as the commons
+    tables.Declare("COMMONS", {"COUNT"});
+    const bool namesRead = ReadTable(tables, "GAME", strings.m_Names);
+    bool ok = namesRead;
     std::set<std::string> names;
     for (size_t i = 0; i < strings.m_Names.size(); ++i)
     {
@@ -88,6 +96,7 @@ bool ReadSampleStrings(CDataKit& kit, SSampleStrings& strings)
         ok = ReadText(tables, "COMMONS", ("STRING_" + std::to_string(i)).c_str(), common) && ok;
         strings.m_Commons.push_back(common);
     }
+    ok = tables.CheckKnownKeys() && ok;
     Forward(kit, tables);
 
     for (uint32_t language = 0; language < kLanguageCount; ++language)
@@ -100,16 +109,19 @@ bool ReadSampleStrings(CDataKit& kit, SSampleStrings& strings)
             continue;
         }
         CSampleText texts(text, file);
+        texts.Declare("TEXTS", {"*"}); // every key is read: the names are checked below
         for (const std::string& name : strings.m_Names)
         {
             std::u16string value;
             ok = ReadText(texts, "TEXTS", name.c_str(), value) && ok;
             strings.m_Game[language].push_back(value);
         }
-        // A misspelt key would otherwise hide behind the "missing" of the right one.
+        // A misspelt key would otherwise hide behind the "missing" of the right one. Without the names,
+        // every key would be reported.
         for (const std::string& key : texts.Keys("TEXTS"))
-            if (!names.count(key))
+            if (namesRead && !names.count(key))
                 ok = texts.Fail("TEXTS", key.c_str(), "no string of " + tablesFile + " has this name");
+        ok = texts.CheckKnownKeys() && ok;
         Forward(kit, texts);
     }
     return ok;

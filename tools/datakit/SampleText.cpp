@@ -120,59 +120,196 @@ bool CSampleText::Fail(const char* section, const char* key, const std::string& 
     return false;
 }
 
-bool CSampleText::Has(const char* section, const char* key) const
+bool MatchesNamePattern(const std::string& name, const std::string& pattern)
 {
+    size_t n = 0;
+    for (size_t p = 0; p < pattern.size(); ++p)
+    {
+        const char c = pattern[p];
+        if (c == '*')
+        {
+            for (size_t rest = n; rest <= name.size(); ++rest)
+                if (MatchesNamePattern(name.substr(rest), pattern.substr(p + 1)))
+                    return true;
+            return false;
+        }
+        if (c == '#')
+        {
+            const size_t start = n;
+            while (n < name.size() && name[n] >= '0' && name[n] <= '9')
+                ++n;
+            if (n == start)
+                return false;
+        }
+        else if (n < name.size() && name[n] == c)
+            ++n;
+        else
+            return false;
+    }
+    return n == name.size();
+}
+
+void CSampleText::Declare(const char* section, std::initializer_list<const char*> keys)
+{
+    std::set<std::string>& known = m_Known[section];
+    for (const char* key : keys)
+        known.insert(key);
+}
+
+std::vector<CSampleText::SLine> CSampleText::Lines() const
+{
+    std::vector<SLine> lines;
+    uint32_t number = 1;
+    for (size_t i = 0; i < m_Text.size();)
+    {
+        const size_t start = i;
+        while (i < m_Text.size() && m_Text[i] != '\n' && m_Text[i] != '\r' && m_Text[i] != 0)
+            ++i;
+        const std::string text = m_Text.substr(start, i - start);
+        // A CR LF pair ends one line (the parser sees an empty one between them).
+        if (i + 1 < m_Text.size() && m_Text[i] == '\r' && m_Text[i + 1] == '\n')
+            ++i;
+        ++i;
+        SLine line{SLine::Blank, {}, number++, !text.empty() && text[0] == '['};
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos)
+        {
+            lines.push_back(line);
+            continue;
+        }
+        // Each byte is one character, as the engine reads it.
+        std::u16string wide;
+        for (const char c : text)
+            wide.push_back(char16_t(static_cast<unsigned char>(c)));
+        wide.push_back(u'\n');
+        if (text[first] == '[')
+        {
+            const size_t close = text.find(']', first);
+            if (close != std::string::npos)
+            {
+                for (size_t k = first + 1; k < close; ++k)
+                    if (text[k] != ' ' && text[k] != '\t')
+                        line.m_Name.push_back(text[k]);
+                line.m_Kind = IniMatchSection(Utf8ToUtf16(line.m_Name).c_str(), wide.c_str(), uint32_t(wide.size()))
+                                  ? SLine::Section
+                                  : SLine::Other;
+            }
+            else
+                line.m_Kind = SLine::Other;
+            lines.push_back(line);
+            continue;
+        }
+        line.m_Kind = SLine::Other;
+        for (const char c : text)
+        {
+            if (c == ' ' || c == '\t')
+                continue;
+            if (c == '/' || c == ';')
+            {
+                line.m_Kind = SLine::Blank;
+                break;
+            }
+            if (c == '=')
+            {
+                line.m_Kind = line.m_Name.empty() ? SLine::Other : SLine::Key;
+                break;
+            }
+            line.m_Name.push_back(c);
+        }
+        if (line.m_Kind != SLine::Key)
+            line.m_Name.clear();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool CSampleText::CheckKnownKeys()
+{
+    const size_t before = m_Errors.size();
+    std::map<std::string, uint32_t> seen; // each section and the line of its first header
+    std::string section;
+    bool inSection = false;
+    std::vector<const std::set<std::string>*> known; // the key sets of the section's declarations
+    auto isKnown = [&](const std::string& key) {
+        for (const std::set<std::string>* keys : known)
+        {
+            if (keys->count(key))
+                return true;
+            for (const std::string& pattern : *keys)
+                if (MatchesNamePattern(key, pattern))
+                    return true;
+        }
+        return false;
+    };
+    auto at = [&](const SLine& line) { return m_Label + ":" + std::to_string(line.m_dwNumber) + ": "; };
+    for (const SLine& line : Lines())
+    {
+        if (line.m_bBracket)
+            inSection = false;
+        switch (line.m_Kind)
+        {
+        case SLine::Blank:
+            break;
+        case SLine::Section: {
+            section = line.m_Name;
+            inSection = true;
+            known.clear();
+            const auto first = seen.emplace(section, line.m_dwNumber);
+            // The keys of a repeated or unknown section are never read: it is reported once, as a whole.
+            if (!first.second)
+            {
+                Fail(section.c_str(), "",
+                     "given again on line " + std::to_string(line.m_dwNumber) +
+                         " (the engine reads only the one on line " + std::to_string(first.first->second) + ")");
+                break;
+            }
+            for (const auto& [name, keys] : m_Known)
+                if (name == section || MatchesNamePattern(section, name))
+                    known.push_back(&keys);
+            if (known.empty())
+                Fail(section.c_str(), "", "not a section of this file");
+            break;
+        }
+        case SLine::Key:
+            if (!inSection)
+                m_Errors.push_back(at(line) + line.m_Name + " stands outside any section");
+            else if (!known.empty() && !isKnown(line.m_Name))
+                Fail(section.c_str(), line.m_Name.c_str(), "not a key of this section");
+            break;
+        case SLine::Other:
+            m_Errors.push_back(at(line) + "neither a [SECTION], a KEY = value nor a comment");
+            break;
+        }
+    }
+    return m_Errors.size() == before;
+}
+
+bool CSampleText::Has(const char* section, const char* key)
+{
+    m_Known[section].insert(key);
     char16_t value[2];
     return Succeeded(m_pParam->GetString(Wide(section).c_str(), Wide(key).c_str(), u"", value, 2));
 }
 
 std::vector<std::string> CSampleText::Keys(const char* section) const
 {
-    const std::u16string wanted = Wide(section);
     std::vector<std::string> keys;
     bool inSection = false;
-    size_t i = 0;
-    while (i < m_Text.size())
+    for (const SLine& line : Lines())
     {
-        const size_t start = i;
-        while (i < m_Text.size() && m_Text[i] != '\n' && m_Text[i] != '\r' && m_Text[i] != 0)
-            ++i;
-        const std::string line = m_Text.substr(start, i - start);
-        ++i;
-        if (line.empty())
-            continue;
-        if (!inSection)
-        {
-            // Each byte is one character, as the engine reads it.
-            std::u16string wide;
-            for (const char c : line)
-                wide.push_back(char16_t(static_cast<unsigned char>(c)));
-            wide.push_back(u'\n');
-            inSection = IniMatchSection(wanted.c_str(), wide.c_str(), uint32_t(wide.size()));
-            continue;
-        }
-        if (line[0] == '[')
+        if (inSection && line.m_bBracket)
             break;
-        std::string key;
-        for (const char c : line)
-        {
-            if (c == ' ' || c == '\t')
-                continue;
-            if (c == '/' || c == ';')
-                break;
-            if (c == '=')
-            {
-                keys.push_back(key);
-                break;
-            }
-            key.push_back(c);
-        }
+        if (!inSection)
+            inSection = line.m_Kind == SLine::Section && line.m_Name == section;
+        else if (line.m_Kind == SLine::Key)
+            keys.push_back(line.m_Name);
     }
     return keys;
 }
 
 bool CSampleText::String(const char* section, const char* key, std::string& out, bool required)
 {
+    m_Known[section].insert(key);
     std::vector<char16_t> value(kParamLineChars);
     if (Failed(
             m_pParam->GetString(Wide(section).c_str(), Wide(key).c_str(), u"", value.data(), uint32_t(value.size()))))

@@ -1,12 +1,16 @@
 // Reading the sample game's description files: the engine's parameter text, read with the engine's own
 // parser, with strict values. A description is edited by hand, so every value that does not read as what
-// its key expects is reported with the file, the section and the key, and nothing is built from it.
+// its key expects is reported with the file, the section and the key, and nothing is built from it; so is
+// every key no reader knows, lest a misspelt key pass for a missing one.
 #pragma once
 
 #include "engine/core/ParamText.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +20,17 @@ class CSampleText
     // label names the text in messages (its file).
     CSampleText(std::string text, std::string label);
 
+    // The keys a section may hold; every key asked for below is known too. In a section or key name, "#"
+    // stands for a number and "*" for any text: a reader that reads every key declares "*", and one whose
+    // count did not read declares what the count would have numbered, so that it is not reported again.
+    void Declare(const char* section, std::initializer_list<const char*> keys);
+    // Reports what no reader of the text knows: a section none declared or read, a key outside its
+    // section's known keys or outside any section, a section given again (the engine reads the first
+    // only) and a line that is neither a section, a key nor a comment. Called once the readers are done.
+    bool CheckKnownKeys();
+
     // Whether the key is there (even with an empty value).
-    bool Has(const char* section, const char* key) const;
+    bool Has(const char* section, const char* key);
     // The keys of a section in file order, as the engine's parser sees them (blanks removed, comments
     // skipped; only the first section of that name counts). A key given twice is listed twice.
     std::vector<std::string> Keys(const char* section) const;
@@ -53,11 +66,31 @@ class CSampleText
     }
 
   private:
+    // A line of the text as the engine's parser sees it.
+    struct SLine
+    {
+        enum EKind
+        {
+            Blank, // empty, or a comment
+            Section,
+            Key,
+            Other, // no "=" and no comment mark: the parser skips it
+        } m_Kind;
+        std::string m_Name; // the section or the key, blanks removed
+        uint32_t m_dwNumber;
+        bool m_bBracket; // starts with "[", which ends the section before it
+    };
+    std::vector<SLine> Lines() const;
+
     std::string m_Text;
     std::string m_Label;
     std::unique_ptr<CParamText> m_pParam;
     std::vector<std::string> m_Errors;
+    std::map<std::string, std::set<std::string>> m_Known; // by section; both may be patterns
 };
+
+// Whether name fits pattern, where "#" stands for one or more digits and "*" for any text.
+bool MatchesNamePattern(const std::string& name, const std::string& pattern);
 
 // Splits at blanks and tabs.
 std::vector<std::string> SplitWords(const std::string& text);

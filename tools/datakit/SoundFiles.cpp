@@ -1,9 +1,9 @@
 #include "tools/datakit/SoundFiles.h"
 
 #include "base/BinaryIO.h"
-#include "engine/core/BuiltinParams.h"
 #include "base/FloatConv.h"
 #include "base/Text.h"
+#include "engine/core/BuiltinParams.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/StringFiles.h"
@@ -61,6 +61,8 @@ bool ReadVoice(CSampleText& desc, const char* section, int64_t index, uint32_t r
         {"SAW", uint32_t(EWave::Saw)},   {"NOISE", uint32_t(EWave::Noise)},
     };
     const std::string prefix = "VOICE_" + std::to_string(index) + "_";
+    desc.Declare(section, {(prefix + "WAVE").c_str(), (prefix + "VOLUME").c_str(), (prefix + "PAN").c_str(),
+                           (prefix + "DECAY").c_str(), (prefix + "NOTES").c_str()});
     uint32_t wave = 0;
     bool ok = desc.Choice(section, (prefix + "WAVE").c_str(), kWaves, wave);
     voice.m_Wave = EWave(wave);
@@ -101,6 +103,7 @@ bool ReadVoice(CSampleText& desc, const char* section, int64_t index, uint32_t r
 bool ReadSound(CSampleText& desc, const std::string& name, SSoundDesc& sound)
 {
     const char* section = name.c_str();
+    desc.Declare(section, {"FILE", "RATE", "BITS", "CHANNELS", "VOICES"}); // and each voice's keys
     sound = SSoundDesc();
     sound.m_Name = name;
     std::string why;
@@ -122,6 +125,8 @@ bool ReadSound(CSampleText& desc, const std::string& name, SSoundDesc& sound)
         ok = ReadVoice(desc, section, v, sound.m_dwRate, voice) && ok;
         sound.m_Voices.push_back(std::move(voice));
     }
+    if (sound.m_Voices.empty())
+        desc.Declare(section, {"VOICE_#_*"}); // unread, so not reported again
     return ok && !sound.m_Voices.empty();
 }
 
@@ -231,11 +236,24 @@ bool ReadSampleSounds(CDataKit& kit, SSampleSounds& sounds)
 {
     sounds = SSampleSounds();
     std::string file, text;
+    kit.Sample().Declare("SOUNDS", {"DESCRIPTION"});
     if (!kit.Sample().String("SOUNDS", "DESCRIPTION", file) || !kit.ReadSampleFile(file, text))
         return false;
     CSampleText desc(text, file);
+    desc.Declare("SOUNDS", {"COUNT", "MUSIC"}); // and SOUND_0 .. SOUND_{COUNT-1}
     int64_t count = 0;
     bool ok = desc.Int("SOUNDS", "COUNT", 0, 65535, count);
+    if (!ok)
+    {
+        // The sounds the count would have listed are unread, so not reported again.
+        desc.Declare("SOUNDS", {"SOUND_#"});
+        for (const std::string& key : desc.Keys("SOUNDS"))
+        {
+            std::string name;
+            if (MatchesNamePattern(key, "SOUND_#") && desc.String("SOUNDS", key.c_str(), name, false))
+                desc.Declare(name.c_str(), {"*"});
+        }
+    }
     // A section listed twice is read (and reported) once.
     std::map<std::string, std::pair<bool, SSoundDesc>> read;
     auto readSound = [&](const std::string& name, SSoundDesc& out) {
@@ -260,6 +278,7 @@ bool ReadSampleSounds(CDataKit& kit, SSampleSounds& sounds)
     std::string music;
     if (!desc.String("SOUNDS", "MUSIC", music) || !readSound(music, sounds.m_Music))
         ok = false;
+    ok = desc.CheckKnownKeys() && ok;
     for (const std::string& e : desc.Errors())
         kit.Error(e);
     return ok;

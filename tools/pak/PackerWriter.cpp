@@ -2,11 +2,13 @@
 
 #include "base/AtomicFile.h"
 #include "base/BinaryIO.h"
-#include "engine/core/Packer.h"
 #include "base/Text.h"
+#include "engine/core/Packer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -47,10 +49,26 @@ bool Fail(std::string* error, const std::string& text)
         *error = text;
     return false;
 }
+
+// The system's reason for the last failed call.
+std::string Reason()
+{
+    return strerror(errno);
+}
+
+std::string TrimBlanks(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
 } // namespace
 
 std::string CPackerWriter::CheckName(const std::string& name) const
 {
+    if (name.empty())
+        return "an entry needs a name";
     if (name.size() >= kPackerMaxName)
         return "name \"" + Printable(name) + "\" is " + std::to_string(name.size()) + " bytes long (" +
                std::to_string(kPackerMaxName - 1) + " at most)";
@@ -160,14 +178,21 @@ bool CPackerWriter::Build(std::vector<uint8_t>& out, std::string* error) const
 
 bool CPackerWriter::Write(const std::string& hostPath, std::string* error) const
 {
+    // A packer is data every user of the machine reads.
     CAtomicFile file;
-    if (!file.Open(hostPath))
-        return Fail(error, "cannot create \"" + hostPath + "\"");
-    auto put = [&](const void* p, size_t n) { return n == 0 || file.Write(p, n); };
+    if (!file.Open(hostPath, kSharedFileMode))
+        return Fail(error, "cannot create \"" + hostPath + "\": " + Reason());
+    std::string writeError;
+    auto put = [&](const void* p, size_t n) {
+        if (n == 0 || file.Write(p, n))
+            return true;
+        writeError = "cannot write \"" + hostPath + "\": " + Reason();
+        return false;
+    };
     if (!WriteTo(put, error))
-        return false; // the temporary file is abandoned
+        return writeError.empty() ? false : Fail(error, writeError); // the temporary file is abandoned
     if (!file.Commit())
-        return Fail(error, "cannot write \"" + hostPath + "\"");
+        return Fail(error, "cannot write \"" + hostPath + "\": " + Reason());
     return true;
 }
 
@@ -205,23 +230,28 @@ bool AddListToPacker(CPackerWriter& writer, const std::string& listPath, std::st
 {
     std::ifstream in(listPath, std::ios::binary);
     if (!in)
-        return Fail(error, "cannot read \"" + listPath + "\"");
+        return Fail(error, "cannot read \"" + listPath + "\": " + Reason());
     const fs::path base = fs::path(listPath).parent_path();
     std::string line;
     for (int number = 1; std::getline(in, line); ++number)
     {
+        // Editors may begin a UTF-8 file with a byte-order mark.
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        line = TrimBlanks(line);
         if (line.empty() || line[0] == '#')
             continue;
         const size_t equals = line.find('=');
-        if (equals == std::string::npos)
+        const std::string name = equals == std::string::npos ? std::string() : TrimBlanks(line.substr(0, equals));
+        fs::path file(equals == std::string::npos ? std::string() : TrimBlanks(line.substr(equals + 1)));
+        if (name.empty() || file.empty())
             return Fail(error, listPath + ":" + std::to_string(number) + ": expected name=file");
-        fs::path file(line.substr(equals + 1));
         if (file.is_relative())
             file = base / file;
         std::string reason;
-        if (!writer.AddFile(line.substr(0, equals), file.string(), &reason))
+        if (!writer.AddFile(name, file.string(), &reason))
             return Fail(error, listPath + ":" + std::to_string(number) + ": " + reason);
     }
     return true;

@@ -3,8 +3,8 @@
 //
 // The engine finds an entry as the first one in file order whose name begins with the request, ignoring
 // ASCII case, and narrows requests to the low byte of each character. So the writer refuses names that no
-// lookup could reach: 260 bytes or longer, with a byte outside printable ASCII, or equal to or a prefix of
-// an earlier name (ignoring case).
+// lookup could reach: empty (the reader takes it for damage), 260 bytes or longer, with a byte outside
+// printable ASCII, or equal to or a prefix of an earlier name (ignoring case).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ class CPackerWriter
 
     // The packer's bytes.
     bool Build(std::vector<uint8_t>& out, std::string* error = nullptr) const;
-    // Writes the packer to a host file; a failure keeps the file that was there.
+    // Writes the packer to a host file, readable by every user; a failure keeps the file that was there.
     bool Write(const std::string& hostPath, std::string* error = nullptr) const;
 
     size_t Count() const
@@ -51,7 +51,7 @@ class CPackerWriter
 // case-insensitive sorted order, so that a name comes before the longer names that begin with it.
 bool AddFolderToPacker(CPackerWriter& writer, const std::string& folder, std::string* error = nullptr);
 
-// Adds the entries of a list file: one "name=file" pair per line (split at the first "="), the file
-// relative to the list's folder unless absolute; empty lines and lines starting with "#" are skipped.
-// Entries keep the order of the list.
+// Adds the entries of a list file: one "name=file" pair per line (split at the first "=", blanks around
+// either part ignored), the file relative to the list's folder unless absolute; empty lines and lines
+// starting with "#" are skipped, and a UTF-8 byte-order mark is allowed. Entries keep the order of the list.
 bool AddListToPacker(CPackerWriter& writer, const std::string& listPath, std::string* error = nullptr);
