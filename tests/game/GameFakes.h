@@ -37,6 +37,10 @@ template <class TBase> class TNamed : public TBase
     TNamed(SSharedInfos* sharedInfos, std::string name) : TBase(sharedInfos), m_strName(std::move(name))
     {
     }
+    ~TNamed() override
+    {
+        Note(m_strName + " deleted");
+    }
     RESULT Unload() override
     {
         Note(m_strName + " Unload");
