@@ -64,8 +64,8 @@ constexpr const char16_t* kDefaultTwitterUrl = u"https://twitter.grimholt.invali
 // The shapes given to the particles: the whole texture at four sizes, then the quarters of a 2 x 2 sheet
 // at each size.
 constexpr SParticleShape kParticleShapes[20] = {
-    {15, 0},  {20, 0},  {25, 0},  {100, 0}, {15, 1},  {15, 2},  {15, 3},  {15, 4},  {20, 1},  {20, 2},
-    {20, 3},  {20, 4},  {25, 1},  {25, 2},  {25, 3},  {25, 4},  {100, 1}, {100, 2}, {100, 3}, {100, 4},
+    {15, 0}, {20, 0}, {25, 0}, {100, 0}, {15, 1}, {15, 2}, {15, 3},  {15, 4},  {20, 1},  {20, 2},
+    {20, 3}, {20, 4}, {25, 1}, {25, 2},  {25, 3}, {25, 4}, {100, 1}, {100, 2}, {100, 3}, {100, 4},
 };
 
 // Unload and delete a component that exists.
@@ -110,8 +110,8 @@ uint8_t GameBool(const CParam* param, const char16_t* section, const char16_t* k
     return param ? param->GetBool(section, key, value) : value;
 }
 
-void GameString(const CParam* param, const char16_t* section, const char16_t* key, const char16_t* value,
-                char16_t* out, uint32_t length)
+void GameString(const CParam* param, const char16_t* section, const char16_t* key, const char16_t* value, char16_t* out,
+                uint32_t length)
 {
     if (!param || param->GetString(section, key, value, out, length) != eOK)
         WStrCopy(out, length, value);
@@ -398,10 +398,12 @@ RESULT CHiddenObjectsWorld::Load(HWND window, uint16_t width, uint16_t height, u
         if (m_ExternalPacker.m_pFile)
         {
             if (PackerFindEntry(name, &m_ExternalPacker) == eOK)
-                gs->m_pMoreGamesParam = new (std::nothrow) CParamTextFromPacker(name, PackerFindEntry, &m_ExternalPacker);
+                gs->m_pMoreGamesParam =
+                    new (std::nothrow) CParamTextFromPacker(name, PackerFindEntry, &m_ExternalPacker);
         }
         else if (si->pfGetResPacker && si->pfGetResPacker(name, &si->m_MainPacker) == eOK)
-            gs->m_pMoreGamesParam = new (std::nothrow) CParamTextFromPacker(name, si->pfGetResPacker, &si->m_MainPacker);
+            gs->m_pMoreGamesParam =
+                new (std::nothrow) CParamTextFromPacker(name, si->pfGetResPacker, &si->m_MainPacker);
         if (gs->m_pMoreGamesParam)
             gs->m_bMoreGames = gs->m_pMoreGamesParam->GetBool(u"MORE_GAMES", u"ENABLE_MORE_GAMES", 0);
         gs->m_wPopupTextFlags = kPopupTextFlags;
@@ -452,8 +454,8 @@ void CHiddenObjectsWorld::ReadFontSizes()
 {
     const CParam* game = m_pSharedInfos->m_pGameParam;
     SGameState* gs = GameState();
-    m_wPopupBorder =
-        static_cast<uint16_t>(std::clamp<int32_t>(GameInt(game, u"MAIN_FONT", u"POPUP_TEXT_SIZE_BORDER", 100), 0, 0xFFFF));
+    m_wPopupBorder = static_cast<uint16_t>(
+        std::clamp<int32_t>(GameInt(game, u"MAIN_FONT", u"POPUP_TEXT_SIZE_BORDER", 100), 0, 0xFFFF));
     const auto size = [game](const char16_t* prefix, float* out) {
         char16_t key[64];
         FormatText(key, u"%s_FONT_SIZE_WIDTH", prefix);
@@ -487,12 +489,10 @@ RESULT CHiddenObjectsWorld::ReadWorldKeys()
     const CParam* game = si->m_pGameParam;
     const CParam* ext = m_pExternalParam;
 
-    gs->m_dwNormalScoreVersion =
-        static_cast<uint32_t>(GameInt(ext, u"WEB_SCORING", u"NORMAL_MODE_VERSION", 0));
+    gs->m_dwNormalScoreVersion = static_cast<uint32_t>(GameInt(ext, u"WEB_SCORING", u"NORMAL_MODE_VERSION", 0));
     gs->m_dwTimedScoreVersion = static_cast<uint32_t>(GameInt(ext, u"WEB_SCORING", u"TIMED_MODE_VERSION", 0));
     GameString(ext, u"WEB_SCORING", u"MAIN_WEB_SITE_URL", kDefaultWebSiteUrl, gs->m_szWebSiteUrl, 260);
-    GameString(ext, u"WEB_SCORING", u"WEB_SCORING_SERVER_URL", kDefaultScoringServerUrl, gs->m_szScoringServerUrl,
-               260);
+    GameString(ext, u"WEB_SCORING", u"WEB_SCORING_SERVER_URL", kDefaultScoringServerUrl, gs->m_szScoringServerUrl, 260);
     gs->m_bFacebook = GameBool(ext, u"FACEBOOK", u"ENABLE_FACEBOOK", 0);
     GameString(ext, u"FACEBOOK", u"FACEBOOK_URL", kDefaultFacebookUrl, gs->m_szFacebookUrl, 260);
     gs->m_bTwitter = GameBool(ext, u"TWITTER", u"ENABLE_TWITTER", 0);

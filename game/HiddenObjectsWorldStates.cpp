@@ -144,8 +144,8 @@ RESULT CHiddenObjectsWorld::Update()
         const D3DVECTOR step = m_pInertia->GetStep();
         if (step.x != 0.0f && step.y != 0.0f)
         {
-            const CLevel* level = CurrentLevel();
-            const float sign = level && const_cast<CLevel*>(level)->IsDragInverted() ? -1.0f : 1.0f;
+            CLevel* level = CurrentLevel();
+            const float sign = level && level->IsDragInverted() ? -1.0f : 1.0f;
             m_vCamera[0] += sign * step.x;
             m_vCamera[1] += sign * step.y;
         }
@@ -430,8 +430,7 @@ void CHiddenObjectsWorld::UpdateTutorial()
         return;
     if (answer == POPUP_MESSAGE_BACK || answer == POPUP_MESSAGE_FORWARD)
     {
-        const RESULT step =
-            answer == POPUP_MESSAGE_BACK ? level->PreviousTutorialStep() : level->NextTutorialStep();
+        const RESULT step = answer == POPUP_MESSAGE_BACK ? level->PreviousTutorialStep() : level->NextTutorialStep();
         if (Failed(step))
             SetGameState(GAME_STATE_PLAYING, 1);
     }
@@ -521,7 +520,6 @@ void CHiddenObjectsWorld::RenderBlack(bool screenshot)
 
 void CHiddenObjectsWorld::RenderState(bool& ingamePopupOnTop)
 {
-    SSharedInfos* si = m_pSharedInfos;
     SGameState* gs = GameState();
     CMenus* menus = m_pMenus;
     switch (m_nGameState)
@@ -544,8 +542,8 @@ void CHiddenObjectsWorld::RenderState(bool& ingamePopupOnTop)
         m_pBackground->RenderBlackFade(255);
         HostEvent(kHostEventLongStepBegins);
         const uint32_t slot = std::min<uint32_t>(gs->m_nPlayerSlot, kPlayerSlots - 1);
-        const bool finished = gs->m_Profiles[GAME_MODE_NORMAL][slot].m_bDateSet ||
-                              gs->m_Profiles[GAME_MODE_TIMED][slot].m_bDateSet;
+        const bool finished =
+            gs->m_Profiles[GAME_MODE_NORMAL][slot].m_bDateSet || gs->m_Profiles[GAME_MODE_TIMED][slot].m_bDateSet;
         m_pLayeredMenu = finished ? ShowOutroMenu() : ShowIntroMenu();
         HostEvent(kHostEventLongStepEnds);
         SetGameState(GAME_STATE_MENU_FLY_IN, 1);
@@ -751,7 +749,6 @@ void CHiddenObjectsWorld::RenderState(bool& ingamePopupOnTop)
         // 7 and any number outside 1 to 37 draw nothing; 22 draws nothing of its own.
         break;
     }
-    (void)si;
 }
 
 uint32_t CHiddenObjectsWorld::CurrentLanguage() const
@@ -850,7 +847,6 @@ void CHiddenObjectsWorld::RenderLanguage()
 void CHiddenObjectsWorld::RenderCredits()
 {
     SSharedInfos* si = m_pSharedInfos;
-    const SGameState* gs = GameState();
     m_pMenus->RenderCredits();
     m_pMenus->RenderNavButtons();
     if (m_pFont && m_pCreditsText)
@@ -879,7 +875,6 @@ void CHiddenObjectsWorld::RenderCredits()
         m_pCreditsText = nullptr;
         SetGameState(GAME_STATE_MAIN_MENU, 1);
     }
-    (void)gs;
 }
 
 void CHiddenObjectsWorld::RenderLegals()
@@ -900,9 +895,9 @@ void CHiddenObjectsWorld::RenderLegals()
                 const D3DVECTOR at = {x, y, 0.0f};
                 if (line->m_bLink)
                 {
-                    const D3DVECTOR pen = m_pFont->RenderText(line->m_szText, at, 0, gs->m_dwLegalLinkColor,
-                                                              gs->m_LegalFontSize[0], gs->m_LegalFontSize[1], hover,
-                                                              nullptr, 0);
+                    const D3DVECTOR pen =
+                        m_pFont->RenderText(line->m_szText, at, 0, gs->m_dwLegalLinkColor, gs->m_LegalFontSize[0],
+                                            gs->m_LegalFontSize[1], hover, nullptr, 0);
                     if (pen.z == 1.0f && si->m_MousePressed[0] && gs->m_bLinks)
                         RequestUrl(line->m_szAddress);
                 }
@@ -1073,8 +1068,8 @@ void CHiddenObjectsWorld::RenderDeveloperOverlay()
             const CLevel* level = m_ppLevels[i];
             if (!level)
                 continue;
-            const char16_t* format = static_cast<int32_t>(i) == m_nCurrentLevel ? u"* lvl %d - param %d/%d%s"
-                                                                                 : u"lvl %d - param %d/%d%s";
+            const char16_t* format =
+                static_cast<int32_t>(i) == m_nCurrentLevel ? u"* lvl %d - param %d/%d%s" : u"lvl %d - param %d/%d%s";
             FormatText(text, format, static_cast<int32_t>(i + 1), static_cast<int32_t>(level->m_dwCurrentParam + 1),
                        static_cast<int32_t>(level->ParamCount()), kindText(*level));
             const int column = i < count / 3 ? 0 : i > 2 * count / 3 ? 2 : 1;

@@ -20,8 +20,7 @@ RESULT CScreenLabels::Free()
 RESULT CScreenLabels::LoadMeshes()
 {
     char16_t name[260];
-    if (Failed(FormatSceneModelName(*this, u"labels", u".obj.3dx", name)) ||
-        Failed(LoadObject(m_pDisplayObject, name)))
+    if (Failed(FormatSceneModelName(*this, u"labels", u".obj.3dx", name)) || Failed(LoadObject(m_pDisplayObject, name)))
         return eFAILED;
     return CScene::LoadMeshes();
 }

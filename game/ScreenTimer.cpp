@@ -20,8 +20,7 @@ RESULT CScreenTimer::Free()
 RESULT CScreenTimer::LoadMeshes()
 {
     char16_t name[260];
-    if (Failed(FormatSceneModelName(*this, u"timer", u".obj.3dx", name)) ||
-        Failed(LoadObject(m_pDisplayObject, name)))
+    if (Failed(FormatSceneModelName(*this, u"timer", u".obj.3dx", name)) || Failed(LoadObject(m_pDisplayObject, name)))
         return eFAILED;
     return CScene::LoadMeshes();
 }

@@ -30,7 +30,7 @@ enum EGameMode : uint32_t
     GAME_MODE_NONE = 3,
 };
 
-constexpr uint32_t kProfileModes = 3;   // normal, timed, bonus
+constexpr uint32_t kProfileModes = 3; // normal, timed, bonus
 constexpr uint32_t kPlayerSlots = 3;
 constexpr uint32_t kTutorialFlags = 8;  // one per tutorial index
 constexpr uint32_t kTutorialTexts = 50; // string indices of the tutorial file
@@ -47,9 +47,9 @@ struct SProfileData
     uint8_t m_nMonth, m_nDay;
     uint8_t m_bDateSet;
     SLevelTime m_PlayTime;
-    SLevelTime m_BestTime;       // the best total time of a finished game
-    SLevelTime* m_pLevelTimes;   // one per level, allocated at load
-    char16_t m_szDisplay[32];    // the formatted time the mode buttons show; not saved
+    SLevelTime m_BestTime;     // the best total time of a finished game
+    SLevelTime* m_pLevelTimes; // one per level, allocated at load
+    char16_t m_szDisplay[32];  // the formatted time the mode buttons show; not saved
     uint8_t m_TutorialDone[kTutorialFlags];
 };
 
@@ -111,9 +111,9 @@ struct SGameState
     uint32_t m_TutorialTexts[kTutorialTexts];
 
     // 26-29: penalty, mini-game charges, fades.
-    float m_fPenaltySeconds;             // ABUSE_SECONDS_SHOWED, whole seconds
-    float m_fMissWindowSeconds;          // IS_ABUSING_UNDER_SECONDS, whole seconds
-    uint8_t m_nMisclicksBeforePenalty;   // ABUSE_OVER_CLICK, at least 2
+    float m_fPenaltySeconds;               // ABUSE_SECONDS_SHOWED, whole seconds
+    float m_fMissWindowSeconds;            // IS_ABUSING_UNDER_SECONDS, whole seconds
+    uint8_t m_nMisclicksBeforePenalty;     // ABUSE_OVER_CLICK, at least 2
     float m_fSolveCharge, m_fSolveCounter; // ticks
     float m_fSkipCharge, m_fSkipCounter;
     uint8_t m_nButtonParticleIndex; // 0 to 3
@@ -135,9 +135,9 @@ struct SGameState
     uint32_t m_dwMode;     // EGameMode
 
     // 36-37.
-    uint8_t m_bLegals;                // LEGALS ENABLE_LEGALS
-    uint8_t m_bTimeAttack;            // TIME_ATTACK ENABLE_TIME_ATTACK
-    uint32_t m_SecondsPerKind[4];     // timed mode: per extra, hidden, collection and bonus object
+    uint8_t m_bLegals;            // LEGALS ENABLE_LEGALS
+    uint8_t m_bTimeAttack;        // TIME_ATTACK ENABLE_TIME_ATTACK
+    uint32_t m_SecondsPerKind[4]; // timed mode: per extra, hidden, collection and bonus object
 
     // 38-42: web addresses and the scoring account.
     char16_t m_szWebSiteUrl[260];

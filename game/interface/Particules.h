@@ -39,9 +39,8 @@ class CParticules : public CWorldComponent
     virtual void SetUserData(uintptr_t userData);
     virtual EmitterId SpawnStar(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
                                 float life, uint32_t color, const float* matrix);
-    virtual EmitterId SpawnPulse(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group,
-                                 uint32_t envelope, float life, uint8_t randomStart, uint32_t color,
-                                 const float* matrix);
+    virtual EmitterId SpawnPulse(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
+                                 float life, uint8_t randomStart, uint32_t color, const float* matrix);
     // Moves a living emitter; an id no longer alive changes nothing.
     virtual void SetEmitterPosition(EmitterId emitter, const D3DVECTOR& position);
     // Removes every emitter and trail.
@@ -50,8 +49,8 @@ class CParticules : public CWorldComponent
     virtual RESULT DestroyEmitter(EmitterId emitter);
     virtual RESULT ExplosionUp(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
                                float life, uint32_t color, const float* matrix);
-    virtual RESULT ExplosionAround(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group,
-                                   uint32_t envelope, float life, uint32_t color, const float* matrix);
+    virtual RESULT ExplosionAround(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
+                                   float life, uint32_t color, const float* matrix);
     virtual RESULT AddTrail(const D3DVECTOR& start, const D3DVECTOR& target, uint32_t textureIndex, uint32_t group,
                             uint32_t envelope, float life, uint32_t color, const float* matrix);
     // 1 when no trail (and, for IsEmpty, no emitter) is alive.

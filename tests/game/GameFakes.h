@@ -205,7 +205,8 @@ class CFakeBackground : public TNamed<CBackground>
 class CFakeLayeredMenu : public CScreenLayeredMenu
 {
   public:
-    CFakeLayeredMenu(SSharedInfos* si, uint16_t index) : CScreenLayeredMenu(si, index), m_strName(index ? "outro" : "intro")
+    CFakeLayeredMenu(SSharedInfos* si, uint16_t index)
+        : CScreenLayeredMenu(si, index), m_strName(index ? "outro" : "intro")
     {
     }
     RESULT LoadMeshes() override
@@ -498,8 +499,8 @@ class CStateTest : public ::testing::Test
         win32_test::Reset();
         SSharedInfos* si = m_World.m_pSharedInfos;
         ASSERT_EQ(m_World.SetParameters(&m_EngineParam, &m_GameParam, nullptr, nullptr, 0, nullptr, nullptr), eOK);
-        *ModuleRegistry::Add(MODULE_3D, si) = SModuleEntry{&g_RendererDescriptors[2], CreateAnyPictureEngine,
-                                                           DestroyModule};
+        *ModuleRegistry::Add(MODULE_3D, si) =
+            SModuleEntry{&g_RendererDescriptors[2], CreateAnyPictureEngine, DestroyModule};
         ASSERT_EQ(ValidPlatform(2, 0, 0, 0, si), eOK);
         m_World.m_dwPlatformIndex = PLATFORM_WIN32;
         ASSERT_EQ(m_World.CManagedWorld::Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, u"", 1024, 768), eOK);
@@ -520,8 +521,8 @@ class CStateTest : public ::testing::Test
         m_World.m_pTouchScreen = new CTouchScreen(si);
         m_World.m_pInertia = new CInertiaPosition(si);
         m_World.m_pCreditsInertia = new CInertiaPosition(si);
-        for (CPopupText** popup : {&m_World.m_pHintPopup, &m_World.m_pIntroPopup, &m_World.m_pIngamePopup,
-                                   &m_World.m_pTutorialPopup})
+        for (CPopupText** popup :
+             {&m_World.m_pHintPopup, &m_World.m_pIntroPopup, &m_World.m_pIngamePopup, &m_World.m_pTutorialPopup})
         {
             *popup = new CPopupText(si, m_World.PopupHost());
             ASSERT_EQ((*popup)->Init(30.0f, 30.0f), eOK);
@@ -545,10 +546,10 @@ class CStateTest : public ::testing::Test
         SSharedInfos* si = m_World.m_pSharedInfos;
         m_pLevel = new CFakeLevel(si, 0);
         m_pCloseUp = new CFakeCloseUp(si, 0);
-        m_World.m_ppLevels = new CLevel*[1]{m_pLevel};
+        m_World.m_ppLevels = new CLevel* [1] { m_pLevel };
         m_World.m_dwLevelCount = 1;
         m_World.m_nCurrentLevel = 0;
-        m_World.m_ppCloseUps = new CTooltip*[1]{m_pCloseUp};
+        m_World.m_ppCloseUps = new CTooltip* [1] { m_pCloseUp };
         m_World.m_dwCloseUpCount = 1;
         return m_pLevel;
     }

@@ -136,8 +136,7 @@ TEST_F(CGameLoadTest, WithAnAudioModuleTheManagersTakeTheSavedVolumes)
     CHiddenObjectsWorld& world = m_Harness.World();
     world.m_fSavedSoundVolume = 0.25f;
     world.m_fSavedMusicVolume = 0.5f;
-    ASSERT_EQ(world.Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, world.m_pSharedInfos->m_szDataFolder, 0xFFFF, 0xFFFF),
-              eOK)
+    ASSERT_EQ(world.Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, world.m_pSharedInfos->m_szDataFolder, 0xFFFF, 0xFFFF), eOK)
         << m_Harness.ErrorText();
     ASSERT_NE(world.m_pSoundsManager, nullptr);
     ASSERT_NE(world.m_pMusicManager, nullptr);

@@ -193,8 +193,7 @@ class CPrepareTest : public ::testing::Test
             EXPECT_TRUE(writer.AddData(name, bytes.data(), bytes.size())) << name;
         EXPECT_TRUE(writer.Write(m_Folder.Host("test.pak")));
         const std::u16string packer = m_Folder.Engine("test.pak");
-        EXPECT_EQ(m_World.SetParameters(&m_Param, &m_Param, nullptr, packer.c_str(), 0, PackerFindEntry, nullptr),
-                  eOK);
+        EXPECT_EQ(m_World.SetParameters(&m_Param, &m_Param, nullptr, packer.c_str(), 0, PackerFindEntry, nullptr), eOK);
         m_World.m_dwPlatformIndex = PLATFORM_WIN32;
         m_World.LoadOptions(u"Grimholt");
         return m_World.OnPrepareGame();
@@ -216,10 +215,10 @@ TEST_F(CPrepareTest, MakesAndReadsEveryListedSceneInOrder)
     Add("_raw.full.Win32/_construct.raw", ConstructBody(c));
     AddScenes(2, 1);
     ASSERT_EQ(Prepare(), eOK);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{
-                             "level 0 Init", "level 0 ReadRaw 10", "level 1 Init", "level 1 ReadRaw 11",
-                             "closeup 0 Init", "closeup 0 ReadRaw 20", "labels Init", "labels ReadRaw 30",
-                             "labels LoadMeshes", "timer Init", "timer ReadRaw 40", "timer LoadMeshes"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"level 0 Init", "level 0 ReadRaw 10", "level 1 Init", "level 1 ReadRaw 11",
+                                        "closeup 0 Init", "closeup 0 ReadRaw 20", "labels Init", "labels ReadRaw 30",
+                                        "labels LoadMeshes", "timer Init", "timer ReadRaw 40", "timer LoadMeshes"}));
     const SGameState& gs = *m_World.GameState();
     EXPECT_EQ(gs.m_dwConstructionNumber, 77u);
     EXPECT_EQ(gs.m_ConstructBytes[0], 5);
@@ -252,9 +251,9 @@ struct SConstructCase
 {
     const char* m_szName;
     SConstructBody m_Body;
-    std::vector<uint8_t> m_Extra;         // bytes written after the body (or in its place, when raw)
-    bool m_bRawOnly;                      // m_Extra is the whole body
-    std::vector<std::string> m_Expected;  // the scenes' notes
+    std::vector<uint8_t> m_Extra;        // bytes written after the body (or in its place, when raw)
+    bool m_bRawOnly;                     // m_Extra is the whole body
+    std::vector<std::string> m_Expected; // the scenes' notes
 };
 
 void PrintTo(const SConstructCase& c, std::ostream* os)
@@ -338,9 +337,9 @@ TEST_F(CPrepareTest, AGapInTheLevelFilesFailsAtTheMissingLevel)
     AddScenes(5, 0);
     m_Entries.erase("_raw.full.Win32/_level_3.raw");
     EXPECT_EQ(Prepare(), eFAILED);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"level 0 Init", "level 0 ReadRaw 10", "level 1 Init",
-                                                   "level 1 ReadRaw 11", "level 2 Init", "level 2 ReadRaw 12",
-                                                   "level 3 Init"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"level 0 Init", "level 0 ReadRaw 10", "level 1 Init", "level 1 ReadRaw 11",
+                                        "level 2 Init", "level 2 ReadRaw 12", "level 3 Init"}));
     EXPECT_TRUE(Logged("CHiddenObjectsWorld::OnPrepareGame failed! \"_raw.full.Win32/_level_3.raw\" is missing !!!"));
     // The levels made stay in the world for Unload to release.
     ASSERT_EQ(m_World.m_dwLevelCount, 5u);
@@ -456,7 +455,7 @@ TEST(GameTimedExtras, WalkTheListKindsOfEveryHiddenObjectStep)
     // Step 3 starts with the quiz: no item kind, no zoom.
     hidden->m_Params[2].m_dwFirstListKind = 7;
     hidden->m_Params[2].m_fExtraZoom = 4.0f;
-    world.m_ppLevels = new CLevel*[2]{hidden, jigsaw};
+    world.m_ppLevels = new CLevel* [2] { hidden, jigsaw };
     world.m_dwLevelCount = 2;
     world.ReadTimedExtras();
 
@@ -469,8 +468,8 @@ TEST(GameTimedExtras, WalkTheListKindsOfEveryHiddenObjectStep)
     EXPECT_EQ(hidden->m_Params[1].m_fExtraZoom, 0.0f);
     EXPECT_EQ(hidden->m_Params[2].m_fExtraZoom, 4.0f);
     EXPECT_EQ(jigsaw->m_Params[0].m_fExtraZoom, 0.0f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{
-                             "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HO", "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_CO",
-                             "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_XO", "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_BO",
-                             "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_XO", "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_BO"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HO", "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_CO",
+                                        "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_XO", "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_BO",
+                                        "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_XO", "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_BO"}));
 }

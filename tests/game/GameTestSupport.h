@@ -52,8 +52,7 @@ inline void ObserveLog(const char16_t* line, uint8_t, void*)
         text.pop_back();
     LogLines().push_back(text);
     const std::string world = "CHiddenObjectsWorld::";
-    if (text.rfind(world, 0) == 0 && text.rfind(world + "Load ", 0) != 0 &&
-        text.rfind(world + "OnPrepareGame", 0) != 0)
+    if (text.rfind(world, 0) == 0 && text.rfind(world + "Load ", 0) != 0 && text.rfind(world + "OnPrepareGame", 0) != 0)
         Note(text.substr(world.size()));
 }
 
@@ -229,8 +228,8 @@ class CGameWorldHarness
                                           HidingFindEntry, nullptr),
                   eOK);
         SSharedInfos* si = m_pWorld->m_pSharedInfos;
-        *ModuleRegistry::Add(MODULE_3D, si) = SModuleEntry{&g_RendererDescriptors[2], CreateAnyPictureEngine,
-                                                           DestroyModule};
+        *ModuleRegistry::Add(MODULE_3D, si) =
+            SModuleEntry{&g_RendererDescriptors[2], CreateAnyPictureEngine, DestroyModule};
         if (setup.m_bAudio)
             RegisterAudioDX81(si);
         ASSERT_EQ(ValidPlatform(2, setup.m_bAudio ? 2 : 0, 0, 0, si), eOK);
@@ -246,8 +245,8 @@ class CGameWorldHarness
         Prepare(setup);
         if (!m_pWorld)
             return eFAILED;
-        return m_pWorld->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, m_pWorld->m_pSharedInfos->m_szDataFolder,
-                              0xFFFF, 0xFFFF);
+        return m_pWorld->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, m_pWorld->m_pSharedInfos->m_szDataFolder, 0xFFFF,
+                              0xFFFF);
     }
     std::string ErrorText() const
     {

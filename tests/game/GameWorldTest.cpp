@@ -2,11 +2,11 @@
 // the popup host's forwarding, the language reload and the game's random source.
 #include "GameFakes.h"
 
+#include "engine/3d/3DObject.h"
 #include "engine/core/Languages.h"
 #include "engine/core/Random.h"
 #include "engine/media/StringsManager.h"
 #include "engine/media/VesperPagedFont.h"
-#include "engine/3d/3DObject.h"
 #include "game/RandomSource.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,11 +51,12 @@ TEST_F(CStateTest, UnloadSavesThenReleasesEveryComponentInItsOrder)
         if (line.find(" deleted") == std::string::npos)
             unloads.push_back(line);
     EXPECT_EQ(unloads, (std::vector<std::string>{
-                           "SaveProfileSlot 2 1", "hint Unload", "stars Unload", "toolbar Unload", "borders Unload",
-                           "background Unload", "particules Unload", "flashlight Unload", "bubble Unload",
-                           "touch Unload", "more games Unload", "more bonus Unload", "inertia Unload",
-                           "web scoring Unload", "credits inertia Unload", "intro Unload", "outro Unload",
-                           "menus Unload", "level Unload", "closeup 0 Unload", "labels Unload", "timer Unload"}));
+                           "SaveProfileSlot 2 1", "hint Unload",        "stars Unload",           "toolbar Unload",
+                           "borders Unload",      "background Unload",  "particules Unload",      "flashlight Unload",
+                           "bubble Unload",       "touch Unload",       "more games Unload",      "more bonus Unload",
+                           "inertia Unload",      "web scoring Unload", "credits inertia Unload", "intro Unload",
+                           "outro Unload",        "menus Unload",       "level Unload",           "closeup 0 Unload",
+                           "labels Unload",       "timer Unload"}));
     EXPECT_EQ(gs->m_Profiles[1][2].m_pLevelTimes, nullptr);
     EXPECT_EQ(m_World.m_ppLevels, nullptr);
     EXPECT_EQ(m_World.m_nCurrentLevel, -1);
@@ -291,8 +292,7 @@ TEST_F(CReloadTest, AnotherLanguageSwapsThePagesAndLaysOutWhatShowsText)
     EXPECT_EQ(world.m_pStringsManager->m_nLanguage, kJapanese);
     ExpectPagesOf(kJapanese);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"menus page 4", "toolbar LayoutTexts", "intro Unload",
-                                                   "intro LoadMeshes",
-                                                   "labels Unload", "labels LoadMeshes"}));
+                                                   "intro LoadMeshes", "labels Unload", "labels LoadMeshes"}));
     // 12 keeps the current language.
     ASSERT_EQ(world.ReloadLanguage(12), eOK);
     EXPECT_EQ(world.m_pStringsManager->m_nLanguage, kJapanese);
