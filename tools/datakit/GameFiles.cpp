@@ -236,7 +236,8 @@ bool BuildTimer(CDataKit& kit)
     std::string file;
     return kit.Sample().String("INTERFACE", "TIMER", file) &&
            BuildSceneFiles(
-               kit, file, SSceneFileNames{kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), ""});
+               kit, file,
+               SSceneFileNames{kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true});
 }
 
 bool BuildLabels(CDataKit& kit)
@@ -245,5 +246,5 @@ bool BuildLabels(CDataKit& kit)
     return kit.Sample().String("INTERFACE", "LABELS", file) &&
            BuildSceneFiles(
                kit, file,
-               SSceneFileNames{kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), ""});
+               SSceneFileNames{kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true});
 }
