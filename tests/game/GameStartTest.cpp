@@ -2,6 +2,7 @@
 // the screen states up to the main menu, through the game fixture.
 #include "tests/support/GameFixture.h"
 
+#include "GameTestSupport.h"
 #include "base/Text.h"
 
 #include <gtest/gtest.h>
@@ -11,48 +12,6 @@
 
 namespace
 {
-constexpr int32_t kMainMenuState = 10;
-
-// The load steps' labels, in order, as their log lines name them.
-const char* const kLoadSteps[] = {
-    "Load 001",
-    "LoadExternalPacker 001",
-    "LoadFont 002",
-    "LoadScreenshot 003",
-    "LoadSoundsManager 004",
-    "LoadMusicManager 005",
-    "LoadConstructParam 006",
-    "LoadStringsManager 007",
-    "PARAM_NAME_FACEBOOK_PLATFORM 008",
-    "PARAM_NAME_ASK_RATING_PLATFORM 009",
-    "CMenus 010",
-    "LoadStringsManager 011",
-    "LoadBrightnessManager 012",
-    "CWebScoring 013",
-    "PARAM_NAME_MORE_GAMES_PLATFORM 014",
-    "CToolbar 015",
-    "CBorders 016",
-    "CHint 017",
-    "CStars 018",
-    "CBackground 019",
-    "CParticules 020",
-    "CFlashlight 021",
-    "CBubbleText 022",
-    "CTouchScreen 023",
-    "CInertiaPosition 024",
-    "CInertiaPosition 025",
-    "CScreenLayeredMenu 026",
-    "CScreenLayeredMenu 027",
-    "CPopupText 028",
-    "OnPrepareGame 029",
-    "OnPrepareGame 030",
-    "OnPrepareGame 031",
-    "OnPrepareGame 032",
-    "OnPrepareGame 033",
-    "OnLoadProfile 034",
-    "eOK 035",
-};
-
 class CGameStartTest : public CGameFixture, public ::testing::WithParamInterface<EGameRenderer>
 {
 };
@@ -65,7 +24,7 @@ TEST_P(CGameStartTest, PassesEveryLoadStepAndReachesTheMainMenu)
     EXPECT_EQ(Run([&](CGameRun& run) {
                   if (states.empty() || states.back() != run.ScreenState())
                       states.push_back(run.ScreenState());
-                  if (run.ScreenState() == kMainMenuState)
+                  if (run.ScreenState() == GAME_STATE_MAIN_MENU)
                   {
                       mainMenuFrame = run.Frame();
                       run.Quit();
@@ -76,7 +35,8 @@ TEST_P(CGameStartTest, PassesEveryLoadStepAndReachesTheMainMenu)
         ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
     EXPECT_GT(mainMenuFrame, 0);
     ASSERT_FALSE(states.empty());
-    EXPECT_LT(states.front(), 5) << "the first frame shows an intro logo";
+    EXPECT_GE(states.front(), GAME_STATE_LOGO_1) << "the first frame shows an intro logo";
+    EXPECT_LE(states.front(), GAME_STATE_LOGO_4);
 
     // Each load step's line, in order, and no other.
     const std::string prefix = "# CHiddenObjectsWorld::Load - CManagedWorld::";
@@ -85,7 +45,7 @@ TEST_P(CGameStartTest, PassesEveryLoadStepAndReachesTheMainMenu)
         if (line.m_strText.rfind(prefix, 0) == 0)
             steps.push_back(line.m_strText.substr(prefix.size()));
     std::vector<std::string> expected;
-    for (const char* label : kLoadSteps)
+    for (const char* label : game_tests::kLoadStepLabels)
         expected.push_back(std::string(label) + "\n");
     EXPECT_EQ(steps, expected);
 
@@ -99,7 +59,7 @@ TEST_P(CGameStartTest, PassesEveryLoadStepAndReachesTheMainMenu)
         else
             ++disabled;
     }
-    EXPECT_GT(disabled, std::size(kLoadSteps));
+    EXPECT_GT(disabled, std::size(game_tests::kLoadStepLabels));
     EXPECT_EQ(LogFileText(), enabled);
 }
 
