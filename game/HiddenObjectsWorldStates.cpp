@@ -828,9 +828,11 @@ void CHiddenObjectsWorld::RenderLanguage()
     RenderBlack(true);
     if (!FadeDone())
         return;
+    const uint32_t loaded = CurrentLanguage();
     if (Failed(ReloadLanguage(m_nWantedLanguage)) && m_pStringsManager)
     {
-        // The language cannot be read: it is no longer offered, and the current one stays.
+        // The language cannot be read: it is no longer offered, and the one whose table is still loaded
+        // becomes current again (the failed read already named the wanted one current).
         if (m_nWantedLanguage >= 0 && m_nWantedLanguage < kNoLanguage &&
             m_pStringsManager->m_bLanguageFound[m_nWantedLanguage])
         {
@@ -838,6 +840,7 @@ void CHiddenObjectsWorld::RenderLanguage()
             if (m_pStringsManager->m_bLanguageFound[kNoLanguage])
                 --m_pStringsManager->m_bLanguageFound[kNoLanguage];
         }
+        m_pStringsManager->m_nLanguage = loaded;
         ReloadLanguage(kNoLanguage);
     }
     m_nWantedLanguage = static_cast<int32_t>(CurrentLanguage());

@@ -93,7 +93,7 @@ inline void ObserveLog(const char16_t* line, uint8_t, void*)
         text.pop_back();
     LogLines().push_back(text);
     const std::string world = "CHiddenObjectsWorld::";
-    if (text.rfind(world, 0) == 0 && text.rfind(world + "Load", 0) != 0 &&
+    if (text.rfind(world, 0) == 0 && text.rfind(world + "Load ", 0) != 0 &&
         text.rfind(world + "OnPrepareGame", 0) != 0)
         Note(text.substr(world.size()));
 }
