@@ -135,18 +135,29 @@ TEST(PackerWriter, ListOfPairsKeepsItsOrder)
     CTempFolder folder;
     folder.Write("files/one.bin", "1");
     folder.Write("files/two.bin", "22");
+    // The names a list's packer stores, in file order.
+    auto listed = [&](const std::string& list) {
+        CPackerWriter w;
+        std::string error;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(AddListToPacker(w, folder.Host(list), &error)) << error;
+        EXPECT_TRUE(w.Build(bytes));
+        return StoredNames(bytes);
+    };
     folder.Write("list.txt", "# entries\r\n"
                              "z/second=files/two.bin\r\n"
                              "\r\n"
                              "a/first=" +
                                  folder.Host("files/one.bin") + "\n");
-    CPackerWriter w;
-    std::string error;
-    ASSERT_TRUE(AddListToPacker(w, folder.Host("list.txt"), &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(w.Build(bytes));
-    EXPECT_EQ(StoredNames(bytes), (std::vector<std::string>{"z/second", "a/first"}));
+    EXPECT_EQ(listed("list.txt"), (std::vector<std::string>{"z/second", "a/first"}));
+    // As editors write them: a byte-order mark, blanks around the names and files, an indented comment.
+    folder.Write("edited.txt", "\xEF\xBB\xBF"
+                               "first = files/one.bin\r\n"
+                               "  # indented comment\n"
+                               "\tsecond\t=\tfiles/two.bin \n");
+    EXPECT_EQ(listed("edited.txt"), (std::vector<std::string>{"first", "second"}));
 
+    std::string error;
     folder.Write("bad.txt", "fine=files/one.bin\nno pair here\n");
     CPackerWriter bad;
     EXPECT_FALSE(AddListToPacker(bad, folder.Host("bad.txt"), &error));
@@ -156,24 +167,6 @@ TEST(PackerWriter, ListOfPairsKeepsItsOrder)
     folder.Write("nameless.txt", " = files/one.bin\n");
     EXPECT_FALSE(AddListToPacker(bad, folder.Host("nameless.txt"), &error));
     EXPECT_NE(error.find(":1:"), std::string::npos) << error;
-}
-
-TEST(PackerWriter, ListAsEditorsWriteIt)
-{
-    CTempFolder folder;
-    folder.Write("files/one.bin", "1");
-    folder.Write("files/two.bin", "22");
-    // A byte-order mark, blanks around the names and files, an indented comment.
-    folder.Write("list.txt", "\xEF\xBB\xBF"
-                             "first = files/one.bin\r\n"
-                             "  # indented comment\n"
-                             "\tsecond\t=\tfiles/two.bin \n");
-    CPackerWriter w;
-    std::string error;
-    ASSERT_TRUE(AddListToPacker(w, folder.Host("list.txt"), &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(w.Build(bytes));
-    EXPECT_EQ(StoredNames(bytes), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(PakCommand, OptionsAndRefusals)

@@ -62,6 +62,18 @@ OUTLINE_WIDTH = 2
 TARGET_Z = 9
 )";
 
+// Reads kScene with its first from replaced by to; false when it does not read, with the errors.
+bool ReadEdited(const char* from, const char* to, std::vector<std::string>& errors)
+{
+    std::string text = kScene;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, strlen(from), to);
+    SSceneDesc scene;
+    return ReadSceneDesc(text, "level.params", scene, errors);
+}
+
 SSceneDesc ReadGood()
 {
     SSceneDesc scene;
@@ -134,13 +146,8 @@ TEST(SampleScene, EveryBadValueIsReportedWithItsKey)
     };
     for (const auto& c : cases)
     {
-        std::string text = kScene;
-        const size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.from;
-        text.replace(at, strlen(c.from), c.to);
-        SSceneDesc scene;
         std::vector<std::string> errors;
-        EXPECT_FALSE(ReadSceneDesc(text, "level.params", scene, errors)) << c.to;
+        EXPECT_FALSE(ReadEdited(c.from, c.to, errors)) << c.to;
         ASSERT_FALSE(errors.empty()) << c.to;
         EXPECT_NE(errors[0].find(std::string("level.params: ") + c.message), std::string::npos)
             << c.to << " gives " << errors[0];
@@ -167,13 +174,8 @@ TEST(SampleScene, KeysAndSectionsNoReaderKnowsAreErrors)
     };
     for (const auto& c : cases)
     {
-        std::string text = kScene;
-        const size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.from;
-        text.replace(at, strlen(c.from), c.to);
-        SSceneDesc scene;
         std::vector<std::string> errors;
-        EXPECT_FALSE(ReadSceneDesc(text, "level.params", scene, errors)) << c.to;
+        EXPECT_FALSE(ReadEdited(c.from, c.to, errors)) << c.to;
         std::string all;
         for (const std::string& e : errors)
             all += e + "\n";
@@ -369,13 +371,7 @@ TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
 
 TEST(DataKitRun, UnknownKeysAndBadSizesOfEveryFileAreNamedByFileSectionAndKey)
 {
-    const struct
-    {
-        const char* file;
-        const char* from;
-        const char* to;
-        const char* message;
-    } cases[] = {
+    const SBreakingEdit cases[] = {
         {"sample.params", "COUNT = 1\n", "COUNT = 1\nCUONT = 1\n",
          "sample.params: [LEVELS] CUONT: not a key of this section"},
         {"sample.params", "[SOUNDS]", "[SONUDS]", "sample.params: [SONUDS]: not a section of this file"},
@@ -395,22 +391,7 @@ TEST(DataKitRun, UnknownKeysAndBadSizesOfEveryFileAreNamedByFileSectionAndKey)
         {"fonts/glyphs.params", "\n[CODES]", "\n[CODE]\n0300 = a\n[CODES]",
          "fonts/glyphs.params: [CODE]: not a section"},
     };
-    for (const auto& c : cases)
-    {
-        CSampleCopy copy;
-        copy.Edit(c.file, c.from, c.to);
-        CDataKit kit(copy.Sample(), copy.Data());
-        EXPECT_FALSE(kit.Run()) << c.to;
-        std::string all;
-        for (const std::string& e : kit.Errors())
-        {
-            all += e + "\n";
-            // Files of the description are named relative to the sample folder.
-            EXPECT_EQ(e.find(copy.Sample()), std::string::npos) << e;
-        }
-        EXPECT_NE(all.find(c.message), std::string::npos) << c.file << ": " << all;
-        EXPECT_FALSE(fs::exists(kit.PackerPath()));
-    }
+    ExpectEachEditNamed(cases);
 }
 
 TEST_F(DataKitRunTest, WritesDataEveryUserReadsAndGivesTheReasonWhenItCannot)

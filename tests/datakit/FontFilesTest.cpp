@@ -432,13 +432,7 @@ TEST_F(FontRunTest, TheEnginesFontsLoadWhatTheSampleBuildsAndDrawEveryCharacterO
 
 TEST(FontRun, ATextOrTableTheFontsCannotServeFailsTheKitAndNamesTheProblem)
 {
-    const struct
-    {
-        const char* file;
-        const char* from;
-        const char* to;
-        const char* message;
-    } cases[] = {
+    const SBreakingEdit cases[] = {
         {"strings/jp.params", "BOOK = \xE6\x9C\xAC", "BOOK = \xE6\x9C\xAC\xE6\xA3\x9A",
          "no code to characters the game shows: U+68DA '\xE6\xA3\x9A'"},
         {"strings/fr.params", "HINT = Indice\n", "", "strings/fr.params: [TEXTS] HINT: missing"},
@@ -450,17 +444,6 @@ TEST(FontRun, ATextOrTableTheFontsCannotServeFailsTheKitAndNamesTheProblem)
          "sample.params: [FONTS] LATIN_FACE: fontconfig finds no font of the family \"DejaVu Sans Nowhere\" (Debian "
          "package fonts-dejavu-core)"},
     };
-    for (const auto& c : cases)
-    {
-        CSampleCopy copy;
-        copy.Edit(c.file, c.from, c.to);
-        CDataKit kit(copy.Sample(), copy.Data());
-        EXPECT_FALSE(kit.Run()) << c.to;
-        std::string all;
-        for (const std::string& e : kit.Errors())
-            all += e + "\n";
-        EXPECT_NE(all.find(c.message), std::string::npos) << c.file << ": " << all;
-        EXPECT_FALSE(std::filesystem::exists(kit.PackerPath()));
-    }
+    ExpectEachEditNamed(cases);
 }
 } // namespace

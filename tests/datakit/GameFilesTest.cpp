@@ -242,6 +242,8 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"external/HiddenObjects.External.Desktop.ini", "[TWITTER]", "[TWITTER]\nTWITTER_HANDLE = grimholt",
          "[TWITTER] TWITTER_HANDLE: not a key of this section"},
         {"interface/timer_0.params", "SHAPE = BOX", "SHAPE = CUBE", "timer_0.params: [OBJECT_0] SHAPE"},
+        {"interface/labels_0.params", "WIDTH = 128", "WIDTH = 120.5",
+         "labels_0.params: [OBJECT_0] WIDTH: 121 is not a power of two"},
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 
 #include <gtest/gtest.h>
@@ -40,3 +41,33 @@ class CSampleCopy
   private:
     CTempFolder m_Root;
 };
+
+// One edit of a copy of the sample that breaks it, and a text one of the run's errors must hold.
+struct SBreakingEdit
+{
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* message;
+};
+
+// Runs datakit once per edit: each run must fail, write nothing, name the problem and name the
+// description's files relative to the sample folder.
+template <size_t N> void ExpectEachEditNamed(const SBreakingEdit (&edits)[N])
+{
+    for (const SBreakingEdit& edit : edits)
+    {
+        CSampleCopy copy;
+        copy.Edit(edit.file, edit.from, edit.to);
+        CDataKit kit(copy.Sample(), copy.Data());
+        EXPECT_FALSE(kit.Run()) << edit.to;
+        std::string all;
+        for (const std::string& e : kit.Errors())
+        {
+            all += e + "\n";
+            EXPECT_EQ(e.find(copy.Sample()), std::string::npos) << e;
+        }
+        EXPECT_NE(all.find(edit.message), std::string::npos) << edit.file << ": " << all;
+        EXPECT_FALSE(std::filesystem::exists(kit.PackerPath()));
+    }
+}

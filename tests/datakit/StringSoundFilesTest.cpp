@@ -6,11 +6,11 @@
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
 
+#include "base/Text.h"
 #include "engine/core/Languages.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/Packer.h"
 #include "engine/core/PackerStream.h"
-#include "base/Text.h"
 #include "engine/media/StringsManager.h"
 #include "engine/media/WaveFile.h"
 

@@ -23,6 +23,47 @@
 
 namespace game_tests
 {
+// The load steps' labels in order: each step's log line is "# CHiddenObjectsWorld::Load - CManagedWorld::"
+// followed by its label and a line feed.
+inline constexpr const char* kLoadStepLabels[] = {
+    "Load 001",
+    "LoadExternalPacker 001",
+    "LoadFont 002",
+    "LoadScreenshot 003",
+    "LoadSoundsManager 004",
+    "LoadMusicManager 005",
+    "LoadConstructParam 006",
+    "LoadStringsManager 007",
+    "PARAM_NAME_FACEBOOK_PLATFORM 008",
+    "PARAM_NAME_ASK_RATING_PLATFORM 009",
+    "CMenus 010",
+    "LoadStringsManager 011",
+    "LoadBrightnessManager 012",
+    "CWebScoring 013",
+    "PARAM_NAME_MORE_GAMES_PLATFORM 014",
+    "CToolbar 015",
+    "CBorders 016",
+    "CHint 017",
+    "CStars 018",
+    "CBackground 019",
+    "CParticules 020",
+    "CFlashlight 021",
+    "CBubbleText 022",
+    "CTouchScreen 023",
+    "CInertiaPosition 024",
+    "CInertiaPosition 025",
+    "CScreenLayeredMenu 026",
+    "CScreenLayeredMenu 027",
+    "CPopupText 028",
+    "OnPrepareGame 029",
+    "OnPrepareGame 030",
+    "OnPrepareGame 031",
+    "OnPrepareGame 032",
+    "OnPrepareGame 033",
+    "OnLoadProfile 034",
+    "eOK 035",
+};
+
 inline std::vector<std::string>& Journal()
 {
     static std::vector<std::string> journal;

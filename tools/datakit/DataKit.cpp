@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -260,6 +261,22 @@ bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SScene
     bool ok = kit.Add(names.m_strRaw, std::move(raw));
     if (names.m_strDisplayModel.empty())
         return ok;
+
+    if (names.m_bPowerOfTwoPictures)
+        for (size_t i = 0; i < scene.m_Objects.size(); ++i)
+        {
+            const SObjectDesc& o = scene.m_Objects[i];
+            const std::string section = "[OBJECT_" + std::to_string(i) + "] ";
+            for (const auto& [key, size] : {std::pair{"WIDTH", o.m_fWidth}, std::pair{"HEIGHT", o.m_fHeight}})
+            {
+                const uint32_t pixels = uint32_t(std::ceil(size));
+                if (pixels & (pixels - 1))
+                    ok = kit.Error(description + ": " + section + key + ": " + std::to_string(pixels) +
+                                   " is not a power of two (the game takes only power-of-two pictures)");
+            }
+        }
+    if (!ok)
+        return false;
 
     for (const SObjectDesc& object : scene.m_Objects)
     {

@@ -127,6 +127,8 @@ struct SSceneFileNames
     std::string m_strTextureFolder;
     std::string m_strDisplayModel;   // empty: no pictures and no models
     std::string m_strCollisionModel; // empty: none
+    // The game asks for power-of-two textures: each picture's size (its box, rounded up) must be one.
+    bool m_bPowerOfTwoPictures = false;
 };
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names);
 

@@ -75,6 +75,13 @@ bool WebAddress(CSampleText& t, const char* section, const char* key)
     return true;
 }
 
+// The scene that [INTERFACE] names with key.
+bool BuildInterfaceScene(CDataKit& kit, const char* key, const SSceneFileNames& names)
+{
+    std::string file;
+    return kit.Sample().String("INTERFACE", key, file) && BuildSceneFiles(kit, file, names);
+}
+
 bool Switch(CSampleText& t, const char* section, const char* key)
 {
     int64_t v;
@@ -217,33 +224,19 @@ bool BuildStars(CDataKit& kit)
 
 bool BuildLayeredMenus(CDataKit& kit)
 {
-    bool ok = true;
-    uint32_t index = 0;
-    for (const char* key : {"INTRO_MENU", "OUTRO_MENU"})
-    {
-        std::string file;
-        if (kit.Sample().String("INTERFACE", key, file))
-            ok = BuildSceneFiles(kit, file, SSceneFileNames{LayeredMenuEntry(index), "", "", ""}) && ok;
-        else
-            ok = false;
-        ++index;
-    }
-    return ok;
+    const bool intro = BuildInterfaceScene(kit, "INTRO_MENU", {LayeredMenuEntry(0), "", "", ""});
+    const bool outro = BuildInterfaceScene(kit, "OUTRO_MENU", {LayeredMenuEntry(1), "", "", ""});
+    return intro && outro;
 }
 
 bool BuildTimer(CDataKit& kit)
 {
-    std::string file;
-    return kit.Sample().String("INTERFACE", "TIMER", file) &&
-           BuildSceneFiles(
-               kit, file, SSceneFileNames{kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), ""});
+    return BuildInterfaceScene(kit, "TIMER",
+                               {kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true});
 }
 
 bool BuildLabels(CDataKit& kit)
 {
-    std::string file;
-    return kit.Sample().String("INTERFACE", "LABELS", file) &&
-           BuildSceneFiles(
-               kit, file,
-               SSceneFileNames{kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), ""});
+    return BuildInterfaceScene(kit, "LABELS",
+                               {kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true});
 }
