@@ -95,6 +95,16 @@ template <class T> void DeleteObject(T*& object)
     object = nullptr;
 }
 
+// Every scene of an owned array goes its way, then the array.
+template <class T, class FRelease> void ReleaseSceneArray(T**& scenes, uint32_t& count, FRelease release)
+{
+    for (uint32_t i = 0; scenes && i < count; ++i)
+        release(scenes[i]);
+    delete[] scenes;
+    scenes = nullptr;
+    count = 0;
+}
+
 float GameFloat(const CParam* param, const char16_t* section, const char16_t* key, float value)
 {
     return param ? param->GetFloat(section, key, value) : value;
@@ -182,16 +192,8 @@ void CHiddenObjectsWorld::DeleteRemaining()
     DeleteObject(m_pOutroMenu);
     m_pLayeredMenu = nullptr;
     DeleteObject(m_pMenus);
-    for (uint32_t i = 0; m_ppLevels && i < m_dwLevelCount; ++i)
-        DeleteObject(m_ppLevels[i]);
-    delete[] m_ppLevels;
-    m_ppLevels = nullptr;
-    m_dwLevelCount = 0;
-    for (uint32_t i = 0; m_ppCloseUps && i < m_dwCloseUpCount; ++i)
-        DeleteObject(m_ppCloseUps[i]);
-    delete[] m_ppCloseUps;
-    m_ppCloseUps = nullptr;
-    m_dwCloseUpCount = 0;
+    ReleaseSceneArray(m_ppLevels, m_dwLevelCount, DeleteObject<CLevel>);
+    ReleaseSceneArray(m_ppCloseUps, m_dwCloseUpCount, DeleteObject<CTooltip>);
     DeleteObject(m_pLabels);
     DeleteObject(m_pTimer);
     for (CPopupText** popup : {&m_pHintPopup, &m_pIntroPopup, &m_pIngamePopup, &m_pTutorialPopup})
@@ -777,17 +779,9 @@ void CHiddenObjectsWorld::ReleaseComponents()
 
 void CHiddenObjectsWorld::ReleaseScenes()
 {
-    for (uint32_t i = 0; m_ppLevels && i < m_dwLevelCount; ++i)
-        ReleaseScene(m_ppLevels[i]);
-    delete[] m_ppLevels;
-    m_ppLevels = nullptr;
-    m_dwLevelCount = 0;
+    ReleaseSceneArray(m_ppLevels, m_dwLevelCount, ReleaseScene<CLevel>);
     m_nCurrentLevel = -1;
-    for (uint32_t i = 0; m_ppCloseUps && i < m_dwCloseUpCount; ++i)
-        ReleaseScene(m_ppCloseUps[i]);
-    delete[] m_ppCloseUps;
-    m_ppCloseUps = nullptr;
-    m_dwCloseUpCount = 0;
+    ReleaseSceneArray(m_ppCloseUps, m_dwCloseUpCount, ReleaseScene<CTooltip>);
     ReleaseScene(m_pLabels);
     ReleaseScene(m_pTimer);
 }

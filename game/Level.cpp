@@ -296,19 +296,17 @@ bool CLevel::CanPan()
 
 uint32_t CLevel::QueueText(int32_t stringIndex)
 {
-    m_PendingTexts.push_back(stringIndex);
-    return static_cast<uint32_t>(m_PendingTexts.size());
+    return m_PendingTexts.Queue(stringIndex);
 }
 
 int32_t CLevel::PeekText() const
 {
-    return m_PendingTexts.empty() ? -1 : m_PendingTexts.front();
+    return m_PendingTexts.Peek();
 }
 
 void CLevel::PopText()
 {
-    if (!m_PendingTexts.empty())
-        m_PendingTexts.erase(m_PendingTexts.begin());
+    m_PendingTexts.Pop();
 }
 
 int32_t CLevel::GetIntroText(int32_t)

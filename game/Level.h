@@ -5,9 +5,9 @@
 #pragma once
 
 #include "engine/3d/Scene.h"
+#include "game/TextQueue.h"
 
 #include <cstdint>
-#include <vector>
 
 class CAction;
 
@@ -167,7 +167,7 @@ class CLevel : public CScene
     uint32_t m_dwCurrentParam = 0;
     uint32_t m_dwMode = 14; // the current list kind, 6 door mode, 7 quiz, 14 none
     int32_t m_nIntroText = -1;
-    std::vector<int32_t> m_PendingTexts;
+    CTextQueue m_PendingTexts;
     uint8_t m_bFinished = 0;
     uint8_t m_bHeld = 0;
 };

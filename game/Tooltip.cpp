@@ -85,17 +85,15 @@ RESULT CTooltip::OnClickClosed(float, float)
 
 uint32_t CTooltip::QueueText(int32_t stringIndex)
 {
-    m_PendingTexts.push_back(stringIndex);
-    return static_cast<uint32_t>(m_PendingTexts.size());
+    return m_PendingTexts.Queue(stringIndex);
 }
 
 int32_t CTooltip::PeekText() const
 {
-    return m_PendingTexts.empty() ? -1 : m_PendingTexts.front();
+    return m_PendingTexts.Peek();
 }
 
 void CTooltip::PopText()
 {
-    if (!m_PendingTexts.empty())
-        m_PendingTexts.erase(m_PendingTexts.begin());
+    m_PendingTexts.Pop();
 }

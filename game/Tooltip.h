@@ -3,9 +3,9 @@
 #pragma once
 
 #include "engine/3d/Scene.h"
+#include "game/TextQueue.h"
 
 #include <cstdint>
-#include <vector>
 
 // The slide states.
 enum ECloseUpState : uint32_t
@@ -54,5 +54,5 @@ class CTooltip : public CScene
     uint8_t m_bHidden = 0; // neither drawn nor clicked
     uint8_t m_bDone = 0;
     uint32_t m_dwCounter = 0;
-    std::vector<int32_t> m_PendingTexts;
+    CTextQueue m_PendingTexts;
 };

@@ -227,6 +227,13 @@ const SKeyCase kKeyCases[] = {
      [](const CHiddenObjectsWorld& w) { EXPECT_EQ(w.GameState()->m_fPenaltySeconds, 2.0f); }},
     {"ZoomRatioBelowOneGivesOne", "MAX_ZOOM_REF_RATIO", "0.5", true,
      [](const CHiddenObjectsWorld& w) { EXPECT_EQ(w.GameState()->m_fMaxZoomRatio, 1.0f); }},
+    {"ZeroBackgroundWidthLeavesTheHeightRatio", "BACKGROUND_TEXTURE_WIDTH", "0", true,
+     [](const CHiddenObjectsWorld& w) {
+         EXPECT_EQ(w.GameState()->m_matBackgroundFit[0], 1.0f);
+         EXPECT_EQ(w.GameState()->m_matBackgroundFit[15], 1.0f);
+     }},
+    {"ZeroBackgroundHeightLeavesTheWidthRatio", "BACKGROUND_TEXTURE_HEIGHT", "0", true,
+     [](const CHiddenObjectsWorld& w) { EXPECT_EQ(w.GameState()->m_matBackgroundFit[5], 1.0f); }},
     {"MissWindowStartsTheTimeSinceTheLastMiss", "IS_ABUSING_UNDER_SECONDS", "1.9", true,
      [](const CHiddenObjectsWorld& w) {
          EXPECT_EQ(w.GameState()->m_fMissWindowSeconds, 1.0f);
@@ -283,4 +290,14 @@ TEST_F(CGameLoadTest, TheBuiltInTextGivesTheGameItsValues)
     // The external parameter file's timed-mode switch and addresses.
     EXPECT_EQ(gs.m_bTimeAttack, 1);
     EXPECT_NE(Utf16ToUtf8(gs.m_szScoringServerUrl).find(".invalid"), std::string::npos);
+}
+
+TEST_F(CGameLoadTest, WithoutABackgroundSizeTheFitStaysTheIdentity)
+{
+    SGameSetup setup;
+    setup.m_strGameText = GameTextWith({{"BACKGROUND_TEXTURE_WIDTH", "0"}, {"BACKGROUND_TEXTURE_HEIGHT", "0"}});
+    ASSERT_EQ(m_Harness.Load(setup), eOK) << m_Harness.ErrorText();
+    const float* fit = m_Harness.State().m_matBackgroundFit;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(fit[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
 }
