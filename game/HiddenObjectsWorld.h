@@ -1,30 +1,440 @@
-// The game's world. It stands on the managed world: the options and the game itself arrive with the game
-// world proper; until then it opens the window, runs the frame loop and reads no options file.
+// The game's world: the one world object of the hidden-object game. It owns the game-state block, every
+// interface component, the level and close-up objects, the labels and timer elements and the four popups;
+// loads them in its numbered load steps, walks the screen-state machine from Update and Render, and
+// releases everything in a fixed order at Unload.
+//
+// Its sources follow its parts: HiddenObjectsWorld.cpp (construction, Load, Unload), ...Prepare.cpp (the
+// construct file), ...States.cpp (the screen states), ...Flow.cpp (modes, levels, popups, links, the
+// language reload, the saved-game calls), ...Options.cpp (the options and developer switches) and
+// ...PopupHost.cpp (what the popups reach through the world).
 #pragma once
 
+#include "engine/core/GameState.h"
+#include "engine/core/List.h"
+#include "engine/media/PopupTextHost.h"
 #include "engine/world/ManagedWorld.h"
+
+#include <cstdint>
+
+class CBackground;
+class CBorders;
+class CBubbleText;
+class CFlashlight;
+class CHint;
+class CInertiaPosition;
+class CLevel;
+class CMenus;
+class CMoreBonus;
+class CMoreGames;
+class CParticules;
+class CPopupText;
+class CScene;
+class CScreenLabels;
+class CScreenLayeredMenu;
+class CScreenTimer;
+class CStars;
+class CStream;
+class CToolbar;
+class CTooltip;
+class CTouchScreen;
+class CWebScoring;
+class CHiddenObjectsWorld;
+
+// The screen states (1 to 37; 7 is not used). Components and levels request them by number.
+enum EGameScreenState : int32_t
+{
+    GAME_STATE_NONE = 0,
+    GAME_STATE_LOGO_1 = 1,
+    GAME_STATE_LOGO_4 = 4,
+    GAME_STATE_FADE_TO_MENU = 5,
+    GAME_STATE_OPEN_MENU = 6,
+    GAME_STATE_MENU_FLY_IN = 8,
+    GAME_STATE_MENU_SETTLE = 9,
+    GAME_STATE_MAIN_MENU = 10,
+    GAME_STATE_LANGUAGE = 11,
+    GAME_STATE_MORE_GAMES_LOADING = 12,
+    GAME_STATE_MORE_GAMES = 13,
+    GAME_STATE_MORE_BONUS_LOADING = 14,
+    GAME_STATE_MORE_BONUS = 15,
+    GAME_STATE_CREDITS_LOADING = 16,
+    GAME_STATE_CREDITS = 17,
+    GAME_STATE_LEGALS_LOADING = 18,
+    GAME_STATE_LEGALS = 19,
+    GAME_STATE_END_FADE = 20,
+    GAME_STATE_END_SEQUENCE = 21,
+    GAME_STATE_END_POPUP = 22,
+    GAME_STATE_OUTRO_FLY_IN = 23,
+    GAME_STATE_OUTRO_SETTLE = 24,
+    GAME_STATE_OUTRO_MENU = 25,
+    GAME_STATE_LEVEL_LOADING = 26,
+    GAME_STATE_LEVEL_INTRO = 27,
+    GAME_STATE_LEVEL_ENTRY = 28,
+    GAME_STATE_LEVEL_INTRO_POPUP = 29,
+    GAME_STATE_LEVEL_ENTRY_DIRECT = 30,
+    GAME_STATE_INGAME_POPUP = 31,
+    GAME_STATE_HINT_POPUP = 32,
+    GAME_STATE_PLAYING = 33,
+    GAME_STATE_LEVEL_MENU = 34,
+    GAME_STATE_PENALTY = 35,
+    GAME_STATE_PAUSE = 36,
+    GAME_STATE_TUTORIAL = 37,
+};
+
+// The host events the game sends to the program entry around long loads.
+constexpr uint32_t kHostEventLongStepBegins = 14;
+constexpr uint32_t kHostEventLongStepEnds = 15;
+
+// The language index meaning none (or, for ReloadLanguage, the current one).
+constexpr int32_t kNoLanguage = 12;
+
+// The built-in addresses of the credits' editor, graphics and developer logos (LOGOS_CREDITS
+// CREDITS_LOGO_6_URL to _8_URL of the game parameters replace them).
+inline constexpr const char16_t* kCreditsLogo6Url = u"https://editor.grimholt.invalid/";
+inline constexpr const char16_t* kCreditsLogo7Url = u"https://graphics.grimholt.invalid/";
+inline constexpr const char16_t* kCreditsLogo8Url = u"https://developer.grimholt.invalid/";
+
+// One line of the legal pages, owned by the world's legal-line list.
+struct SLegalLine
+{
+    uint8_t m_bLink; // the line began with "@"
+    float m_fWidth, m_fHeight;
+    uint32_t m_dwLines;
+    char16_t m_szText[4096];    // wrapped
+    char16_t m_szAddress[4096]; // link lines only
+};
+
+// What the world's popups reach above the engine: each part goes to the component that owns it, and a
+// component that does not exist (or draws nothing yet) answers as an absent one.
+class CWorldPopupHost : public CPopupTextHost
+{
+  public:
+    explicit CWorldPopupHost(CHiddenObjectsWorld& world) : m_World(world)
+    {
+    }
+
+    uint32_t GetLabelCount() override;
+    int32_t GetLabelKind(uint32_t label) override;
+    uint16_t GetLabelWidth(uint32_t label) override;
+    void GetLabelPosition(uint32_t label, float* position) override;
+    void RenderLabel(uint32_t label, float progress) override;
+    bool HasTextBackdrop() override;
+    void RenderTextBackdrop() override;
+    void RenderBlackFade(uint32_t alpha) override;
+    void LayoutBubble(float textWidth, float textHeight, bool arrowOnLeft) override;
+    void SetBubblePosition(const float* position) override;
+    void RenderBubble(uint32_t alpha) override;
+    void PlayClickSound() override;
+    float GetDialogTextWidth() override;
+    PFN_CONTAINER_CALLBACK GetTextCallback() override;
+    uintptr_t GetTextCallbackData() override;
+    uint16_t GetPopupTextFlags() override;
+    const char16_t* GetTableString(CIndexedStrings* table, int32_t index) override;
+
+  private:
+    CHiddenObjectsWorld& m_World;
+};
 
 class CHiddenObjectsWorld : public CManagedWorld
 {
   public:
-    CHiddenObjectsWorld() = default;
-    ~CHiddenObjectsWorld() override = default;
+    // The managed world, then the zeroed game-state block on the shared record with its first values
+    // (player slot 0, tutorial step 47, construct bytes 1, maximum zoom ratio 1.0, no game loaded).
+    CHiddenObjectsWorld();
+    // Deletes what still exists without unloading it, frees the game-state block.
+    ~CHiddenObjectsWorld() override;
 
+    // ---- Construction, load and shutdown ----
+
+    // The load steps in order; the first failing one ends the start with eFAILED and its text in the
+    // shared record's error text.
+    RESULT Load(HWND window, uint16_t width, uint16_t height, uint8_t colorDepth, uint8_t fullscreen, uint8_t resizable,
+                uint8_t vsync, uint32_t orientation, const char16_t* dataFolder, uint16_t virtualWidth,
+                uint16_t virtualHeight) override;
+    // Saves, releases every component in its fixed order, then unloads the managed world; eFAILED when that
+    // fails.
+    RESULT Unload() override;
     // The managed world's handling, then 0, so the window procedure goes on with its default processing.
     RESULT OnMessage(MSG* message) override;
+    // The focus rule, the managed world's Update, then the current screen state's work; 0.
+    RESULT Update() override;
+    // The current screen state's drawing and flow, then the pending state change with its capture; 0.
+    RESULT Render() override;
     void OnBeforeOptions(uint32_t flag) override;
-    // Sets the resource mode (packer for resources and font pages); there is no options file to read, so
-    // eFAILED, and the parameters' size and mode stand.
+    // The resource mode, the developer switches and the raw prefix, then the options file.
     RESULT LoadOptions(const char16_t* applicationName) override;
-    // Nothing to write; eFAILED.
     RESULT SaveOptions() override;
-    // The pointer has no game to go to yet; 0.
+    void SetOrientation(uint32_t orientation) override;
+    void OnTilt(float x, float y, float z) override;
     RESULT OnMouseDown(float x, float y, uint32_t id) override;
     RESULT OnMouseMove(float x, float y, uint32_t id) override;
     RESULT OnMouseReset() override;
     RESULT OnMouseUp(float x, float y, uint32_t id) override;
     RESULT OnPinch(float x1, float y1, float x2, float y2) override;
     RESULT OnMouseWheel(float step) override;
+
+    // Reads the construct file, makes and reads every level, close-up, the labels and the timer, and the
+    // tutorial table (load step 029).
+    RESULT OnPrepareGame();
+    // Load step 030: the timed-mode extras of every hidden-object level's steps.
+    void ReadTimedExtras();
+    // The world's text callback, given to the particles and the popups: the world font draws the text.
+    static RESULT DrawParticleText(const float* position, uint32_t color, const float* scale, uint16_t textFlags,
+                                   const char16_t* text, uintptr_t userData);
+
+    // ---- The screen states ----
+
+    // Immediate (deferred 0, or Ctrl held with the developer flag) or deferred to the end of the next
+    // Render; clears both busy results and the shared click flags.
+    void SetGameState(int32_t state, uint8_t deferred);
+    void ApplyPendingState();
+    // The menu parallax from the pointer into the game state; with intoMenu also into the current layered
+    // menu's camera vector.
+    void ComputeParallax(bool intoMenu);
+
+    // ---- Camera (built with the camera issue) ----
+
+    RESULT UpdateCamera(float* position, float* zoom, float wheel, uint32_t toggle, float* zoomHold,
+                        uint8_t pointerHeld);
+    void UpdateViewMatrices();
+
+    // ---- Game flow ----
+
+    RESULT NewGame(uint32_t mode);
+    RESULT ContinueGame(uint32_t mode);
+    RESULT StartBonusGame(uint32_t level);
+    void SetPendingLevel(int32_t index);
+    void SetPendingParam(int32_t param);
+    RESULT EnterLevel(int32_t index);
+    void FinishGame(uint8_t flag);
+    void OnTimeUp();
+    // The layered menu to show next: the other menu's and the level's models go, this one's are loaded and
+    // its animation restarts; the menus' click sound and the music with an audio module.
+    CScreenLayeredMenu* ShowIntroMenu();
+    CScreenLayeredMenu* ShowOutroMenu();
+    void ShowMoreBonus();
+    void ReturnToMainMenu();
+    void ResumeLevel();
+    void Pause();
+    void ShowModeMenu();
+    void ShowLevelMenu();
+    RESULT CreateMoreGames(uint32_t language);
+    void ReleaseMoreGames();
+    RESULT CreateMoreBonus(uint32_t language);
+    void ReleaseMoreBonus();
+    RESULT ShowIngamePopup(int32_t state);
+    RESULT LevelIntroPopup();
+    void SetHintTextIndex(int32_t index, uint8_t clear);
+    void ShowHintPopup();
+    int32_t StartTutorial(uint32_t tutorialIndex);
+    void ShowCloseUp(uint32_t index);
+    void HideCloseUp(uint32_t index);
+    RESULT OnWhoisTextEx(uint32_t language);
+    RESULT Load_Legals(uint32_t language);
+    RESULT ReadTextFile(const char16_t* entry, char16_t* buffer);
+    void RequestLanguage(int32_t index);
+    // Reads the tables of language (12: the current one), swaps the paged font's page pictures to its
+    // character sets and lays out again what shows text.
+    RESULT ReloadLanguage(int32_t index);
+    void RequestUrl(const char16_t* address);
+    void Quit();
+    void FreeLegalLines();
+
+    // ---- Saved games (built with the profiles issue) ----
+
+    RESULT LoadProfileFile(uint32_t mode, uint32_t slot, uint8_t full);
+    RESULT SaveProfileFile(uint32_t mode, uint32_t slot);
+    RESULT SaveProfileSlot(uint32_t slot, uint32_t mode);
+    void ResetProfileFile(uint32_t mode, uint32_t slot, uint8_t clearName);
+    RESULT OnLoadVirginProfile(uint32_t mode, uint32_t slot);
+    void CountPlayTime(uint32_t mode, uint32_t slot);
+
+    // ---- Options ----
+
+    // Reads "prefetch.params" of the data folder into the developer switches; eFAILED when it does not
+    // open (the file is optional).
+    RESULT ReadPrefetchParams();
+
+    // ---- Access ----
+
+    SGameState* GameState() const
+    {
+        return m_pSharedInfos->m_pGameState;
+    }
+    CPopupTextHost* PopupHost()
+    {
+        return &m_PopupHost;
+    }
+    CLevel* CurrentLevel() const;
+    // The application name of raw entry names: the raw prefix.
+    const char16_t* RawPrefix() const
+    {
+        return GameState()->m_szRawPrefix;
+    }
+
+    // ---- Fields, in order ----
+
+    // Screen states.
+    int32_t m_nGameState = GAME_STATE_FADE_TO_MENU;
+    int32_t m_nPreviousGameState = GAME_STATE_NONE;
+    int32_t m_nPendingGameState = GAME_STATE_NONE; // 0: none
+
+    // Credits and legal pages.
+    uint8_t m_bCreditsFirstFrame = 1;
+    float m_fCreditsScroll = 0.0f;
+    float m_fTextBlockWidth = 0.0f;
+    float m_fTextBlockHeight = 0.0f;
+    uint32_t m_dwTextBlockLines = 0;
+    CInertiaPosition* m_pCreditsInertia = nullptr;
+
+    // Pointer.
+    float m_vLastDrag[3] = {};
+    float m_vPress[3] = {};
+    float m_fPinchDistance = 0.0f;
+
+    // Camera.
+    float m_fZoom = -1.0f; // -1: fit
+    float m_fWheelZoom = 0.0f;
+    uint32_t m_dwZoomToggle = 0;
+    float m_vCamera[3] = {};
+    uint8_t m_bPointerHeld = 0;
+    float m_fZoomHold = 0.0f;
+    uint8_t m_bAutoCentre = 0;
+    float m_fAutoCentreProgress = 0.0f;
+    float m_vAutoCentreTarget[3] = {};
+    float m_fAutoCentreZoom = -1.0f;
+    float m_fAutoCentreSpeed = 0.0f; // CAMERA AUTO_CENTER_SPEED
+
+    // Tilt.
+    uint8_t m_bTiltReference = 0;
+    float m_fTiltReferenceX = 0.0f, m_fTiltReferenceY = 0.0f;
+    float m_fTiltX = 0.0f, m_fTiltY = 0.0f;
+
+    // Misclick penalty, in ticks.
+    float m_fTimeSinceMiss = 0.0f;
+    float m_fPenaltyCountdown = 0.0f;
+    uint8_t m_nMisclickCount = 1;
+
+    int32_t m_nWantedLanguage = kNoLanguage;
+
+    // Owned components; null until Load.
+    CInertiaPosition* m_pInertia = nullptr;
+    CWebScoring* m_pWebScoring = nullptr;
+    CHint* m_pHint = nullptr;
+    CStars* m_pStars = nullptr;
+    CToolbar* m_pToolbar = nullptr;
+    CBorders* m_pBorders = nullptr;
+    CBackground* m_pBackground = nullptr;
+    CParticules* m_pParticules = nullptr;
+    CFlashlight* m_pFlashlight = nullptr;
+    CBubbleText* m_pBubbleText = nullptr;
+    CTouchScreen* m_pTouchScreen = nullptr;
+    CMoreGames* m_pMoreGames = nullptr; // made on demand
+    CMoreBonus* m_pMoreBonus = nullptr;
+    CScreenLayeredMenu* m_pIntroMenu = nullptr;
+    CScreenLayeredMenu* m_pOutroMenu = nullptr;
+    CScreenLayeredMenu* m_pLayeredMenu = nullptr; // one of the two, not owned
+    CMenus* m_pMenus = nullptr;
+
+    // Levels.
+    CLevel** m_ppLevels = nullptr;
+    uint32_t m_dwLevelCount = 0;
+    int32_t m_nCurrentLevel = -1;
+    int32_t m_nPendingLevel = -1;
+    int32_t m_nPendingParam = -1;
+    int32_t m_nLevelBusy = 0;
+
+    // Close-ups.
+    CTooltip** m_ppCloseUps = nullptr;
+    uint32_t m_dwCloseUpCount = 0;
+    int32_t m_nCloseUpBusy = 0;
+
+    // Elements.
+    CScreenLabels* m_pLabels = nullptr;
+    CScreenTimer* m_pTimer = nullptr;
+
+    // SLegalLine records, owned.
+    CList m_listLegals;
+
+    // Popups.
+    CPopupText* m_pHintPopup = nullptr; // hints and tutorial texts
+    int32_t m_nHintTextIndex = -1;
+    CPopupText* m_pIntroPopup = nullptr;
+    CPopupText* m_pIngamePopup = nullptr;
+    CPopupText* m_pTutorialPopup = nullptr;
+
+    char16_t* m_pCreditsText = nullptr; // 4096 units, on first use
+
+    // Settings restored from the options file before the managers exist.
+    int32_t m_nSavedLanguage = kNoLanguage;
+    float m_fSavedMusicVolume = 1.0f;
+    float m_fSavedSoundVolume = 1.0f;
+    uint16_t m_wSavedBrightness = 0xFFFF; // not set
+
+  private:
+    // ---- Load steps ----
+    // Writes a step's label and clears the shared error text; the step's work follows.
+    void BeginStep(const char16_t* label);
+    // A failing step: the failure text goes to the log and, when no callee stored one, to the error text.
+    RESULT FailStep(const char16_t* format, const char16_t* argument = nullptr);
+    // The text "CHiddenObjectsWorld::Load failed! <name>".
+    RESULT FailShort(const char16_t* name);
+    void ReadFontSizes();
+    RESULT ReadWorldKeys();
+    RESULT LoadComponents();
+    RESULT LoadLayeredMenu(CScreenLayeredMenu*& menu, uint32_t index, const char16_t* failure);
+    RESULT LoadPopups();
+    bool InitProfileTimes();
+    void FreeProfileTimes();
+    // Opens the raw entry format (raw prefix, index), named in the scratch path; null when it is missing or
+    // refused (OpenRawFile then stored its text).
+    CStream* OpenRaw(const char16_t* format, int32_t index);
+
+    // ---- Preparation ----
+    // OpenRaw, logging a missing entry.
+    bool OpenRawOrMissing(const char16_t* format, int32_t index, CStream*& stream);
+    bool PrepareScene(CScene* scene, const char16_t* format, int32_t index, CStream*& stream, bool loadMeshes);
+
+    // ---- Screen states ----
+    void UpdateState();
+    void UpdateLogo(int32_t logo);
+    void UpdateCredits();
+    void UpdatePlaying();
+    void UpdateTutorial();
+    void RenderState(bool& ingamePopupOnTop);
+    void RenderLogo(int32_t logo);
+    void RenderBlack(bool screenshot);
+    void RenderMainMenu();
+    void RenderLanguage();
+    void RenderCredits();
+    void RenderLegals();
+    void RenderLevelLoading();
+    void RenderPlaying();
+    void RenderDeveloperOverlay();
+    void RunQuiz();
+    bool TutorialDone(CLevel& level) const;
+    void EnterPendingLevel();
+    void ApplyFadeVolume();
+    // After a long step inside a frame: the clock restarts and input is ignored until the next Update.
+    void SkipLongStep();
+    void RestartClock();
+    void HostEvent(uint32_t code);
+    bool FadeDone() const;
+    uint32_t CurrentLanguage() const;
+    // The logo state after logo (1 to 4) that has something to show, or 5.
+    int32_t NextLogoState(int32_t logo) const;
+
+    // ---- Flow ----
+    RESULT SwapFontPages(uint32_t language);
+    CScreenLayeredMenu* ShowLayeredMenu(CScreenLayeredMenu* menu, CScreenLayeredMenu* other);
+
+    // ---- Shutdown ----
+    void ReleaseComponents();
+    void ReleaseScenes();
+    void ReleasePopups();
+    void DeleteRemaining();
+
+    uint8_t m_bFocusLostLatch = 0; // set once per loss of focus
+    CWorldPopupHost m_PopupHost{*this};
 };
 
 // Allocates and constructs the game's world; null when memory runs out.

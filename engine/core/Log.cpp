@@ -53,6 +53,8 @@ bool MakeFolders(const std::string& folder)
     struct stat st;
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+void* g_pObserverContext = nullptr;
 } // namespace
 
 void ChooseLogPath(const char16_t* preferred, const char* subFolder, char16_t* out, size_t outSize)
@@ -75,4 +77,20 @@ void ChooseLogPath(const char16_t* preferred, const char* subFolder, char16_t* o
     if (engine.size() >= outSize || !MakeFolders(folder) || !CanAppend(fallback))
         return; // a path cut short would name another file
     WStrCopy(out, outSize, engine.c_str());
+}
+
+log_test::PFN_LOG_OBSERVER log_detail::g_pfObserver = nullptr;
+
+void log_test::SetObserver(PFN_LOG_OBSERVER observer, void* context)
+{
+    g_pObserverContext = context;
+    log_detail::g_pfObserver = observer;
+}
+
+uint8_t log_detail::ObserveAndWrite(const char16_t* logPath, uint8_t enable, const char16_t* line, size_t length)
+{
+    // Read once: the observer may remove itself.
+    if (log_test::PFN_LOG_OBSERVER observer = g_pfObserver)
+        observer(line, enable, g_pObserverContext);
+    return enable ? LogWrite(logPath, line, length) : 0;
 }

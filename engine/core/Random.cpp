@@ -61,10 +61,10 @@ uint32_t RandomTick()
 
 uint32_t RandomRange(SSharedInfos* infos, uint32_t n)
 {
-    return static_cast<uint32_t>((static_cast<uint64_t>(RandomNext(infos)) * n) >> 32);
+    return ScaleRandomRange(RandomNext(infos), n);
 }
 
 float RandomFloat(SSharedInfos* infos)
 {
-    return static_cast<float>(RandomNext(infos) >> 8) * (1.0f / 16777216.0f);
+    return ScaleRandomFloat(RandomNext(infos));
 }

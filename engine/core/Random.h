@@ -17,6 +17,15 @@ uint32_t RandomTick();
 uint32_t RandomRange(SSharedInfos* infos, uint32_t n);
 // A float in [0, 1) from the top 24 bits, so it never reaches 1.0.
 float RandomFloat(SSharedInfos* infos);
+// The two scalings of a 32-bit value, for callers that draw their values elsewhere.
+inline uint32_t ScaleRandomRange(uint32_t value, uint32_t n)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(value) * n) >> 32);
+}
+inline float ScaleRandomFloat(uint32_t value)
+{
+    return static_cast<float>(value >> 8) * (1.0f / 16777216.0f);
+}
 
 // The Windows C runtime generator: RAND_MAX 32767, state x 214013 + 2531011.
 constexpr int kCrtRandMax = 32767;

@@ -1,8 +1,8 @@
 #include "engine/core/Log.h"
 
 #include "ResourceTestSupport.h"
-#include "engine/core/SharedInfos.h"
 #include "base/Text.h"
+#include "engine/core/SharedInfos.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 TEST(Log, DisabledLinesWriteNothing)
 {
@@ -43,6 +45,48 @@ TEST(Log, UnwritableLogPathIsSkippedSilently)
     LogMessage(u"/nonexistent-folder/x/Grimholt.log", 1, u"# still on stderr\n");
     LogMessage(nullptr, 1, u"# no file at all\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "# still on stderr\n# no file at all\n");
+}
+
+namespace
+{
+struct SObservedLine
+{
+    std::string m_strLine;
+    uint8_t m_bEnable;
+    bool operator==(const SObservedLine& o) const
+    {
+        return m_strLine == o.m_strLine && m_bEnable == o.m_bEnable;
+    }
+};
+
+void Observe(const char16_t* line, uint8_t enable, void* context)
+{
+    static_cast<std::vector<SObservedLine>*>(context)->push_back({Utf16ToUtf8(line), enable});
+}
+} // namespace
+
+TEST(Log, ObserverSeesEveryCallWithItsFlagWhileOnlyEnabledLinesAreWritten)
+{
+    CTempFolder dir;
+    std::u16string path = Utf8ToUtf16(dir.Host("Grimholt.log"));
+    std::vector<SObservedLine> seen;
+    log_test::SetObserver(Observe, &seen);
+    testing::internal::CaptureStderr();
+    LogMessage(path.c_str(), 0, u"# step %03d\n", 7);
+    LogMessage(path.c_str(), 1, u"# failed! \"%s\"\n", u"a.raw");
+    LogMessage(path.c_str(), 2, u"# any non-zero flag\n");
+    log_test::SetObserver(nullptr, nullptr);
+    LogMessage(path.c_str(), 0, u"# unseen\n");
+    const std::string written = testing::internal::GetCapturedStderr();
+
+    const std::vector<SObservedLine> expected{
+        {"# step 007\n", 0}, {"# failed! \"a.raw\"\n", 1}, {"# any non-zero flag\n", 2}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(written, "# failed! \"a.raw\"\n# any non-zero flag\n");
+    std::ifstream in(dir.Host("Grimholt.log"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), written);
 }
 
 TEST(SharedInfos, InitialisedRecordHasOnlyTheConstructorValues)

@@ -294,7 +294,7 @@ TEST(SceneFiles, ModelsHaveOneGroupPerObjectThatDrawsItself)
     C3DMath math;
     infos.m_p3DMath = &math;
     C3DObjectRaw display(&infos), collision(&infos);
-    ASSERT_TRUE(BuildDisplayModel(scene, 4, display));
+    ASSERT_TRUE(BuildDisplayModel(scene, LevelTextureFolder(4), display));
     ASSERT_TRUE(BuildCollisionModel(scene, collision));
 
     const SObjectRawModel* d = display.GetModel();

@@ -4,7 +4,6 @@
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Modules.h"
 #include "engine/world/ManagedWorld.h"
-#include "game/HiddenObjectsWorld.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
@@ -14,6 +13,7 @@
 #include "shell/EntryTestHooks.h"
 #include "shell/SelectPlatform.h"
 #include "shell/WinMain.h"
+#include "tests/support/BareManagedWorld.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/RaiseWait.h"
 #include "tests/support/RuntimeDir.h"
@@ -97,7 +97,9 @@ CParam* MakeGameParam()
 // What the world does on each frame: a negative result fails the frame.
 std::function<RESULT(CManagedWorld&, int frame)> g_OnFrame;
 
-class CScriptWorld : public CHiddenObjectsWorld
+// A world with nothing of the game, so the entry's own steps are what the tests see: the game's Load refuses
+// an empty packer.
+class CScriptWorld : public CBareManagedWorld
 {
   public:
     ~CScriptWorld() override
@@ -110,13 +112,13 @@ class CScriptWorld : public CHiddenObjectsWorld
     {
         Note("world Load " + std::to_string(width) + "x" + std::to_string(height) +
              (fullscreen ? " fullscreen" : " windowed"));
-        return CHiddenObjectsWorld::Load(window, width, height, colorDepth, fullscreen, resizable, vsync, orientation,
-                                         dataFolder, virtualWidth, virtualHeight);
+        return CManagedWorld::Load(window, width, height, colorDepth, fullscreen, resizable, vsync, orientation,
+                                   dataFolder, virtualWidth, virtualHeight);
     }
     RESULT Unload() override
     {
         Note("world Unload");
-        return CHiddenObjectsWorld::Unload();
+        return CManagedWorld::Unload();
     }
     RESULT Update() override
     {
@@ -124,13 +126,15 @@ class CScriptWorld : public CHiddenObjectsWorld
         if (g_OnFrame)
             if (RESULT result = g_OnFrame(*this, m_nFrames); result < 0)
                 return result;
-        return CHiddenObjectsWorld::Update();
+        return CManagedWorld::Update();
     }
+    // As the game's world: the managed world's handling, then 0.
     RESULT OnMessage(MSG* message) override
     {
         if (message->message == WM_DESTROY)
             Note("world WM_DESTROY");
-        return CHiddenObjectsWorld::OnMessage(message);
+        CManagedWorld::OnMessage(message);
+        return eOK;
     }
     int m_nFrames = 0;
 };

@@ -6,6 +6,7 @@
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
 #include "tools/datakit/FontFiles.h"
+#include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +36,15 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"fonts", &BuildFonts},
         {"strings", &BuildStrings},
         {"sounds", &BuildSounds},
+        {"construct", &BuildConstruct},
+        {"tutorial", &BuildTutorial},
+        {"external parameters", &BuildExternalParams},
+        {"menu dialog", &BuildMenuDialog},
+        {"hint", &BuildHint},
+        {"stars", &BuildStars},
+        {"layered menus", &BuildLayeredMenus},
+        {"timer", &BuildTimer},
+        {"labels", &BuildLabels},
     };
     return steps;
 }
@@ -230,6 +241,70 @@ bool CDataKit::Run()
     return true;
 }
 
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names)
+{
+    std::string text;
+    if (!kit.ReadSampleFile(description, text))
+        return false;
+    SSceneDesc scene;
+    std::vector<std::string> errors;
+    if (!ReadSceneDesc(text, description, scene, errors))
+    {
+        for (const std::string& e : errors)
+            kit.Error(e);
+        return false;
+    }
+
+    std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
+    const std::vector<uint8_t> body = SceneBodyBytes(scene);
+    raw.insert(raw.end(), body.begin(), body.end());
+    bool ok = kit.Add(names.m_strRaw, std::move(raw));
+    if (names.m_strDisplayModel.empty())
+        return ok;
+
+    if (names.m_bPowerOfTwoPictures)
+        for (size_t i = 0; i < scene.m_Objects.size(); ++i)
+        {
+            const SObjectDesc& o = scene.m_Objects[i];
+            const std::string section = "[OBJECT_" + std::to_string(i) + "] ";
+            for (const auto& [key, size] : {std::pair{"WIDTH", o.m_fWidth}, std::pair{"HEIGHT", o.m_fHeight}})
+            {
+                const uint32_t pixels = uint32_t(std::ceil(size));
+                if (pixels & (pixels - 1))
+                    ok = kit.Error(description + ": " + section + key + ": " + std::to_string(pixels) +
+                                   " is not a power of two (the game takes only power-of-two pictures)");
+            }
+        }
+    if (!ok)
+        return false;
+
+    for (const SObjectDesc& object : scene.m_Objects)
+    {
+        CPicture picture;
+        std::string error;
+        std::vector<uint8_t> png;
+        if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
+            ok = kit.Error(description + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
+        else
+            ok = kit.Add(SceneTextureName(names.m_strTextureFolder, object.m_Name), std::move(png)) && ok;
+    }
+
+    C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos());
+    const bool withCollision = !names.m_strCollisionModel.empty();
+    if (!BuildDisplayModel(scene, names.m_strTextureFolder, display) ||
+        (withCollision && !BuildCollisionModel(scene, collision)))
+        ok = kit.Error(description + ": the models cannot be built");
+    else
+    {
+        ok = kit.AddModel(names.m_strDisplayModel, display, kDisplayModelParts) && ok;
+        if (withCollision)
+            ok = kit.AddModel(names.m_strCollisionModel, collision, kCollisionModelParts) && ok;
+    }
+    display.Release();
+    collision.Release();
+    return ok;
+}
+
 bool BuildLevels(CDataKit& kit)
 {
     CSampleText& sample = kit.Sample();
@@ -241,52 +316,19 @@ bool BuildLevels(CDataKit& kit)
         return false;
     }
     bool ok = true;
+    const std::string app = kit.ApplicationName();
     for (uint32_t level = 0; level < count; ++level)
     {
         const std::string key = "LEVEL_" + std::to_string(level);
-        std::string file, text;
-        if (!sample.String("LEVELS", key.c_str(), file) || !kit.ReadSampleFile(file, text))
+        std::string file;
+        if (!sample.String("LEVELS", key.c_str(), file))
         {
             ok = false;
             continue;
         }
-        SSceneDesc scene;
-        std::vector<std::string> errors;
-        if (!ReadSceneDesc(text, file, scene, errors))
-        {
-            for (const std::string& e : errors)
-                kit.Error(e);
-            ok = false;
-            continue;
-        }
-
-        std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
-        const std::vector<uint8_t> body = SceneBodyBytes(scene);
-        raw.insert(raw.end(), body.begin(), body.end());
-        ok = kit.Add(LevelRawName(level), std::move(raw)) && ok;
-
-        for (const SObjectDesc& object : scene.m_Objects)
-        {
-            CPicture picture;
-            std::string error;
-            std::vector<uint8_t> png;
-            if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
-                ok = kit.Error(file + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
-            else
-                ok = kit.Add(LevelTextureName(level, object.m_Name), std::move(png)) && ok;
-        }
-
-        C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos());
-        const std::string app = kit.ApplicationName();
-        if (!BuildDisplayModel(scene, level, display) || !BuildCollisionModel(scene, collision))
-            ok = kit.Error(file + ": the models cannot be built");
-        else
-        {
-            ok = kit.AddModel(LevelDisplayModelName(app, level), display, kDisplayModelParts) && ok;
-            ok = kit.AddModel(LevelCollisionModelName(app, level), collision, kCollisionModelParts) && ok;
-        }
-        display.Release();
-        collision.Release();
+        const SSceneFileNames names{LevelRawName(level), LevelTextureFolder(level), LevelDisplayModelName(app, level),
+                                    LevelCollisionModelName(app, level)};
+        ok = BuildSceneFiles(kit, file, names) && ok;
     }
     return ok;
 }

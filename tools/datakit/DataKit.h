@@ -118,6 +118,20 @@ struct SDataKitStep
 };
 const std::vector<SDataKitStep>& DataKitSteps();
 
+// The files made of one scene description: its raw file (the header, then the scene body); with a display
+// model named, the pictures of its objects in the picture folder and the model; with a collision model
+// named, that model too.
+struct SSceneFileNames
+{
+    std::string m_strRaw;
+    std::string m_strTextureFolder;
+    std::string m_strDisplayModel;   // empty: no pictures and no models
+    std::string m_strCollisionModel; // empty: none
+    // The game asks for power-of-two textures: each picture's size (its box, rounded up) must be one.
+    bool m_bPowerOfTwoPictures = false;
+};
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names);
+
 // The levels of [LEVELS]: for level n, its raw file, the pictures of its objects and its two models.
 bool BuildLevels(CDataKit& kit);
 

@@ -94,9 +94,14 @@ std::vector<uint8_t> SceneBodyBytes(const SSceneDesc& scene)
     return sink.m_Bytes;
 }
 
+std::string RawEntryName(const std::string& name)
+{
+    return "_raw.full.Win32/" + name;
+}
+
 std::string LevelRawName(uint32_t level)
 {
-    return "_raw.full.Win32/_level_" + std::to_string(level) + ".raw";
+    return RawEntryName("_level_" + std::to_string(level) + ".raw");
 }
 
 std::string LevelDisplayModelName(const std::string& applicationName, uint32_t level)
@@ -109,12 +114,22 @@ std::string LevelCollisionModelName(const std::string& applicationName, uint32_t
     return applicationName + "_level_" + std::to_string(level) + ".col.3dx";
 }
 
-std::string LevelTextureName(uint32_t level, const std::string& objectName)
+std::string LevelTextureFolder(uint32_t level)
 {
-    return "levels/level_" + std::to_string(level) + "/" + objectName + ".png";
+    return "levels/level_" + std::to_string(level);
 }
 
-bool BuildDisplayModel(const SSceneDesc& scene, uint32_t level, C3DObjectRaw& raw)
+std::string SceneTextureName(const std::string& folder, const std::string& objectName)
+{
+    return folder + "/" + objectName + ".png";
+}
+
+std::string LevelTextureName(uint32_t level, const std::string& objectName)
+{
+    return SceneTextureName(LevelTextureFolder(level), objectName);
+}
+
+bool BuildDisplayModel(const SSceneDesc& scene, const std::string& textureFolder, C3DObjectRaw& raw)
 {
     return BuildSceneModel(scene, raw, [&](uint32_t g, const SObjectDesc& o) {
         const SPoint tl{o.m_fX, o.m_fY}, tr{o.m_fX + o.m_fWidth, o.m_fY}, br{o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
@@ -123,7 +138,7 @@ bool BuildDisplayModel(const SSceneDesc& scene, uint32_t level, C3DObjectRaw& ra
             if (!AddCorner(raw, g, o, p))
                 return false;
         // Shared through the texture cache, with the common texture flags.
-        raw.SetGroupTexture(g, LevelTextureName(level, o.m_Name).c_str(), 1, 82);
+        raw.SetGroupTexture(g, SceneTextureName(textureFolder, o.m_Name).c_str(), 1, 82);
         return true;
     });
 }

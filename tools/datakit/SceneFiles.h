@@ -19,11 +19,19 @@ std::vector<uint8_t> RawFileHeader(const std::string& applicationName);
 // the order list.
 std::vector<uint8_t> SceneBodyBytes(const SSceneDesc& scene);
 
+// Every raw data entry's name begins with the raw prefix, "_raw.full.Win32/"; name is the rest
+// ("_construct.raw").
+std::string RawEntryName(const std::string& name);
+
 // The packer names of level n's files.
 std::string LevelRawName(uint32_t level);
 std::string LevelDisplayModelName(const std::string& applicationName, uint32_t level);
 std::string LevelCollisionModelName(const std::string& applicationName, uint32_t level);
 std::string LevelTextureName(uint32_t level, const std::string& objectName);
+// The folder of level n's pictures, "levels/level_n".
+std::string LevelTextureFolder(uint32_t level);
+// An object's picture in a scene's picture folder: "<folder>/<object>.png".
+std::string SceneTextureName(const std::string& folder, const std::string& objectName);
 
 // .3dx parts written for each model.
 constexpr uint32_t kDisplayModelParts = 0x3D50000;   // positions, diffuse, coordinates, materials, textures
@@ -31,6 +39,7 @@ constexpr uint32_t kCollisionModelParts = 0x0150000; // positions, diffuse, coor
 
 // Group i is object i: a quad over its box with its picture (v runs up the picture), or its shape's
 // triangles with coordinates across its box (none for an object without collision). Every group draws
-// itself (draw id = its number). false when the raw model cannot be built.
-bool BuildDisplayModel(const SSceneDesc& scene, uint32_t level, C3DObjectRaw& raw);
+// itself (draw id = its number). The pictures are those of the scene's picture folder. false when the raw
+// model cannot be built.
+bool BuildDisplayModel(const SSceneDesc& scene, const std::string& textureFolder, C3DObjectRaw& raw);
 bool BuildCollisionModel(const SSceneDesc& scene, C3DObjectRaw& raw);

@@ -1,0 +1,35 @@
+#include "game/SceneFactory.h"
+
+#include "engine/3d/SceneBase.h"
+#include "game/ScreenLabels.h"
+#include "game/ScreenTimer.h"
+
+#include <new>
+
+namespace
+{
+PFN_CREATE_SCENE g_pfCreateScene = CreateGameScene;
+} // namespace
+
+CScene* CreateGameScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t number)
+{
+    switch (kind)
+    {
+    case SCENE_KIND_TIMER:
+        return new (std::nothrow) CScreenTimer(sharedInfos, number);
+    case SCENE_KIND_LABELS:
+        return new (std::nothrow) CScreenLabels(sharedInfos, number);
+    default:
+        return nullptr;
+    }
+}
+
+CScene* CreateScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t number)
+{
+    return g_pfCreateScene(sharedInfos, kind, number);
+}
+
+void game_test::SetSceneFactory(PFN_CREATE_SCENE factory)
+{
+    g_pfCreateScene = factory ? factory : CreateGameScene;
+}

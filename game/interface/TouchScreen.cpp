@@ -1,0 +1,6 @@
+#include "game/interface/TouchScreen.h"
+
+RESULT CTouchScreen::Init(float, uint32_t, const char16_t*, const char16_t*)
+{
+    return eOK;
+}

@@ -1,0 +1,24 @@
+#include "game/interface/WebScoring.h"
+
+RESULT CWebScoring::SendUser()
+{
+    return eFAILED;
+}
+
+bool CWebScoring::HasUnsent()
+{
+    return false;
+}
+
+void CWebScoring::QueueScores()
+{
+}
+
+RESULT CWebScoring::SendNext()
+{
+    return eFAILED;
+}
+
+void CWebScoring::ClearRequest()
+{
+}

@@ -1,0 +1,23 @@
+// The web-scoring client: the account and score requests to the scoring server. Until it arrives it sends
+// nothing and has nothing queued.
+#pragma once
+
+#include "engine/core/ResultCodes.h"
+#include "engine/core/WorldComponent.h"
+
+#include <cstdint>
+
+class CWebScoring : public CWorldComponent
+{
+  public:
+    explicit CWebScoring(SSharedInfos* sharedInfos) : CWorldComponent(sharedInfos)
+    {
+    }
+
+    virtual RESULT SendUser();
+    // Whether a finished game of any slot and mode waits to be sent.
+    virtual bool HasUnsent();
+    virtual void QueueScores();
+    virtual RESULT SendNext();
+    virtual void ClearRequest();
+};

@@ -1,0 +1,259 @@
+// datakit: the construct file, the tutorial table, the external parameters and the interface's raw files,
+// read back as the game reads them (the raw header through the world's check, scene bodies through the
+// engine's scene).
+#include "tools/datakit/GameFiles.h"
+#include "tests/datakit/SampleCopy.h"
+#include "tools/datakit/DataKit.h"
+
+#include "base/BinaryIO.h"
+#include "base/Text.h"
+#include "engine/3d/3DObjectRaw.h"
+#include "engine/3d/Scene.h"
+#include "engine/3d/SceneBase.h"
+#include "engine/core/GameState.h"
+#include "engine/core/Packer.h"
+#include "engine/core/PackerStream.h"
+#include "engine/core/ParamText.h"
+#include "engine/world/ManagedWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+TEST(GameFiles, ConstructBodyIsCountsKindsAndTheTwoBytes)
+{
+    SConstructDesc construct;
+    construct.m_dwNumber = 0x01020304;
+    construct.m_LevelKinds = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_MATCH3};
+    construct.m_CloseUpKinds = {SCENE_KIND_CLOSE_UP_USE_ITEMS};
+    construct.m_nByteA = 7;
+    construct.m_nByteB = 9;
+    const std::vector<uint8_t> body = ConstructBodyBytes(construct);
+    ASSERT_EQ(body.size(), 4u + 4 + 2 * 4 + 4 + 4 + 2);
+    EXPECT_EQ(ReadLE32(&body[0]), 0x01020304u);
+    EXPECT_EQ(body[0], 0x04); // little-endian
+    EXPECT_EQ(ReadLE32(&body[4]), 2u);
+    EXPECT_EQ(ReadLE32(&body[8]), 0x4001u);
+    EXPECT_EQ(ReadLE32(&body[12]), 0x4005u);
+    EXPECT_EQ(ReadLE32(&body[16]), 1u);
+    EXPECT_EQ(ReadLE32(&body[20]), 0x2002u);
+    EXPECT_EQ(body[24], 7);
+    EXPECT_EQ(body[25], 9);
+
+    const std::vector<uint8_t> empty = ConstructBodyBytes(SConstructDesc{});
+    EXPECT_EQ(empty, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+}
+
+// One whole run of the sample, and its packer opened as the game opens it.
+class GameFilesRunTest : public ::testing::Test, protected CSampleCopy
+{
+  protected:
+    void SetUp() override
+    {
+        InitSharedInfos(m_Infos);
+        m_Infos.m_pGameState = &m_State;
+        CDataKit kit(Sample(), Data());
+        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
+        m_bModels = kit.Warnings().empty();
+        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
+    }
+    void TearDown() override
+    {
+        m_pStream.reset();
+        PackerClose(&m_Infos.m_MainPacker);
+    }
+    // The entry as a stream, or null when it is not there.
+    CStream* Open(const std::string& name)
+    {
+        m_pStream.reset();
+        if (Failed(PackerFindEntry(Utf8ToUtf16(name).c_str(), &m_Infos.m_MainPacker)))
+            return nullptr;
+        m_pStream = std::make_unique<CPackerStream>(STREAM_READ, &m_Infos.m_MainPacker);
+        return Succeeded(m_pStream->Open()) ? m_pStream.get() : nullptr;
+    }
+    // The raw file's stream on its body, its header checked as the world checks it.
+    CStream* OpenRaw(const std::string& name)
+    {
+        CStream* stream = Open(name);
+        if (!stream)
+        {
+            ADD_FAILURE() << name << " is missing";
+            return nullptr;
+        }
+        EXPECT_EQ(CheckRawFileHeader(*stream, kRawFileVersion, "Grimholt"), RAW_HEADER_OK) << name;
+        return stream;
+    }
+
+    SSharedInfos m_Infos;
+    SGameState m_State{};
+    std::unique_ptr<CPackerStream> m_pStream;
+    bool m_bModels = false;
+};
+
+TEST_F(GameFilesRunTest, ConstructFileListsNoLevelAndNoCloseUpYet)
+{
+    CStream* stream = OpenRaw(kConstructEntry);
+    ASSERT_NE(stream, nullptr);
+    CStreamSource source(*stream);
+    CBinaryReader r(source);
+    uint32_t number = 0, levels = 1, closeUps = 1;
+    uint8_t a = 0, b = 0;
+    ASSERT_TRUE(r.U32(number) && r.U32(levels) && r.U32(closeUps) && r.U8(a) && r.U8(b));
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(levels, 0u);
+    EXPECT_EQ(closeUps, 0u);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(stream->Remaining(), 0u);
+}
+
+TEST_F(GameFilesRunTest, TutorialFileHoldsFiftyStringsOfTheGameTable)
+{
+    CStream* stream = OpenRaw(kTutorialEntry);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->Remaining(), 4u * kTutorialTextCount);
+    CStreamSource source(*stream);
+    CBinaryReader r(source);
+    for (uint32_t i = 0; i < kTutorialTextCount; ++i)
+    {
+        uint32_t text = 0;
+        ASSERT_TRUE(r.U32(text));
+        EXPECT_EQ(text, 6u) << i; // the level's intro
+    }
+}
+
+TEST_F(GameFilesRunTest, DialogHintAndStarsFilesAreTheirHeaderAlone)
+{
+    for (const char* name : {kMenuDialogEntry, kHintEntry, kStarsEntry})
+    {
+        CStream* stream = OpenRaw(name);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->Remaining(), 0u) << name;
+    }
+}
+
+TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveTheirModels)
+{
+    const struct
+    {
+        std::string m_strRaw;
+        uint32_t m_dwObjects;
+        std::string m_strModel; // empty: none yet
+        std::string m_strFirstTexture;
+    } cases[] = {
+        {LayeredMenuEntry(0), 3, "", ""},
+        {LayeredMenuEntry(1), 2, "", ""},
+        {kTimerEntry, 1, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
+        {kLabelsEntry, 1, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
+    };
+    uint32_t total = 0;
+    for (const auto& c : cases)
+    {
+        CStream* stream = OpenRaw(c.m_strRaw);
+        ASSERT_NE(stream, nullptr);
+        CScene scene(&m_Infos, 0);
+        ASSERT_EQ(scene.ReadRaw(stream), eOK) << c.m_strRaw;
+        EXPECT_EQ(stream->Remaining(), 0u) << c.m_strRaw;
+        EXPECT_EQ(scene.m_dwObjectCount, c.m_dwObjects) << c.m_strRaw;
+        EXPECT_EQ(scene.m_fWidth, 1024.0f);
+        total += c.m_dwObjects;
+        if (c.m_strModel.empty())
+            continue;
+
+        EXPECT_EQ(Succeeded(PackerFindEntry(Utf8ToUtf16(c.m_strFirstTexture).c_str(), &m_Infos.m_MainPacker)), true)
+            << c.m_strFirstTexture;
+        if (!m_bModels)
+            continue; // the engine's writer could not write models here
+        ASSERT_EQ(PackerFindEntry(Utf8ToUtf16(c.m_strModel).c_str(), &m_Infos.m_MainPacker), eOK) << c.m_strModel;
+        C3DMath math;
+        m_Infos.m_p3DMath = &math;
+        C3DObjectRaw model(&m_Infos);
+        ASSERT_EQ(model.LoadFromPacker(&m_Infos.m_MainPacker), eOK) << c.m_strModel;
+        ASSERT_EQ(model.GetModel()->m_dwGroupCount, c.m_dwObjects);
+        EXPECT_EQ(model.GetModel()->m_pTextureNames[0], c.m_strFirstTexture);
+        model.Release();
+        m_Infos.m_p3DMath = nullptr;
+    }
+    EXPECT_EQ(m_State.m_dwSceneObjectTotal, total);
+}
+
+TEST_F(GameFilesRunTest, ExternalParametersOfferTheTimedModeAndLeadNowhere)
+{
+    CStream* stream = Open(kExternalDesktopEntry);
+    ASSERT_NE(stream, nullptr);
+    std::string text(size_t(stream->Remaining()), '\0');
+    CStreamSource source(*stream);
+    CBinaryReader r(source);
+    ASSERT_TRUE(r.Bytes(text.data(), text.size()));
+    CParamText param(text.data(), uint32_t(text.size()));
+    EXPECT_EQ(param.GetBool(u"TIME_ATTACK", u"ENABLE_TIME_ATTACK", 0), 1);
+    EXPECT_EQ(param.GetInt(u"BRIGHTNESS", u"DEFAULT_BRIGHTNESS", -1), 127);
+    EXPECT_EQ(param.GetInt(u"WEB_SCORING", u"NORMAL_MODE_VERSION", -1), 1);
+    EXPECT_EQ(param.GetInt(u"WEB_SCORING", u"TIMED_MODE_VERSION", -1), 1);
+    EXPECT_EQ(param.GetBool(u"FACEBOOK", u"ENABLE_FACEBOOK", 1), 0);
+    EXPECT_EQ(param.GetBool(u"TWITTER", u"ENABLE_TWITTER", 1), 0);
+    const std::pair<const char16_t*, const char16_t*> addresses[] = {{u"WEB_SCORING", u"MAIN_WEB_SITE_URL"},
+                                                                     {u"WEB_SCORING", u"WEB_SCORING_SERVER_URL"},
+                                                                     {u"FACEBOOK", u"FACEBOOK_URL"},
+                                                                     {u"TWITTER", u"TWITTER_URL"}};
+    for (const auto& [section, key] : addresses)
+    {
+        char16_t value[260] = {};
+        ASSERT_EQ(param.GetString(section, key, u"", value, 260), eOK) << Utf16ToUtf8(key);
+        const std::string address = Utf16ToUtf8(value);
+        EXPECT_EQ(address.rfind("https://", 0), 0u) << address;
+        EXPECT_NE(address.find(".invalid/"), std::string::npos) << address;
+    }
+}
+
+// Each broken description is refused with its key named, and nothing is written.
+TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
+{
+    const struct
+    {
+        const char* m_szFile;
+        const char* m_szFrom;
+        const char* m_szTo;
+        const char* m_szMessage;
+    } cases[] = {
+        {"sample.params", "LEVELS =\n", "LEVELS = HIDDEN_OBJECTS MAZE\n",
+         "[CONSTRUCT] LEVELS: \"MAZE\" is not a known kind"},
+        {"sample.params", "LEVELS =\n", "LEVELS = HIDDEN_OBJECTS JIGSAW\n",
+         "[CONSTRUCT] LEVELS: 2 levels listed, but [LEVELS] describes 1"},
+        {"sample.params", "CLOSE_UPS =\n", "CLOSE_UPS = FIND_ALL\n",
+         "[CONSTRUCT] CLOSE_UPS: the sample describes no close-up"},
+        {"sample.params", "BYTE_A = 1", "BYTE_A = 256", "[CONSTRUCT] BYTE_A"},
+        {"sample.params", "NUMBER = 1\n", "", "[CONSTRUCT] NUMBER: missing"},
+        {"sample.params", "TEXTS = 6 6", "TEXTS = 6", "[TUTORIAL] TEXTS: needs 50 string numbers"},
+        {"sample.params", "TEXTS = 6 6", "TEXTS = 20 6",
+         "[TUTORIAL] TEXTS: 20 is not a string of the game table (it has 20)"},
+        {"external/HiddenObjects.External.Desktop.ini", "MAIN_WEB_SITE_URL = https://", "MAIN_WEB_SITE_URL = file:///",
+         "[WEB_SCORING] MAIN_WEB_SITE_URL: \"file:///"},
+        {"external/HiddenObjects.External.Desktop.ini", "ENABLE_TIME_ATTACK = 1", "ENABLE_TIME_ATTACK = 2",
+         "[TIME_ATTACK] ENABLE_TIME_ATTACK"},
+        {"external/HiddenObjects.External.Desktop.ini", "DEFAULT_BRIGHTNESS = 127", "DEFAULT_BRIGHTNESS = 300",
+         "[BRIGHTNESS] DEFAULT_BRIGHTNESS"},
+        {"external/HiddenObjects.External.Desktop.ini", "ENABLE_TWITTER = 0\n", "",
+         "[TWITTER] ENABLE_TWITTER: missing"},
+        {"external/HiddenObjects.External.Desktop.ini", "; The social", "; The soci\xc3\xa4l", "keep it to ASCII"},
+        {"sample.params", "BYTE_B = 1", "BYTE_B = 1\nBYTE_C = 1", "[CONSTRUCT] BYTE_C: not a key of this section"},
+        {"external/HiddenObjects.External.Desktop.ini", "[TWITTER]", "[TWITTER]\nTWITTER_HANDLE = grimholt",
+         "[TWITTER] TWITTER_HANDLE: not a key of this section"},
+        {"interface/timer_0.params", "SHAPE = BOX", "SHAPE = CUBE", "timer_0.params: [OBJECT_0] SHAPE"},
+        {"interface/labels_0.params", "WIDTH = 128", "WIDTH = 120.5",
+         "labels_0.params: [OBJECT_0] WIDTH: 121 is not a power of two"},
+    };
+    for (const auto& c : cases)
+    {
+        CSampleCopy copy;
+        copy.Edit(c.m_szFile, c.m_szFrom, c.m_szTo);
+        CDataKit kit(copy.Sample(), copy.Data());
+        EXPECT_FALSE(kit.Run()) << c.m_szTo;
+        ASSERT_EQ(kit.Errors().size(), 1u) << c.m_szTo << (kit.Errors().empty() ? "" : ": " + kit.Errors()[0]);
+        EXPECT_NE(kit.Errors()[0].find(c.m_szMessage), std::string::npos) << c.m_szTo << " gives " << kit.Errors()[0];
+        EXPECT_FALSE(std::filesystem::exists(kit.PackerPath()));
+    }
+}
+} // namespace

@@ -1,0 +1,242 @@
+#include "tools/datakit/GameFiles.h"
+
+#include "base/BinaryIO.h"
+#include "engine/3d/SceneBase.h"
+#include "tools/datakit/DataKit.h"
+#include "tools/datakit/SampleStrings.h"
+#include "tools/datakit/SceneFiles.h"
+
+#include <algorithm>
+
+const char* const kConstructEntry = "_raw.full.Win32/_construct.raw";
+const char* const kTutorialEntry = "_raw.full.Win32/_menu_tuto.raw";
+const char* const kExternalDesktopEntry = "HiddenObjects.External.Desktop.ini";
+const char* const kMenuDialogEntry = "_raw.full.Win32/_menu_dialog.raw";
+const char* const kHintEntry = "_raw.full.Win32/_menu_hint.raw";
+const char* const kStarsEntry = "_raw.full.Win32/_menu_stars.raw";
+const char* const kTimerEntry = "_raw.full.Win32/_timer_0.raw";
+const char* const kLabelsEntry = "_raw.full.Win32/_labels_0.raw";
+const char* const kTimerTextureFolder = "interface/timer_0";
+const char* const kLabelsTextureFolder = "interface/labels_0";
+
+namespace
+{
+const std::vector<CSampleText::SWord> kLevelKindWords = {
+    {"HIDDEN_OBJECTS", SCENE_KIND_LEVEL_HIDDEN_OBJECTS},
+    {"JIGSAW", SCENE_KIND_LEVEL_JIGSAW},
+    {"SHOOTING", SCENE_KIND_LEVEL_SHOOT},
+    {"SLIDING", SCENE_KIND_LEVEL_SLIDING},
+    {"MATCH3", SCENE_KIND_LEVEL_MATCH3},
+};
+const std::vector<CSampleText::SWord> kCloseUpKindWords = {
+    {"FIND_ALL", SCENE_KIND_CLOSE_UP_FIND_ALL},
+    {"USE_ITEMS", SCENE_KIND_CLOSE_UP_USE_ITEMS},
+};
+
+// A list of kind words (empty for none).
+bool KindList(CSampleText& t, const char* section, const char* key, const std::vector<CSampleText::SWord>& words,
+              std::vector<uint32_t>& out)
+{
+    std::string value;
+    if (!t.String(section, key, value))
+        return false;
+    bool ok = true;
+    for (const std::string& word : SplitWords(value))
+    {
+        const auto found =
+            std::find_if(words.begin(), words.end(), [&](const CSampleText::SWord& w) { return word == w.m_szWord; });
+        if (found == words.end())
+            ok = t.Fail(section, key, "\"" + word + "\" is not a known kind");
+        else
+            out.push_back(found->m_dwValue);
+    }
+    return ok;
+}
+
+// A raw file: the header every raw file carries, then the body.
+bool AddRaw(CDataKit& kit, const std::string& name, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
+    raw.insert(raw.end(), body.begin(), body.end());
+    return kit.Add(name, std::move(raw));
+}
+
+// A web address the game may open: the platform opens only http and https addresses of printable ASCII, and
+// the game keeps 259 characters of it.
+bool WebAddress(CSampleText& t, const char* section, const char* key)
+{
+    std::string value;
+    if (!t.String(section, key, value))
+        return false;
+    const bool web = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+    const bool printable = std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; });
+    if (!web || !printable || value.size() > 259)
+        return t.Fail(section, key, "\"" + value + "\" is not an http or https address of at most 259 characters");
+    return true;
+}
+
+// The scene that [INTERFACE] names with key.
+bool BuildInterfaceScene(CDataKit& kit, const char* key, const SSceneFileNames& names)
+{
+    std::string file;
+    return kit.Sample().String("INTERFACE", key, file) && BuildSceneFiles(kit, file, names);
+}
+
+bool Switch(CSampleText& t, const char* section, const char* key)
+{
+    int64_t v;
+    return t.Int(section, key, 0, 1, v);
+}
+} // namespace
+
+std::string LayeredMenuEntry(uint32_t index)
+{
+    return RawEntryName("_menu_" + std::to_string(index) + ".raw");
+}
+
+std::string TimerModelName(const std::string& applicationName)
+{
+    return applicationName + "_timer_0.obj.3dx";
+}
+
+std::string LabelsModelName(const std::string& applicationName)
+{
+    return applicationName + "_labels_0.obj.3dx";
+}
+
+std::vector<uint8_t> ConstructBodyBytes(const SConstructDesc& construct)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.U32(construct.m_dwNumber);
+    w.U32(uint32_t(construct.m_LevelKinds.size()));
+    for (uint32_t kind : construct.m_LevelKinds)
+        w.U32(kind);
+    w.U32(uint32_t(construct.m_CloseUpKinds.size()));
+    for (uint32_t kind : construct.m_CloseUpKinds)
+        w.U32(kind);
+    w.U8(construct.m_nByteA);
+    w.U8(construct.m_nByteB);
+    return sink.m_Bytes;
+}
+
+bool BuildConstruct(CDataKit& kit)
+{
+    CSampleText& t = kit.Sample();
+    SConstructDesc construct;
+    int64_t v = 0, levels = 0;
+    bool ok = t.Int("CONSTRUCT", "NUMBER", 0, UINT32_MAX, v);
+    construct.m_dwNumber = uint32_t(v);
+    ok = t.Int("CONSTRUCT", "BYTE_A", 0, 255, v) && ok;
+    construct.m_nByteA = uint8_t(v);
+    ok = t.Int("CONSTRUCT", "BYTE_B", 0, 255, v) && ok;
+    construct.m_nByteB = uint8_t(v);
+    ok = KindList(t, "CONSTRUCT", "LEVELS", kLevelKindWords, construct.m_LevelKinds) && ok;
+    ok = KindList(t, "CONSTRUCT", "CLOSE_UPS", kCloseUpKindWords, construct.m_CloseUpKinds) && ok;
+    // The game reads level n's file for each level listed: it must be one the levels step builds.
+    if (t.Int("LEVELS", "COUNT", 0, 9999, levels) && construct.m_LevelKinds.size() > size_t(levels))
+        ok = t.Fail("CONSTRUCT", "LEVELS",
+                    std::to_string(construct.m_LevelKinds.size()) + " levels listed, but [LEVELS] describes " +
+                        std::to_string(levels));
+    // No close-up is described yet, so none can be listed.
+    if (!construct.m_CloseUpKinds.empty())
+        ok = t.Fail("CONSTRUCT", "CLOSE_UPS", "the sample describes no close-up");
+    return ok && AddRaw(kit, kConstructEntry, ConstructBodyBytes(construct));
+}
+
+bool BuildTutorial(CDataKit& kit)
+{
+    CSampleText& t = kit.Sample();
+    std::vector<int64_t> texts;
+    if (!t.Ints("TUTORIAL", "TEXTS", 0, UINT32_MAX, texts))
+        return false;
+    if (texts.size() != kTutorialTextCount)
+        return t.Fail("TUTORIAL", "TEXTS", "needs " + std::to_string(kTutorialTextCount) + " string numbers");
+    // Their problems are reported by the strings step.
+    const SSampleStrings* strings = kit.SampleStrings();
+    if (!strings)
+        return false;
+    bool ok = true;
+    for (int64_t text : texts)
+        if (size_t(text) >= strings->m_Names.size())
+            ok = t.Fail("TUTORIAL", "TEXTS",
+                        std::to_string(text) + " is not a string of the game table (it has " +
+                            std::to_string(strings->m_Names.size()) + ")");
+    if (!ok)
+        return false;
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    for (int64_t text : texts)
+        w.U32(uint32_t(text));
+    return AddRaw(kit, kTutorialEntry, sink.m_Bytes);
+}
+
+bool BuildExternalParams(CDataKit& kit)
+{
+    std::string file, text;
+    if (!kit.Sample().String("EXTERNAL", "DESKTOP", file) || !kit.ReadSampleFile(file, text))
+        return false;
+    // The game sees the text byte by byte, and drops a last line without its line end.
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && c < 127; }))
+        return kit.Error(file + ": the game reads it byte by byte; keep it to ASCII");
+    if (!text.empty() && text.back() != '\n')
+        text.push_back('\n');
+
+    // What the game reads from it.
+    CSampleText t(text, file);
+    int64_t v;
+    Switch(t, "TIME_ATTACK", "ENABLE_TIME_ATTACK");
+    for (const char* key : {"SECONDS_PER_EXTRA_OBJECT", "SECONDS_PER_HIDDEN_OBJECT", "SECONDS_PER_COLLECTION_OBJECT",
+                            "SECONDS_PER_BONUS_OBJECT"})
+        t.Int("TIME_ATTACK", key, 0, 3600, v);
+    t.Int("BRIGHTNESS", "DEFAULT_BRIGHTNESS", 0, 255, v);
+    t.Int("WEB_SCORING", "NORMAL_MODE_VERSION", 0, INT32_MAX, v);
+    t.Int("WEB_SCORING", "TIMED_MODE_VERSION", 0, INT32_MAX, v);
+    WebAddress(t, "WEB_SCORING", "MAIN_WEB_SITE_URL");
+    WebAddress(t, "WEB_SCORING", "WEB_SCORING_SERVER_URL");
+    Switch(t, "FACEBOOK", "ENABLE_FACEBOOK");
+    WebAddress(t, "FACEBOOK", "FACEBOOK_URL");
+    Switch(t, "TWITTER", "ENABLE_TWITTER");
+    WebAddress(t, "TWITTER", "TWITTER_URL");
+    t.CheckKnownKeys();
+    for (const std::string& e : t.Errors())
+        kit.Error(e);
+    if (!t.Errors().empty())
+        return false;
+    return kit.Add(kExternalDesktopEntry, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The menu dialog, the hint and the stars hold only their header until those components read a body.
+bool BuildMenuDialog(CDataKit& kit)
+{
+    return AddRaw(kit, kMenuDialogEntry, {});
+}
+
+bool BuildHint(CDataKit& kit)
+{
+    return AddRaw(kit, kHintEntry, {});
+}
+
+bool BuildStars(CDataKit& kit)
+{
+    return AddRaw(kit, kStarsEntry, {});
+}
+
+bool BuildLayeredMenus(CDataKit& kit)
+{
+    const bool intro = BuildInterfaceScene(kit, "INTRO_MENU", {LayeredMenuEntry(0), "", "", ""});
+    const bool outro = BuildInterfaceScene(kit, "OUTRO_MENU", {LayeredMenuEntry(1), "", "", ""});
+    return intro && outro;
+}
+
+bool BuildTimer(CDataKit& kit)
+{
+    return BuildInterfaceScene(kit, "TIMER",
+                               {kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true});
+}
+
+bool BuildLabels(CDataKit& kit)
+{
+    return BuildInterfaceScene(kit, "LABELS",
+                               {kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true});
+}

@@ -1,0 +1,52 @@
+// The game world's files beside its scenes: the construct file (how many levels and close-ups the game has,
+// and of which kind), the tutorial's text table, the external parameter file, and the interface's raw files
+// (the menu dialog, the hint, the stars, the two layered menus, the level timer and the labels).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDataKit;
+
+struct SConstructDesc
+{
+    uint32_t m_dwNumber = 0; // the construction number the credits show
+    std::vector<uint32_t> m_LevelKinds;
+    std::vector<uint32_t> m_CloseUpKinds;
+    uint8_t m_nByteA = 1, m_nByteB = 1; // kept by the game, read nowhere
+};
+
+// The construct body: number, level count, the level kinds, close-up count, the close-up kinds, the two
+// bytes; 32-bit little-endian words but for the bytes.
+std::vector<uint8_t> ConstructBodyBytes(const SConstructDesc& construct);
+
+// The tutorial file's body is this many 32-bit string numbers.
+constexpr uint32_t kTutorialTextCount = 50;
+
+// The packer names of the files made here.
+extern const char* const kConstructEntry;
+extern const char* const kTutorialEntry;
+extern const char* const kExternalDesktopEntry;
+extern const char* const kMenuDialogEntry;
+extern const char* const kHintEntry;
+extern const char* const kStarsEntry;
+std::string LayeredMenuEntry(uint32_t index);
+extern const char* const kTimerEntry;
+extern const char* const kLabelsEntry;
+// The timer's and the labels' display models, and the folders of their pictures.
+std::string TimerModelName(const std::string& applicationName);
+std::string LabelsModelName(const std::string& applicationName);
+extern const char* const kTimerTextureFolder;
+extern const char* const kLabelsTextureFolder;
+
+// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE].
+bool BuildConstruct(CDataKit& kit);
+bool BuildTutorial(CDataKit& kit);
+bool BuildExternalParams(CDataKit& kit);
+bool BuildMenuDialog(CDataKit& kit);
+bool BuildHint(CDataKit& kit);
+bool BuildStars(CDataKit& kit);
+bool BuildLayeredMenus(CDataKit& kit);
+bool BuildTimer(CDataKit& kit);
+bool BuildLabels(CDataKit& kit);
