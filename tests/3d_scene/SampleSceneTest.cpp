@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
+#include "tools/datakit/SampleText.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
 
@@ -50,13 +51,13 @@ class CSampleScene : public CScene
     }
 };
 
-// The level's description as the sample gives it.
+// The level's scene as the sample describes it (its level part is datakit's tests').
 void ReadSampleDesc(SSceneDesc& desc)
 {
     std::string text;
     ASSERT_TRUE(ReadHostFile(std::string(GRIM_SAMPLE_DIR) + "/levels/level_0.params", text));
-    std::vector<std::string> errors;
-    ASSERT_TRUE(ReadSceneDesc(text, "level_0.params", desc, errors));
+    CSampleText t(text, "level_0.params");
+    ASSERT_TRUE(ReadSceneDesc(t, desc)) << t.Errors()[0];
 }
 
 // Opens the data set's main packer in the record and reads the level's raw file into the scene.
@@ -81,7 +82,11 @@ void OpenSampleScene(SSharedInfos& infos, CScene& scene)
     ASSERT_TRUE(r.Bytes(name, length));
     EXPECT_STREQ(name, kApplication);
     ASSERT_EQ(scene.ReadRaw(&stream), eOK);
-    EXPECT_EQ(stream.Remaining(), 0u);
+    // The level's own part follows, from its step count (which the scene value holds too).
+    uint32_t steps = 0;
+    ASSERT_TRUE(r.U32(steps));
+    EXPECT_EQ(steps, scene.m_dwSceneValue);
+    EXPECT_GT(steps, 0u);
 }
 
 class SampleSceneTest : public ::testing::Test
@@ -123,7 +128,14 @@ class SampleSceneTest : public ::testing::Test
         ADD_FAILURE() << "the sample scene has no empty spot";
         return {-1, -1};
     }
-    // Every object with a collision shape is hit at its centre by itself alone; the empty spot by none.
+    // Whether a point lies inside object j's box.
+    bool InBox(uint32_t j, const SPoint& p) const
+    {
+        const SObjectDesc& o = m_Desc.m_Objects[j];
+        return p.x >= o.m_fX && p.x <= o.m_fX + o.m_fWidth && p.y >= o.m_fY && p.y <= o.m_fY + o.m_fHeight;
+    }
+    // Every object with a collision shape is hit at its centre by itself and by the objects whose collision
+    // covers their whole box there (an occluder in front); the empty spot by none.
     void ExpectEachCentreHitsItsObjectOnly()
     {
         const uint32_t n = uint32_t(m_Desc.m_Objects.size());
@@ -134,7 +146,8 @@ class SampleSceneTest : public ::testing::Test
                 continue;
             const SPoint c = Centre(i);
             for (uint32_t j = 0; j < n; ++j)
-                EXPECT_EQ(m_Scene.HitTest(j, c.x, c.y, nullptr, nullptr) == eOK, i == j)
+                EXPECT_EQ(m_Scene.HitTest(j, c.x, c.y, nullptr, nullptr) == eOK,
+                          i == j || (m_Desc.m_Objects[j].m_bBoxCollision && InBox(j, c)))
                     << m_Desc.m_Objects[j].m_Name << " at the centre of " << m_Desc.m_Objects[i].m_Name;
             // The centre of the box is the middle of its picture.
             float u = -1, v = -1;
