@@ -196,6 +196,14 @@ class CHiddenObjectsWorld : public CManagedWorld
     RESULT UpdateCamera(float* position, float* zoom, float wheel, uint32_t toggle, float* zoomHold,
                         uint8_t pointerHeld);
     void UpdateViewMatrices();
+    // The level-entry camera reset: fit zoom, the level's left edge at the menubar.
+    void RestartLevelCamera();
+    // Moves the camera towards a level point (y negated) and a zoom (-1: fit).
+    void StartAutoCentre(float x, float y, float z, float zoom);
+    void AutoCentreTopLeft();
+    void AutoCentreBottomLeft();
+    // The zoom that fits a level of that size between the menubar and the toolbar (either ignored on ask).
+    float FitZoom(float width, float height, uint8_t ignoreToolbar, uint8_t ignoreMenubar);
 
     // ---- Game flow ----
 
@@ -439,3 +447,9 @@ class CHiddenObjectsWorld : public CManagedWorld
 
 // Allocates and constructs the game's world; null when memory runs out.
 CManagedWorld* CreateGameWorld();
+
+// The game world of a shared record; null when the record belongs to another world.
+inline CHiddenObjectsWorld* GameWorld(const SSharedInfos* sharedInfos)
+{
+    return sharedInfos ? dynamic_cast<CHiddenObjectsWorld*>(sharedInfos->m_pWorld) : nullptr;
+}

@@ -4,6 +4,7 @@
 
 #include "base/FormatText.h"
 #include "base/Text.h"
+#include "engine/core/Log.h"
 #include "engine/core/Param.h"
 #include "engine/core/TimerFactor.h"
 #include "engine/media/PopupText.h"
@@ -1107,4 +1108,34 @@ RESULT CHiddenObjectsWorld::UpdateCamera(float*, float*, float, uint32_t, float*
 
 void CHiddenObjectsWorld::UpdateViewMatrices()
 {
+}
+
+void CHiddenObjectsWorld::RestartLevelCamera()
+{
+    LogMessage(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::RestartLevelCamera\n");
+}
+
+void CHiddenObjectsWorld::StartAutoCentre(float x, float y, float z, float zoom)
+{
+    LogMessage(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::StartAutoCentre %g %g %g %g\n", x, y, z, zoom);
+}
+
+void CHiddenObjectsWorld::AutoCentreTopLeft()
+{
+    StartAutoCentre(65535.0f, -65535.0f, 0.0f, -1.0f);
+}
+
+void CHiddenObjectsWorld::AutoCentreBottomLeft()
+{
+    StartAutoCentre(65535.0f, 65535.0f, 0.0f, -1.0f);
+}
+
+float CHiddenObjectsWorld::FitZoom(float width, float height, uint8_t ignoreToolbar, uint8_t ignoreMenubar)
+{
+    if (!(width > 0.0f) || !(height > 0.0f))
+        return 1.0f;
+    const float side = ignoreMenubar || !m_pToolbar ? 0.0f : m_pToolbar->m_fMenubarWidth;
+    const float bar = ignoreToolbar || !m_pToolbar ? 0.0f : m_pToolbar->m_fBarHeight;
+    return std::max((m_pSharedInfos->m_wVirtualWidth - side) / width,
+                    (m_pSharedInfos->m_wVirtualHeight - bar) / height);
 }

@@ -25,4 +25,9 @@ class CToolbar : public CWorldComponent
     virtual void LayoutTexts();
     // The sum of the counts of all entries.
     virtual uint32_t GetObjectCount();
+
+    // What the toolbar covers of the play screen: the menubar on the left, the strip's height in the
+    // current height mode at the bottom.
+    float m_fMenubarWidth = 0.0f;
+    float m_fBarHeight = 0.0f;
 };
