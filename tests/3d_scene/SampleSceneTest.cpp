@@ -2,10 +2,10 @@
 // through LoadObject by a scene that loads them as the levels do, then hit-tested at every object.
 #include "tests/3d_scene/SceneTestSupport.h"
 
+#include "base/Text.h"
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/core/Packer.h"
 #include "engine/core/PackerStream.h"
-#include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleText.h"
@@ -232,7 +232,7 @@ class SampleSceneFrameTest : public ::testing::TestWithParam<ERenderer>
     void SetUp() override
     {
         m_pRenderer = GetParam() == ERenderer::Direct3D ? MakeDirect3DTestRenderer(kWidth, kHeight)
-                                                         : MakeOpenGLTestRenderer(kWidth, kHeight);
+                                                        : MakeOpenGLTestRenderer(kWidth, kHeight);
         ASSERT_NE(m_pRenderer, nullptr);
         m_pInfos = m_pRenderer->SharedInfos();
         for (float* m : {m_GameState.m_matLevelView, m_GameState.m_matOverlayView, m_GameState.m_matTimerView,
@@ -320,8 +320,7 @@ TEST_P(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
     ASSERT_TRUE(DrawObjectPicture(*meadow, background, error)) << error;
     for (const SPoint spot : {SPoint{8, 8}, SPoint{1000, 740}, SPoint{512, 300}})
         EXPECT_TRUE(NearRgb(frame.At(int(spot.x), int(spot.y)), background.Pixel(int(spot.x), int(spot.y)), 4))
-            << std::hex << "0x" << frame.At(int(spot.x), int(spot.y)) << " at " << std::dec << spot.x << ","
-            << spot.y;
+            << std::hex << "0x" << frame.At(int(spot.x), int(spot.y)) << " at " << std::dec << spot.x << "," << spot.y;
 
     // The whole frame against the stored reference picture (GRIM_WRITE_REFERENCE=1 writes it from the
     // Direct3D frame).

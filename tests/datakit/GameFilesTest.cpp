@@ -124,8 +124,10 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
         const size_t key = tables.rfind("STRING_", at);
         return at == std::string::npos ? -1 : std::stoi(tables.substr(key + 7, at - key - 7));
     };
-    std::map<uint32_t, std::string> named = {{2, "TUTORIAL_WELCOME"}, {3, "TUTORIAL_TOOLBAR_TITLE"},
-                                             {9, "TUTORIAL_BUTTONS"}, {16, "TUTORIAL_STAR"},
+    std::map<uint32_t, std::string> named = {{2, "TUTORIAL_WELCOME"},
+                                             {3, "TUTORIAL_TOOLBAR_TITLE"},
+                                             {9, "TUTORIAL_BUTTONS"},
+                                             {16, "TUTORIAL_STAR"},
                                              {17, "TUTORIAL_END"}};
     CStream* stream = OpenRaw(kTutorialEntry);
     ASSERT_NE(stream, nullptr);

@@ -232,18 +232,18 @@ TEST(LevelFiles, TheDescriptionBecomesTheCommonRecordsThenTheHiddenObjectsPartFi
     EXPECT_EQ(b.U32(), 0u); // the door object
     EXPECT_EQ(b.U32(), 2u); // END: the level count
     // Step 0's common record.
-    EXPECT_EQ(b.U8(), 0);        // misclick free
-    EXPECT_EQ(b.U32(), 0u);      // zoom mode
-    for (int i = 0; i < 4; ++i)  // handles drag, inverted, HUD hidden, toolbar hidden
+    EXPECT_EQ(b.U8(), 0);       // misclick free
+    EXPECT_EQ(b.U32(), 0u);     // zoom mode
+    for (int i = 0; i < 4; ++i) // handles drag, inverted, HUD hidden, toolbar hidden
         EXPECT_EQ(b.U8(), 0);
-    EXPECT_EQ(b.F32(), 0.0f);    // extra zoom
-    EXPECT_EQ(b.F32(), 2.0f);    // toolbar speed
-    EXPECT_EQ(b.U8(), 0);        // start edge
-    EXPECT_EQ(b.U16(), 1);       // intro sound FIND
+    EXPECT_EQ(b.F32(), 0.0f); // extra zoom
+    EXPECT_EQ(b.F32(), 2.0f); // toolbar speed
+    EXPECT_EQ(b.U8(), 0);     // start edge
+    EXPECT_EQ(b.U16(), 1);    // intro sound FIND
     EXPECT_EQ(b.Text(), (Group{2, 0, 0, 0}));
     EXPECT_EQ(b.Name260(), "levels/level_1/gem.png");
-    EXPECT_EQ(b.Text(), (Group{-1, 0, 0, 0})); // enter
-    EXPECT_EQ(b.Action(2), Entries{});         // show objects
+    EXPECT_EQ(b.Text(), (Group{-1, 0, 0, 0}));         // enter
+    EXPECT_EQ(b.Action(2), Entries{});                 // show objects
     EXPECT_EQ(b.Action(2), (Entries{0x0103, 0x0101})); // hide objects: level 1, objects 3 and 1
     for (int size : {2, 2, 1, 1})
         EXPECT_EQ(b.Action(size), Entries{});
@@ -270,9 +270,9 @@ TEST(LevelFiles, TheDescriptionBecomesTheCommonRecordsThenTheHiddenObjectsPartFi
         b.U8();
 
     // Step 0's hidden-object part.
-    EXPECT_EQ(b.U32(), 3u); // reveal limit
-    EXPECT_EQ(b.U32(), 0u); // random keep
-    EXPECT_EQ(b.U32(), 1u); // first list HIDDEN
+    EXPECT_EQ(b.U32(), 3u);                  // reveal limit
+    EXPECT_EQ(b.U32(), 0u);                  // random keep
+    EXPECT_EQ(b.U32(), 1u);                  // first list HIDDEN
     EXPECT_EQ(b.Action(2), Entries{0x0103}); // always wanted: the star
     EXPECT_EQ(b.I32(), -1);                  // next step, level, list
     EXPECT_EQ(b.I32(), -1);
@@ -314,8 +314,8 @@ TEST(LevelFiles, TheDescriptionBecomesTheCommonRecordsThenTheHiddenObjectsPartFi
         EXPECT_EQ(b.U8(), noBurst);
     for (uint8_t marker : {0, 0, 0, 1})
         EXPECT_EQ(b.U8(), marker);
-    for (const auto& [notListed, linked] : {std::pair{0, Entries{}}, std::pair{0, Entries{3}},
-                                             std::pair{0, Entries{}}, std::pair{1, Entries{}}})
+    for (const auto& [notListed, linked] :
+         {std::pair{0, Entries{}}, std::pair{0, Entries{3}}, std::pair{0, Entries{}}, std::pair{1, Entries{}}})
     {
         EXPECT_EQ(b.U8(), notListed);
         EXPECT_EQ(b.Indices(), linked);
@@ -373,8 +373,8 @@ TEST(LevelFiles, TheDescriptionBecomesTheCommonRecordsThenTheHiddenObjectsPartFi
         b.U8();
 
     // Once for the level: the picture sizes in the toolbar's box, the shake, the masks.
-    for (const auto& [w, h] : {std::pair{32.0f, 64.0f}, std::pair{64.0f, 16.0f}, std::pair{64.0f, 64.0f},
-                               std::pair{64.0f, 64.0f}})
+    for (const auto& [w, h] :
+         {std::pair{32.0f, 64.0f}, std::pair{64.0f, 16.0f}, std::pair{64.0f, 64.0f}, std::pair{64.0f, 64.0f}})
     {
         EXPECT_EQ(b.F32(), w);
         EXPECT_EQ(b.F32(), h);

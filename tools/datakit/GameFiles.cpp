@@ -168,8 +168,8 @@ bool BuildTutorial(CDataKit& kit)
     {
         int64_t n = 0;
         if (key.rfind("TEXT_", 0) == 0 && ParseWholeInt(key.substr(5), n) && n >= int64_t(kTutorialTextCount))
-            ok = t.Fail("TUTORIAL", key.c_str(),
-                        "the table has entries 0 to " + std::to_string(kTutorialTextCount - 1));
+            ok =
+                t.Fail("TUTORIAL", key.c_str(), "the table has entries 0 to " + std::to_string(kTutorialTextCount - 1));
     }
     if (!ok)
         return false;

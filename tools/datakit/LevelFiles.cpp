@@ -45,8 +45,8 @@ uint32_t EntryBytes(EEntry form)
 // The entry forms of the action slots, in file order.
 constexpr EEntry kEnterForms[6] = {EEntry::ObjectReference, EEntry::ObjectReference, EEntry::ObjectReference,
                                    EEntry::ObjectReference, EEntry::CloseUpNumber,   EEntry::CloseUpNumber};
-const char* const kEnterKeys[6] = {"ENTER_SHOW_OBJECTS",  "ENTER_HIDE_OBJECTS",  "ENTER_DISABLE_ITEMS",
-                                   "ENTER_ENABLE_ITEMS",  "ENTER_HIDE_TOOLTIPS", "ENTER_SHOW_TOOLTIPS"};
+const char* const kEnterKeys[6] = {"ENTER_SHOW_OBJECTS", "ENTER_HIDE_OBJECTS",  "ENTER_DISABLE_ITEMS",
+                                   "ENTER_ENABLE_ITEMS", "ENTER_HIDE_TOOLTIPS", "ENTER_SHOW_TOOLTIPS"};
 constexpr EEntry kResetForms[7] = {EEntry::CloseUpNumber,   EEntry::CloseUpNumber,   EEntry::StepPair,
                                    EEntry::ObjectReference, EEntry::ObjectReference, EEntry::ObjectReference,
                                    EEntry::ObjectReference};
@@ -188,8 +188,9 @@ class CLevelReader
     {
         int64_t step = 0;
         if (!ParseWholeInt(word, step) || step < 0 || step >= int64_t(m_dwSteps))
-            return t.Fail(section, key, "\"" + word + "\" is not a step of the level (0 to " +
-                                            std::to_string(int64_t(m_dwSteps) - 1) + ")");
+            return t.Fail(section, key,
+                          "\"" + word + "\" is not a step of the level (0 to " +
+                              std::to_string(int64_t(m_dwSteps) - 1) + ")");
         out = uint32_t(step);
         return true;
     }
@@ -197,8 +198,9 @@ class CLevelReader
     {
         int64_t number = 0;
         if (!ParseWholeInt(word, number) || number < 0 || number >= int64_t(m_Context.m_dwCloseUpCount))
-            return t.Fail(section, key, "\"" + word + "\" is not a close-up of the game (it has " +
-                                            std::to_string(m_Context.m_dwCloseUpCount) + ")");
+            return t.Fail(section, key,
+                          "\"" + word + "\" is not a close-up of the game (it has " +
+                              std::to_string(m_Context.m_dwCloseUpCount) + ")");
         out = uint32_t(number);
         return true;
     }
@@ -226,8 +228,9 @@ class CLevelReader
                     continue;
                 if (a > 255 || level > (form == EEntry::ObjectReference ? 127u : 255u))
                 {
-                    t.Fail(section, key, "\"" + word + "\": an entry names objects 0 to 255 of levels 0 to " +
-                                             (form == EEntry::ObjectReference ? "127" : "255"));
+                    t.Fail(section, key,
+                           "\"" + word + "\": an entry names objects 0 to 255 of levels 0 to " +
+                               (form == EEntry::ObjectReference ? "127" : "255"));
                     continue;
                 }
                 out.push_back(level << 8 | a);
@@ -285,9 +288,10 @@ class CLevelReader
         {
             int64_t level = 0;
             if (!ParseWholeInt(word, level) || level < 0 || level >= int64_t(m_Context.m_dwLevelCount))
-                return t.Fail(section, key, "\"" + word + "\" is not " + (none ? "NONE, " : "") +
-                                                "END or a level of the game (0 to " +
-                                                std::to_string(int64_t(m_Context.m_dwLevelCount) - 1) + ")");
+                return t.Fail(section, key,
+                              "\"" + word + "\" is not " + (none ? "NONE, " : "") +
+                                  "END or a level of the game (0 to " +
+                                  std::to_string(int64_t(m_Context.m_dwLevelCount) - 1) + ")");
             out = int32_t(level);
         }
         return true;
@@ -567,8 +571,8 @@ class CLevelReader
             const SLevelListDesc& l = step.m_Lists[k];
             kinds.push_back(l.m_nNextList);
             if (l.m_bRandomSubset && step.m_dwRandomKeep == 0)
-                t.Fail(s, "RANDOM_KEEP", std::string("must be at least 1: the ") + kListNames[k] +
-                                             " list keeps a random subset");
+                t.Fail(s, "RANDOM_KEEP",
+                       std::string("must be at least 1: the ") + kListNames[k] + " list keeps a random subset");
         }
         if (std::count(kinds.begin(), kinds.end(), int32_t(kListKindQuiz)))
         {
@@ -870,8 +874,8 @@ bool BuildLevels(CDataKit& kit)
         SSceneDesc scene;
         SLevelDesc level;
         // The sample describes no close-up (the construct step says so).
-        const SLevelContext context{n, uint32_t(levels->size()), 0, &strings->m_Names, &soundNames,
-                                    names.m_strTextureFolder};
+        const SLevelContext context{n,           uint32_t(levels->size()), 0, &strings->m_Names,
+                                    &soundNames, names.m_strTextureFolder};
         // The level's part names the scene's objects: without them it is left unread (and unreported).
         ReadSceneDesc(t, scene);
         if (!scene.m_Objects.empty())

@@ -225,7 +225,9 @@ namespace
 {
 std::vector<SPoint> BoxOutline(const SObjectDesc& o)
 {
-    return {{o.m_fX, o.m_fY}, {o.m_fX + o.m_fWidth, o.m_fY}, {o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
+    return {{o.m_fX, o.m_fY},
+            {o.m_fX + o.m_fWidth, o.m_fY},
+            {o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
             {o.m_fX, o.m_fY + o.m_fHeight}};
 }
 } // namespace

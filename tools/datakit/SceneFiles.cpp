@@ -1,8 +1,8 @@
 #include "tools/datakit/SceneFiles.h"
 
+#include "base/BinaryIO.h"
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/3d/3DObjectRaw.h"
-#include "base/BinaryIO.h"
 #include "tools/datakit/LevelFiles.h"
 
 namespace
