@@ -69,6 +69,11 @@ bool CTooltip::Open(int32_t)
     return false;
 }
 
+int32_t CTooltip::StartObject(uint32_t, uint32_t, uint8_t)
+{
+    return -1;
+}
+
 int32_t CTooltip::UpdateCloseUp()
 {
     return 0;

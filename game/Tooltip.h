@@ -39,6 +39,8 @@ class CTooltip : public CScene
     virtual bool CheckAllFound();
     // Opens the close-up with an item selected (-1 none); true when it takes the item.
     virtual bool Open(int32_t item);
+    // Shows the close-up's own copy of object of level; the close-up object's index, or -1 when it has none.
+    virtual int32_t StartObject(uint32_t level, uint32_t object, uint8_t animate);
     // The slide and the fades; 3 while busy, else 0.
     virtual int32_t UpdateCloseUp();
     virtual void RenderCloseUp();
