@@ -116,14 +116,6 @@ TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelWithItsKindAndNoCloseUp)
 
 TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
 {
-    // The game table's numbers, as strings/strings.params gives them.
-    std::string tables;
-    ASSERT_TRUE(ReadHostFile(Sample() + "/strings/strings.params", tables));
-    auto number = [&](const std::string& name) {
-        const size_t at = tables.find(" = " + name + "\n");
-        const size_t key = tables.rfind("STRING_", at);
-        return at == std::string::npos ? -1 : std::stoi(tables.substr(key + 7, at - key - 7));
-    };
     std::map<uint32_t, std::string> named = {{2, "TUTORIAL_WELCOME"},
                                              {3, "TUTORIAL_TOOLBAR_TITLE"},
                                              {9, "TUTORIAL_BUTTONS"},
@@ -138,9 +130,9 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
     for (uint32_t& text : texts)
         ASSERT_TRUE(r.U32(text));
     for (const auto& [entry, name] : named)
-        EXPECT_EQ(int(texts[entry]), number(name)) << entry;
+        EXPECT_EQ(int(texts[entry]), TextNumber(name)) << entry;
     for (uint32_t entry : {0u, 1u, 8u, 18u, 49u})
-        EXPECT_EQ(int(texts[entry]), number("TUTORIAL_END")) << entry;
+        EXPECT_EQ(int(texts[entry]), TextNumber("TUTORIAL_END")) << entry;
     // Every entry names a different text but for the default.
     std::set<uint32_t> distinct(texts.begin() + 2, texts.begin() + 18);
     EXPECT_EQ(distinct.size(), 15u);

@@ -9,6 +9,13 @@
 #include "tools/datakit/ScenePictures.h"
 
 #include "base/BinaryIO.h"
+#include "base/Text.h"
+#include "engine/core/GameState.h"
+#include "engine/core/Packer.h"
+#include "engine/core/PackerStream.h"
+#include "engine/world/ManagedWorld.h"
+#include "game/Action.h"
+#include "game/LevelHiddenObjects.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -508,5 +515,144 @@ TEST(LevelFilesRun, APictureOfALevelThatIsNoPowerOfTwoIsRefused)
     EXPECT_EQ(kit.Errors()[1], "levels/level_0.params: [OBJECT_3] HEIGHT: 120 is not a power of two (the game "
                                "takes only power-of-two pictures)");
     EXPECT_FALSE(std::filesystem::exists(kit.PackerPath()));
+}
+
+// The sample built once, its levels read back by the game's hidden-object level.
+class SampleLevelsTest : public ::testing::Test, protected CSampleCopy
+{
+  protected:
+    void SetUp() override
+    {
+        InitSharedInfos(m_Infos);
+        m_Infos.m_pGameState = &m_State;
+        CDataKit kit(Sample(), Data());
+        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
+        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
+    }
+    void TearDown() override
+    {
+        PackerClose(&m_Infos.m_MainPacker);
+    }
+    // Level n as the world reads it: the header checked, then ReadRaw to the last byte.
+    void Read(uint32_t n, CLevelHiddenObjects& level)
+    {
+        ASSERT_EQ(PackerFindEntry(Utf8ToUtf16(LevelRawName(n)).c_str(), &m_Infos.m_MainPacker), eOK);
+        CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
+        ASSERT_EQ(stream.Open(), eOK);
+        ASSERT_EQ(CheckRawFileHeader(stream, kRawFileVersion, "Grimholt"), RAW_HEADER_OK);
+        ASSERT_EQ(level.ReadRaw(&stream), eOK) << "level " << n;
+        EXPECT_EQ(stream.Remaining(), 0u) << "level " << n;
+    }
+    // The entries of an action of 16-bit entries.
+    static std::vector<uint32_t> Entries(CAction* action)
+    {
+        const auto* a = static_cast<TAction<uint16_t>*>(action);
+        return a ? std::vector<uint32_t>(a->m_pEntries, a->m_pEntries + a->m_nCount) : std::vector<uint32_t>{};
+    }
+
+    SSharedInfos m_Infos;
+    SGameState m_State{};
+};
+
+TEST_F(SampleLevelsTest, TheMeadowFindsFiveThingsThenTheNightsTwoAndLeadsToTheCellar)
+{
+    CLevelHiddenObjects level(&m_Infos, 0);
+    ASSERT_NO_FATAL_FAILURE(Read(0, level));
+    ASSERT_EQ(level.ParamCount(), 1u);
+    SHiddenObjectsParam& p = *level.HoParam(0);
+    EXPECT_EQ(p.m_Intro.m_nText, TextNumber("INTRO"));
+    EXPECT_STREQ(p.m_szPicture, "levels/level_0/meadow.png");
+    EXPECT_EQ(p.m_dwFirstListKind, 1u);
+    EXPECT_EQ(p.m_dwRevealLimit, 5u);
+    const SHiddenObjectsList& hidden = p.m_Lists[1];
+    const SHiddenObjectsList& extra = p.m_Lists[0];
+    EXPECT_EQ(hidden.m_nNextListKind, 0);
+    EXPECT_EQ(hidden.m_nNextLevel, -1);
+    EXPECT_EQ(extra.m_nNextLevel, 1);
+    EXPECT_EQ(extra.m_Start.m_nText, TextNumber("MOON_RISES"));
+    EXPECT_EQ(extra.m_End.m_nText, TextNumber("LEVEL_DONE"));
+    EXPECT_EQ(p.m_wFindSounds[0], SoundNumber("FIND"));
+    EXPECT_EQ(p.m_wFindSounds[1], SoundNumber("FIND"));
+    EXPECT_EQ(p.m_wCompleteSounds[1], SoundNumber("MATCH"));
+    EXPECT_EQ(p.m_wCompleteSounds[0], SoundNumber("LEVEL_DONE"));
+
+    // The lantern takes its light along; the light is never listed. The book and the crystal both count
+    // for the moon.
+    const uint32_t moon = 1, light = 2, lantern = 3, book = 4, crystal = 5, bush = 7;
+    EXPECT_EQ(p.m_Linked[lantern].m_Entries, std::vector<uint32_t>{light});
+    EXPECT_EQ(p.m_Linked[light].m_bNotListed, 1);
+    EXPECT_EQ(p.m_NoBurst[light], 1);
+    EXPECT_EQ(p.m_Dependants[book].m_Entries, std::vector<uint32_t>{moon});
+    EXPECT_EQ(p.m_Dependants[crystal].m_Entries, std::vector<uint32_t>{moon});
+    EXPECT_EQ(p.m_DependencyCounters[moon], 2);
+    EXPECT_EQ(level.m_pObjects[moon].m_dwFlags, uint32_t(SCENE_OBJECT_ACTIVE)); // risen by the finds
+
+    // The bush's mask: opaque at its middle, clear beside its leaves over the apple's centre (u, v across
+    // its 128 x 64 picture as the click test takes them).
+    ASSERT_EQ(level.m_Masks.size(), 1u);
+    EXPECT_EQ(level.m_pObjects[bush].m_nMaskIndex, 0);
+    const std::vector<uint32_t>& mask = level.m_Masks[0];
+    ASSERT_EQ(mask.size(), 128u * 64 / 32);
+    auto opaque = [&](float x, float y) {
+        const float u = (x - 680) / 128, v = (y - 544) / 64;
+        const uint32_t b = (64 - 1 - uint32_t(64 * v)) * 128 + uint32_t(128 * u);
+        return (mask[b / 32] >> (b % 32)) & 1;
+    };
+    EXPECT_TRUE(opaque(744, 576));
+    EXPECT_FALSE(opaque(792, 552)); // the apple's centre
+    EXPECT_FALSE(opaque(681, 545)); // the box's corner
+
+    // The toolbar draws the lantern at 32 x 64.
+    ASSERT_EQ(level.m_PictureSizes.size(), level.m_dwObjectCount);
+    EXPECT_EQ(level.m_PictureSizes[lantern].m_fWidth, 32.0f);
+    EXPECT_EQ(level.m_PictureSizes[lantern].m_fHeight, 64.0f);
+    level.Free();
+}
+
+TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTwoTreasuresBeforeTheDoorEndsTheGame)
+{
+    CLevelHiddenObjects level(&m_Infos, 1);
+    ASSERT_NO_FATAL_FAILURE(Read(1, level));
+    ASSERT_EQ(level.ParamCount(), 3u);
+    // The one door ends the game: its target is the level count.
+    const uint32_t door = 2, candle = 3, key = 4, bottle = 5, clock = 6;
+    ASSERT_EQ(level.m_Doors.size(), 1u);
+    EXPECT_EQ(level.m_Doors[0].m_dwObject, door);
+    EXPECT_EQ(level.m_Doors[0].m_dwTarget, 2u);
+
+    SHiddenObjectsParam& find = *level.HoParam(0);
+    EXPECT_EQ(find.m_dwFirstListKind, 1u);
+    EXPECT_EQ(find.m_Lists[1].m_nNextParam, 1);
+    EXPECT_EQ(Entries(find.m_pResetActions[LEVEL_RESET_DISABLE_ITEMS]),
+              (std::vector<uint32_t>{0x100 | candle, 0x100 | key, 0x100 | bottle, 0x100 | clock}));
+
+    SHiddenObjectsParam& quiz = *level.HoParam(1);
+    EXPECT_EQ(quiz.m_dwFirstListKind, kListKindQuiz);
+    EXPECT_EQ(quiz.m_nQuizQuestion, TextNumber("QUIZ_QUESTION"));
+    EXPECT_EQ(quiz.m_dwQuizLayout, 1u);
+    const SQuizAnswer& right = quiz.m_Answers[0];
+    EXPECT_EQ(right.m_nLabel, TextNumber("CANDLE"));
+    EXPECT_EQ(right.m_bCorrect, 1);
+    EXPECT_EQ(right.m_Right.m_nText, TextNumber("QUIZ_RIGHT"));
+    EXPECT_EQ(right.m_Right.m_nNextParam, 2);
+    EXPECT_EQ(right.m_Right.m_wSound, SoundNumber("SOLVED"));
+    EXPECT_EQ(Entries(right.m_Right.m_pActions[QUIZ_ACTION_SHOW_OBJECTS]), std::vector<uint32_t>{0x100 | candle});
+    for (uint32_t m : {1u, 2u})
+    {
+        const SQuizAnswer& wrong = quiz.m_Answers[m];
+        EXPECT_EQ(wrong.m_nLabel, TextNumber(m == 1 ? "KEY" : "BOTTLE"));
+        EXPECT_EQ(wrong.m_bCorrect, 0);
+        EXPECT_EQ(wrong.m_Wrong.m_nText, TextNumber("QUIZ_WRONG"));
+        EXPECT_EQ(wrong.m_Wrong.m_nNextParam, 1); // asked again
+    }
+    EXPECT_EQ(quiz.m_Answers[3].m_nLabel, -1);
+
+    SHiddenObjectsParam& treasures = *level.HoParam(2);
+    EXPECT_EQ(treasures.m_dwFirstListKind, 0u);
+    EXPECT_EQ(treasures.m_Lists[0].m_nNextListKind, int32_t(kListKindDoors));
+    ASSERT_NE(treasures.m_pDoorSounds, nullptr);
+    EXPECT_EQ(treasures.m_pDoorSounds[0], SoundNumber("DOOR"));
+    EXPECT_EQ(treasures.m_Marker[8], 1); // the coin
+    level.Free();
 }
 } // namespace

@@ -7,6 +7,7 @@
 // (sounds/sounds.params), objects by their NAME; datakit turns them into the numbers the file holds.
 #pragma once
 
+#include "game/HiddenObjectsParam.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <array>
@@ -17,15 +18,6 @@
 class CDataKit;
 class CPicture;
 class CSampleText;
-
-constexpr uint16_t kNoSound = 0xFFFF;
-// List kinds beside the four item lists: door mode, the quiz, and "the same list again".
-constexpr uint32_t kListKindDoors = 6;
-constexpr uint32_t kListKindQuiz = 7;
-constexpr uint32_t kListKindSame = 14;
-// The object kinds a level gives a meaning to here.
-constexpr uint32_t kObjectKindDoor = 6;
-constexpr uint32_t kObjectKindOccluder = 11;
 
 // A text of a step: shown the first time, or every time with repeat.
 struct SLevelTextDesc
