@@ -72,9 +72,9 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
 {
     m_nFrameBudget = 1500;
     CLevelHiddenObjects* level = nullptr;
-    std::vector<uint32_t> lists;           // the list kinds played, in order
-    std::vector<std::string> found;        // the objects found by their clicks, in order
-    std::vector<uint32_t> sizes;           // the toolbar's entry count before each find
+    std::vector<uint32_t> lists;    // the list kinds played, in order
+    std::vector<std::string> found; // the objects found by their clicks, in order
+    std::vector<uint32_t> sizes;    // the toolbar's entry count before each find
     int askedFrame = 0, emptiedLists = 0;
     const uint32_t apple = 6, light = 2, moon = 1;
     EXPECT_EQ(Run([&](CGameRun& run) {
