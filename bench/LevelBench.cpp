@@ -3,8 +3,6 @@
 // on the game world loaded once with the Direct3D 8.1 renderer on the software device. Each round unloads
 // the models again, so every round decodes its pictures afresh. Figure to reach: median at most 100 ms.
 #include "bench/SampleWorld.h"
-#include "engine/core/BuiltinParams.h"
-#include "engine/core/ParamText.h"
 #include "game/LevelHiddenObjects.h"
 
 #include <benchmark/benchmark.h>
@@ -20,11 +18,9 @@ void BM_LevelEnter(benchmark::State& state)
         state.SkipWithError("the sample data set is not built");
         return;
     }
-    const std::string engineText(BuiltinEngineParamText()), gameText(BuiltinGameParamText());
-    CParamText engine(engineText.data(), static_cast<uint32_t>(engineText.size()));
-    CParamText game(gameText.data(), static_cast<uint32_t>(gameText.size()));
+    SBuiltinParams params;
     SetUpSoftwareWindow();
-    std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(engine, game);
+    std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(params);
     if (!world || LoadWorld(*world) != eOK)
     {
         state.SkipWithError("the world does not load");

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "base/Text.h"
+#include "engine/core/BuiltinParams.h"
 #include "engine/core/Modules.h"
 #include "engine/core/Packer.h"
+#include "engine/core/ParamText.h"
 #include "game/HiddenObjectsWorld.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 
@@ -39,12 +41,21 @@ inline void SetUpSoftwareWindow()
     d3d8_test::SetFakeWindow(kWindow, info);
 }
 
+// The engine's and the game's built-in parameter texts, as the program entry reads them.
+struct SBuiltinParams
+{
+    std::string m_EngineText{BuiltinEngineParamText()}, m_GameText{BuiltinGameParamText()};
+    CParamText m_Engine{m_EngineText.data(), static_cast<uint32_t>(m_EngineText.size())};
+    CParamText m_Game{m_GameText.data(), static_cast<uint32_t>(m_GameText.size())};
+};
+
 // A world with its parameters, modules, options and data folder; null when it cannot be prepared.
-inline std::unique_ptr<CHiddenObjectsWorld> PrepareWorld(CParam& engine, CParam& game)
+inline std::unique_ptr<CHiddenObjectsWorld> PrepareWorld(SBuiltinParams& params)
 {
     auto world = std::make_unique<CHiddenObjectsWorld>();
     const std::u16string packer = Utf8ToUtf16(SampleData() + "/Grimholt_full_Win32.pak");
-    if (world->SetParameters(&engine, &game, nullptr, packer.c_str(), 0, PackerFindEntry, nullptr) != eOK)
+    if (world->SetParameters(&params.m_Engine, &params.m_Game, nullptr, packer.c_str(), 0, PackerFindEntry, nullptr) !=
+        eOK)
         return nullptr;
     SSharedInfos* si = world->m_pSharedInfos;
     RegisterRenderDX81(si);

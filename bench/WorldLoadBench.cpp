@@ -3,8 +3,6 @@
 // parameters. The intro logos and menus that follow are not part of it. Figure to reach: median at most
 // 500 ms.
 #include "bench/SampleWorld.h"
-#include "engine/core/BuiltinParams.h"
-#include "engine/core/ParamText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,14 +17,12 @@ void BM_WorldLoad(benchmark::State& state)
         state.SkipWithError("the sample data set is not built");
         return;
     }
-    const std::string engineText(BuiltinEngineParamText()), gameText(BuiltinGameParamText());
-    CParamText engine(engineText.data(), static_cast<uint32_t>(engineText.size()));
-    CParamText game(gameText.data(), static_cast<uint32_t>(gameText.size()));
+    SBuiltinParams params;
     for (auto _ : state)
     {
         state.PauseTiming();
         SetUpSoftwareWindow();
-        std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(engine, game);
+        std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(params);
         if (!world)
         {
             state.SkipWithError("the world cannot be prepared");
