@@ -823,7 +823,7 @@ void CLevel::PlaceStars()
         // The whole picture is on screen: the places avoid the bands the fit crops on either side.
         const float vw = m_pSharedInfos->m_wVirtualWidth, vh = m_pSharedInfos->m_wVirtualHeight;
         const bool toolbarHidden = IsToolbarHidden(), hudHidden = IsHudHidden();
-        const float bar = toolbarHidden || !world->m_pToolbar ? 0.0f : world->m_pToolbar->m_fBarHeight;
+        const float bar = toolbarHidden || !world->m_pToolbar ? 0.0f : world->m_pToolbar->BarHeight();
         const float side = hudHidden || !world->m_pToolbar ? 0.0f : world->m_pToolbar->m_fMenubarWidth;
         float rx = (vw - side) / m_fWidth, ry = (vh - bar) / m_fHeight;
         if (rx != 1.0f && ry != 1.0f)

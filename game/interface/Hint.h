@@ -26,6 +26,10 @@ class CHint : public CWorldComponent
     // The timer and the count (y 0: at its own place); the sparkle unless it is idle.
     virtual void RenderTimer(float y);
     virtual void RenderSparkle();
+    // The tutorial's row of timer pictures at height y.
+    virtual void RenderTimerStrip(float y);
+    // Starts the sparkle at target (x, y, radius), moved by the parallax with the two factors.
+    virtual void ShowAt(const float* target, float parallaxX, float parallaxY, uint8_t flag);
     virtual void AddHints(uint32_t count);
     virtual void ResetTimer();
     virtual void SetEnabled(uint8_t enabled);
