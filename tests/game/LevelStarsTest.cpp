@@ -70,7 +70,8 @@ TEST_F(CStarsTest, PlacesKeepTheirSpacing)
 TEST_F(CStarsTest, AFixedViewKeepsThePlacesOffTheCroppedBands)
 {
     m_pToolbar->m_fMenubarWidth = 60.0f;
-    m_pToolbar->m_fBarHeight = 90.0f;
+    m_pToolbar->m_HeightModes[1].m_fBarHeight = 90.0f;
+    m_pToolbar->m_dwHeightMode = 1;
     Level().m_dwCurrentParam = 1;
     Script({0, 0, 0, 0, kAll, kAll});
     Level().PlaceStars();
