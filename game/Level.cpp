@@ -560,16 +560,6 @@ void CLevel::PlayListedSound(uint16_t index)
         sound->Play();
 }
 
-void CLevel::AnnounceStepFinished()
-{
-    const SLevelParam* p = CurrentParam();
-    if (!p)
-        return;
-    if (p->m_Spare.m_nText != -1)
-        QueueText(p->m_Spare.m_nText);
-    PlayListedSound(p->m_wStepSound);
-}
-
 void CLevel::PreloadSounds()
 {
     CSoundsManager* sounds = AudibleSounds(m_pSharedInfos, GameWorld());

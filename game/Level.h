@@ -295,9 +295,6 @@ class CLevel : public CScene
     // With an audio module: a listed sound's entry, when loaded, is marked in use again and the sound plays
     // unless the sound volume is 0. Nothing for 0xFFFF.
     void PlayListedSound(uint16_t index);
-    // The current step is finished: its finish text (the spare text group's) is queued unless it is -1, and
-    // its finish sound (the step sound) plays as a listed sound.
-    void AnnounceStepFinished();
     // The level's model "%s_level_%d<suffix>" (application name, level number) into object.
     RESULT LoadLevelModel(C3DObject* object, const char16_t* suffix);
 

@@ -442,23 +442,3 @@ TEST_F(CLevelPlayTest, PanningNeedsAFreeViewThatZooms)
     Level().m_dwCurrentParam = 2;
     EXPECT_FALSE(Level().CanPan());
 }
-
-// The finish of a step announces the spare text group's text and the step sound.
-TEST_F(CLevelPlayTest, AFinishedStepAnnouncesItsFinishTextAndSound)
-{
-    SParamFields announced, silent;
-    announced.m_Spare = {90, 0, 0, 1}; // no text rule: queued each time
-    announced.m_wStepSound = 2;
-    ReadSteps({announced, silent});
-    WithSounds(3);
-    Level().AnnounceStepFinished();
-    Level().AnnounceStepFinished();
-    EXPECT_EQ(Pending(), (std::vector<int32_t>{90, 90}));
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"sound 2 Play", "sound 2 Play"}));
-    EXPECT_EQ(SoundState(2), SOUND_ASKED_AGAIN);
-    Journal().clear();
-    Level().m_dwCurrentParam = 1;
-    Level().AnnounceStepFinished();
-    EXPECT_TRUE(Pending().empty());
-    EXPECT_TRUE(Journal().empty());
-}

@@ -258,3 +258,32 @@ TEST_F(CStarsTest, FadesEndVisibleOrHidden)
     EXPECT_EQ(star.m_fFade, 0.0f);
     EXPECT_EQ(star.m_dwFlags, uint32_t(SCENE_OBJECT_ACTIVE | SCENE_OBJECT_WAITING));
 }
+
+// The star is drawn turned by its angle at the level view's translation plus the zoomed place, at its fade's
+// alpha while it fades.
+TEST_F(CStarsTest, TheStarIsDrawnWhereItIsHit)
+{
+    C3DEngine* renderer = WorldRenderer(m_World.m_pSharedInfos);
+    C3DObject* object = renderer->CreateObject(kSceneObjectFlags, kSceneDisplayRenderFlags);
+    ASSERT_NE(object, nullptr);
+    m_pStars->m_pObject = object;
+    m_World.m_pSharedInfos->m_p3DMath->MatrixTranslate(m_World.GameState()->m_matLevelView, 50.0f, 20.0f, 0.0f);
+    m_World.m_fZoom = 2.0f;
+    Wait(1, 100.0f, 100.0f);
+    Level().m_fStarAngle = 0.5f;
+    Level().m_Stars[1].m_dwFlags |= SCENE_OBJECT_FADING_IN;
+    Level().m_Stars[1].m_fFade = 0.5f;
+    Level().RenderStar();
+    const float* m = object->GetMatrix();
+    EXPECT_FLOAT_EQ(m[12], 250.0f);
+    EXPECT_FLOAT_EQ(m[13], 220.0f);
+    EXPECT_NEAR(m[0], std::cos(0.5f), 1e-6f);
+    EXPECT_EQ(object->GetColor(), 0x7FFFFFFFu);
+    // Found and faded out: not drawn, so nothing changes.
+    object->SetColor(0);
+    Level().m_Stars[1].m_dwFlags = SCENE_OBJECT_ACTIVE | SCENE_OBJECT_WAITING;
+    Level().RenderStar();
+    EXPECT_EQ(object->GetColor(), 0u);
+    m_pStars->m_pObject = nullptr;
+    renderer->DeleteObject(object);
+}
