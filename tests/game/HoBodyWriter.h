@@ -90,8 +90,8 @@ struct SHoParamFields
 
 struct SHoLevelFields
 {
-    SLevelFields m_Level;               // its m_Params are the common records, one per hidden-object part
-    std::vector<SHoParamFields> m_Ho;   // one per step
+    SLevelFields m_Level;                             // its m_Params are the common records, one per hidden-object part
+    std::vector<SHoParamFields> m_Ho;                 // one per step
     std::vector<std::array<float, 2>> m_PictureSizes; // when empty, (10, 20) for each object
     uint8_t m_bShake = 0;
     uint8_t m_bShakeDone = 0;
@@ -170,7 +170,8 @@ inline std::vector<uint8_t> HoBody(const SHoLevelFields& l)
         WriteHoParam(b, p, n);
     for (size_t i = 0; i < n; ++i)
     {
-        const std::array<float, 2> size = i < l.m_PictureSizes.size() ? l.m_PictureSizes[i] : std::array<float, 2>{10, 20};
+        const std::array<float, 2> size =
+            i < l.m_PictureSizes.size() ? l.m_PictureSizes[i] : std::array<float, 2>{10, 20};
         b.F32(size[0]).F32(size[1]);
     }
     b.U8(l.m_bShake).U8(l.m_bShakeDone).U8(uint8_t(l.m_Masks.size()));

@@ -45,8 +45,8 @@ class CNotingParticules : public CFakeParticules
         Note("burst shape " + std::to_string(group) + " at " + Point(at));
         return eOK;
     }
-    RESULT AddTrail(const D3DVECTOR& start, const D3DVECTOR& target, uint32_t, uint32_t group, uint32_t, float, uint32_t,
-                    const float*) override
+    RESULT AddTrail(const D3DVECTOR& start, const D3DVECTOR& target, uint32_t, uint32_t group, uint32_t, float,
+                    uint32_t, const float*) override
     {
         Note("trail shape " + std::to_string(group) + " from " + Point(start) + " to " + Point(target));
         return eOK;
@@ -243,6 +243,8 @@ class CHoTest : public CLevelTest
         m_pHo = new CLevelHiddenObjects(si, 0);
         m_World.m_ppLevels[0] = m_pHo;
         EXPECT_EQ(m_pHo->Init(), eOK);
+        // No star places: the tests' scripted draws are the level's own.
+        m_pHo->m_Stars.clear();
         delete[] m_World.m_ppCloseUps;
         m_World.m_ppCloseUps = new CTooltip*[closeUps ? closeUps : 1]();
         m_World.m_dwCloseUpCount = closeUps;

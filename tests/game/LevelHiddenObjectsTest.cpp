@@ -3,7 +3,11 @@
 // objects, sounds and effects), markers and the saved state.
 #include "HoTestSupport.h"
 
+#include "engine/3d/3DObjectMemory.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -103,9 +107,18 @@ TEST_F(CHoReadTest, ObjectIndicesBeyondTheObjectCountAreRefused)
         const char* m_szName;
         void (*m_pfEdit)(SHoParamFields&);
     } cases[] = {
-        {"explicit list", [](SHoParamFields& p) { p.m_Lists[0].m_Explicit = {0, 2}; }},
-        {"linked", [](SHoParamFields& p) { p.m_Linked = {{}, {0, {0x50002}}}; }},
-        {"dependant", [](SHoParamFields& p) { p.m_Dependants = {{0, {0xFFFF}}, {}}; }},
+        {"explicit list",
+         [](SHoParamFields& p) {
+             p.m_Lists[0].m_Explicit = {0, 2};
+         }},
+        {"linked",
+         [](SHoParamFields& p) {
+             p.m_Linked = {{}, {0, {0x50002}}};
+         }},
+        {"dependant",
+         [](SHoParamFields& p) {
+             p.m_Dependants = {{0, {0xFFFF}}, {}};
+         }},
     };
     for (const auto& c : cases)
     {
@@ -131,8 +144,12 @@ class CHoClickTest : public CHoTest
     void Prepare()
     {
         std::vector<SObjectFields> objects = {
-            HoObject(1, kShown, 100), HoObject(1, kShown, 101), HoObject(1, kShown, 102),
-            HoObject(1, kShown, 103), HoObject(11, kShown, 0),  HoObject(1, kShown, 105),
+            HoObject(1, kShown, 100),
+            HoObject(1, kShown, 101),
+            HoObject(1, kShown, 102),
+            HoObject(1, kShown, 103),
+            HoObject(11, kShown, 0),
+            HoObject(1, kShown, 105),
             HoObject(1, kShown | SCENE_OBJECT_ALWAYS_WANTED, 106),
         };
         SHoParamFields step;
@@ -165,27 +182,44 @@ TEST_F(CHoClickTest, TheTableOfClicks)
         {"a clear occluder texel lets the click through", {270, 40}, {270, 40}, nullptr, eOK, 3},
         {"an entry beyond the reveal limit", {340, 40}, {340, 40}, nullptr, eFAILED, -1},
         {"an always-wanted object off the strip", {440, 40}, {440, 40}, nullptr, eOK, 6},
-        {"during the shake", {40, 40}, {40, 40},
+        {"during the shake",
+         {40, 40},
+         {40, 40},
          [](CLevelHiddenObjects& l) {
              l.m_bShake = 1;
              l.m_fShakeTimer = 0.5f;
          },
-         eOK, -1},
-        {"a shake that has run out", {40, 40}, {40, 40},
+         eOK,
+         -1},
+        {"a shake that has run out",
+         {40, 40},
+         {40, 40},
          [](CLevelHiddenObjects& l) {
              l.m_bShake = 1;
              l.m_fShakeTimer = 0.0f;
          },
-         eOK, 1},
+         eOK,
+         1},
         {"while busy", {40, 40}, {40, 40}, [](CLevelHiddenObjects& l) { l.m_bBusy = 1; }, eOK, -1},
-        {"while a transition runs", {40, 40}, {40, 40}, [](CLevelHiddenObjects& l) { l.m_nTransitionObject = 6; },
-         eOK, -1},
-        {"in the quiz", {40, 40}, {40, 40}, [](CLevelHiddenObjects& l) { l.m_dwMode = kListKindQuiz; }, eFAILED,
+        {"while a transition runs",
+         {40, 40},
+         {40, 40},
+         [](CLevelHiddenObjects& l) { l.m_nTransitionObject = 6; },
+         eOK,
          -1},
-        {"a found object", {40, 40}, {40, 40},
-         [](CLevelHiddenObjects& l) { l.m_pObjects[1].m_dwFlags |= SCENE_OBJECT_WAITING; }, eOK, 0},
-        {"an inactive object", {140, 40}, {140, 40},
-         [](CLevelHiddenObjects& l) { l.m_pObjects[2].m_dwFlags &= ~SCENE_OBJECT_ACTIVE; }, eFAILED, -1},
+        {"in the quiz", {40, 40}, {40, 40}, [](CLevelHiddenObjects& l) { l.m_dwMode = kListKindQuiz; }, eFAILED, -1},
+        {"a found object",
+         {40, 40},
+         {40, 40},
+         [](CLevelHiddenObjects& l) { l.m_pObjects[1].m_dwFlags |= SCENE_OBJECT_WAITING; },
+         eOK,
+         0},
+        {"an inactive object",
+         {140, 40},
+         {140, 40},
+         [](CLevelHiddenObjects& l) { l.m_pObjects[2].m_dwFlags &= ~SCENE_OBJECT_ACTIVE; },
+         eFAILED,
+         -1},
     };
     for (const auto& c : cases)
     {
@@ -235,8 +269,7 @@ TEST_F(CHoClickTest, TheOccluderMaskIsReadAtTheEdgesAndWhereItIsMissing)
         SHoLevelFields fields = HoFields(objects, {SHoParamFields{}});
         fields.m_Masks = c.m_Masks;
         ASSERT_EQ(LoadHo(fields), eOK);
-        Shapes({SShape{0, 0, 80, 80}, SShape{0, 0, 80, 80, c.m_fU, c.m_fV, c.m_fU, c.m_fV}},
-               {{0, 0}, {c.m_wWidth, 2}});
+        Shapes({SShape{0, 0, 80, 80}, SShape{0, 0, 80, 80, c.m_fU, c.m_fV, c.m_fU, c.m_fV}}, {{0, 0}, {c.m_wWidth, 2}});
         ASSERT_EQ(m_pHo->Enter(kEnterStep), eOK);
         EXPECT_EQ(Click(40, 40), c.m_bAbsorbed ? eFAILED : eOK);
         EXPECT_EQ(Found(0), !c.m_bAbsorbed);
@@ -308,8 +341,8 @@ class CHoFindTest : public CHoTest
 TEST_F(CHoFindTest, LinkedObjectsAreFoundWithoutTheirSounds)
 {
     Sounds(8);
-    std::vector<SObjectFields> objects = {HoObject(1, kShown, 100), HoObject(1, kShown, 101),
-                                          HoObject(1, kShown, 102), HoObject(1, kShown, 103)};
+    std::vector<SObjectFields> objects = {HoObject(1, kShown, 100), HoObject(1, kShown, 101), HoObject(1, kShown, 102),
+                                          HoObject(1, kShown, 103)};
     SHoParamFields step;
     step.m_Linked = {{0, {1, 3}}, {}, {}, {1, {}}};
     step.m_FindSounds = {0xFFFF, 5, 0xFFFF, 0xFFFF};
@@ -335,8 +368,7 @@ TEST_F(CHoFindTest, LinkedObjectsAreFoundWithoutTheirSounds)
 
 TEST_F(CHoFindTest, ALinkedCollectionObjectWaitsForTheEmptyToolbar)
 {
-    std::vector<SObjectFields> objects = {HoObject(1, kShown, 100), HoObject(1, kShown, 101),
-                                          HoObject(2, kShown, 102)};
+    std::vector<SObjectFields> objects = {HoObject(1, kShown, 100), HoObject(1, kShown, 101), HoObject(2, kShown, 102)};
     SHoParamFields step;
     step.m_Linked = {{0, {2}}, {0, {2}}, {}};
     ASSERT_EQ(LoadHo(HoFields(objects, {step})), eOK);
@@ -450,6 +482,83 @@ TEST_F(CHoFindTest, AHintPointsAtAnObjectOfTheModeOnTheStrip)
     Journal().clear();
     m_pHo->OnHintUsed();
     EXPECT_TRUE(Noted("hint ShowAt").empty());
+}
+
+// ---- Drawing ----
+
+// A display object that notes each group drawn with its colour and the translation it is drawn at.
+class CGroupRecorder : public C3DObjectMemory
+{
+  public:
+    using C3DObjectMemory::C3DObjectMemory;
+    void RenderGroup(uint32_t group) override
+    {
+        const float* m = GetMatrix();
+        char text[64];
+        std::snprintf(text, sizeof text, "group %u %08X at %d,%d", group, GetColor(), static_cast<int>(m[12]),
+                      static_cast<int>(m[13]));
+        Note(text);
+    }
+};
+
+class CHoDrawTest : public CHoTest
+{
+  protected:
+    void TearDown() override
+    {
+        // The level's own display object goes back before the level is released.
+        if (m_pRecorder)
+        {
+            std::swap(m_pHo->m_pDisplayObject, m_pOwn);
+            m_pRecorder->Release();
+            delete m_pRecorder;
+        }
+        CHoTest::TearDown();
+    }
+    void Record(uint32_t groups)
+    {
+        m_pRecorder = new CGroupRecorder(m_World.m_pSharedInfos, 4);
+        m_pRecorder->SetEngine(m_World.m_p3DEngine);
+        m_pRecorder->SetFlags(kSceneObjectFlags, kSceneDisplayRenderFlags);
+        ASSERT_EQ(m_pRecorder->Reset(), eOK);
+        ASSERT_EQ(m_pRecorder->Create(groups, 4 * groups, 6 * groups), eOK);
+        m_pOwn = m_pRecorder;
+        std::swap(m_pHo->m_pDisplayObject, m_pOwn);
+    }
+    CGroupRecorder* m_pRecorder = nullptr;
+    C3DObject* m_pOwn = nullptr;
+};
+
+TEST_F(CHoDrawTest, TheSceneDrawsWhatIsShownThroughItsViews)
+{
+    std::vector<SObjectFields> objects = {HoObject(1, kShown, 100),
+                                          HoObject(1, SCENE_OBJECT_ACTIVE, 101),
+                                          HoObject(1, SCENE_OBJECT_ACTIVE, 102),
+                                          HoObject(5, kShown, 0),
+                                          HoObject(1, kShown | SCENE_OBJECT_SCREEN_SPACE, 104),
+                                          HoObject(6, kShown, 0)};
+    objects[0].m_fParallaxX = 2.0f;
+    ASSERT_EQ(LoadHo(HoFields(objects, {SHoParamFields{}})), eOK);
+    Record(6);
+    ASSERT_EQ(m_pHo->Enter(kEnterStep), eOK);
+    m_pHo->m_pObjects[1].m_dwFlags |= SCENE_OBJECT_FADING_IN;
+    m_pHo->m_pObjects[1].m_fFade = 0.5f;
+    SGameState* gs = m_World.GameState();
+    gs->m_vMenuParallax[0] = 5.0f;
+    C3DMath* math = m_World.m_pSharedInfos->m_p3DMath;
+    math->MatrixSetTranslationXYZ(gs->m_matLevelView, 20, 0, 0);
+    math->MatrixSetTranslationXYZ(gs->m_matOverlayView, 0, 300, 0);
+    Journal().clear();
+    m_pHo->Render();
+    // Hidden objects, kinds 5, 6 and 10 are not drawn by the scene pass; screen-space ones through the overlay.
+    EXPECT_EQ(Noted("group"), (std::vector<std::string>{"group 0 FFFFFFFF at 30,0", "group 1 7FFFFFFF at 20,0",
+                                                        "group 4 FFFFFFFF at 0,300"}));
+    // Door mode adds the doors.
+    ASSERT_EQ(m_pHo->Enter(kListKindDoors), eOK);
+    Journal().clear();
+    m_pHo->Render();
+    EXPECT_EQ(Noted("group"), (std::vector<std::string>{"group 0 FFFFFFFF at 30,0", "group 1 7FFFFFFF at 20,0",
+                                                        "group 5 FFFFFFFF at 20,0", "group 4 FFFFFFFF at 0,300"}));
 }
 
 // ---- Saved state ----
