@@ -76,15 +76,6 @@ bool Fading(uint32_t flags)
     return (flags & kFades) != 0;
 }
 
-// The saved pair (32-bit, 8-bit) of a text group's text and repeat, then its spare and shown.
-void WritePairs(CBinaryWriter& w, const SLevelTextGroup& g)
-{
-    w.I32(g.m_nText);
-    w.U8(g.m_bRepeat);
-    w.U32(g.m_dwSpare);
-    w.U8(g.m_bShown);
-}
-
 RESULT WriteAll(CStream* stream, const CVectorSink& sink)
 {
     return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
@@ -102,15 +93,22 @@ void ReadSavedTexts(CBinaryReader& r, SSavedTexts& t)
 {
     ReadTextGroup(r, t.m_Intro);
     ReadTextGroup(r, t.m_Enter);
-    r.I32(t.m_EnterHint.m_nText);
-    r.U8(t.m_EnterHint.m_bClear);
-    r.U32(t.m_EnterSpare.m_dwValue);
-    r.U8(t.m_EnterSpare.m_bFlag);
+    ReadHintPair(r, t.m_EnterHint);
+    ReadSparePair(r, t.m_EnterSpare);
     ReadTextGroup(r, t.m_Leave);
-    r.I32(t.m_LeaveHint.m_nText);
-    r.U8(t.m_LeaveHint.m_bClear);
-    r.U32(t.m_LeaveSpare.m_dwValue);
-    r.U8(t.m_LeaveSpare.m_bFlag);
+    ReadHintPair(r, t.m_LeaveHint);
+    ReadSparePair(r, t.m_LeaveSpare);
+}
+
+void WriteSavedTexts(CBinaryWriter& w, const SLevelParam& p)
+{
+    WriteTextGroup(w, p.m_Intro);
+    WriteTextGroup(w, p.m_Enter);
+    WriteHintPair(w, p.m_EnterHint);
+    WriteSparePair(w, p.m_EnterSpare);
+    WriteTextGroup(w, p.m_Leave);
+    WriteHintPair(w, p.m_LeaveHint);
+    WriteSparePair(w, p.m_LeaveSpare);
 }
 } // namespace
 
@@ -124,7 +122,34 @@ bool ReadTextGroup(CBinaryReader& reader, SLevelTextGroup& group)
 
 void WriteTextGroup(CBinaryWriter& writer, const SLevelTextGroup& group)
 {
-    WritePairs(writer, group);
+    writer.I32(group.m_nText);
+    writer.U8(group.m_bRepeat);
+    writer.U32(group.m_dwSpare);
+    writer.U8(group.m_bShown);
+}
+
+bool ReadHintPair(CBinaryReader& reader, SLevelHint& hint)
+{
+    reader.I32(hint.m_nText);
+    return reader.U8(hint.m_bClear);
+}
+
+void WriteHintPair(CBinaryWriter& writer, const SLevelHint& hint)
+{
+    writer.I32(hint.m_nText);
+    writer.U8(hint.m_bClear);
+}
+
+bool ReadSparePair(CBinaryReader& reader, SLevelSparePair& pair)
+{
+    reader.U32(pair.m_dwValue);
+    return reader.U8(pair.m_bFlag);
+}
+
+void WriteSparePair(CBinaryWriter& writer, const SLevelSparePair& pair)
+{
+    writer.U32(pair.m_dwValue);
+    writer.U8(pair.m_bFlag);
 }
 
 SLevelParam::~SLevelParam()
@@ -652,14 +677,7 @@ void CLevel::Reset()
     for (uint32_t i = 0; m_pObjects && i < m_dwObjectCount; ++i)
     {
         SSceneObject& o = m_pObjects[i];
-        const bool fadingIn = (o.m_dwFlags & SCENE_OBJECT_FADING_IN) && o.m_fFade < 1.0f;
-        const bool fadingOut = !fadingIn && (o.m_dwFlags & SCENE_OBJECT_FADING_OUT) && o.m_fFade > 0.0f;
-        if (fadingIn)
-            o.m_dwFlags |= SCENE_OBJECT_VISIBLE;
-        else if (fadingOut)
-            o.m_dwFlags &= ~SCENE_OBJECT_VISIBLE;
-        if (fadingIn || fadingOut)
-            o.m_dwFlags &= ~kFades;
+        FinishFade(o);
         if (o.m_dwKind == 1 && (o.m_dwFlags & SCENE_OBJECT_WAITING))
             o.m_dwFlags =
                 ((o.m_dwFlags | SCENE_OBJECT_ACTIVE) & ~(SCENE_OBJECT_WAITING | kFades)) ^ SCENE_OBJECT_VISIBLE;
@@ -1219,17 +1237,7 @@ RESULT CLevel::SaveState(CStream* stream)
         SLevelParam* p = GetParam(i);
         if (!p)
             return eFAILED;
-        WritePairs(w, p->m_Intro);
-        WritePairs(w, p->m_Enter);
-        w.I32(p->m_EnterHint.m_nText);
-        w.U8(p->m_EnterHint.m_bClear);
-        w.U32(p->m_EnterSpare.m_dwValue);
-        w.U8(p->m_EnterSpare.m_bFlag);
-        WritePairs(w, p->m_Leave);
-        w.I32(p->m_LeaveHint.m_nText);
-        w.U8(p->m_LeaveHint.m_bClear);
-        w.U32(p->m_LeaveSpare.m_dwValue);
-        w.U8(p->m_LeaveSpare.m_bFlag);
+        WriteSavedTexts(w, *p);
     }
     return WriteAll(stream, sink);
 }

@@ -151,6 +151,10 @@ extern const char16_t* const kItemKindCodes[kItemKindCount + 1]; // "XO", "HO", 
 // The text groups and hint pairs as the level file and the saved games hold them.
 bool ReadTextGroup(CBinaryReader& reader, SLevelTextGroup& group);
 void WriteTextGroup(CBinaryWriter& writer, const SLevelTextGroup& group);
+bool ReadHintPair(CBinaryReader& reader, SLevelHint& hint);
+void WriteHintPair(CBinaryWriter& writer, const SLevelHint& hint);
+bool ReadSparePair(CBinaryReader& reader, SLevelSparePair& pair);
+void WriteSparePair(CBinaryWriter& writer, const SLevelSparePair& pair);
 
 class CLevel : public CScene
 {

@@ -5,9 +5,14 @@
 #include "GameFakes.h"
 #include "LevelBodyWriter.h"
 
+#include "engine/3d/3DObject.h"
+#include "engine/media/AudioEngine.h"
+#include "engine/media/Sound.h"
+#include "engine/media/SoundsManager.h"
 #include "game/Action.h"
 #include "game/RandomSource.h"
 
+#include <array>
 #include <memory>
 
 namespace level_tests
@@ -91,6 +96,123 @@ class CNotingCloseUp : public CFakeCloseUp
     }
 };
 
+// A sound of the list that notes what it is asked ("sound 3 Play") and loads without a file.
+class CNotingSound : public CSound
+{
+  public:
+    CNotingSound(SSharedInfos* si, uint32_t index) : CSound(si, 0, 0), m_dwIndex(index)
+    {
+    }
+    RESULT Init() override
+    {
+        return eOK;
+    }
+    RESULT Release() override
+    {
+        return eOK;
+    }
+    void Play() override
+    {
+        Note("sound " + std::to_string(m_dwIndex) + " Play");
+    }
+    void Stop() override
+    {
+        Note("sound " + std::to_string(m_dwIndex) + " Stop");
+    }
+    void Pause() override
+    {
+    }
+    float GetRate() override
+    {
+        return 1.0f;
+    }
+    void SetRate(float) override
+    {
+    }
+    float GetPan() override
+    {
+        return 0.0f;
+    }
+    void SetPan(float) override
+    {
+    }
+    float GetVolume() override
+    {
+        return 1.0f;
+    }
+    void SetVolume(float) override
+    {
+    }
+    bool GetLoop() override
+    {
+        return m_bLoop;
+    }
+    void SetLoop(bool loop) override
+    {
+        m_bLoop = loop;
+    }
+    bool IsPlaying() override
+    {
+        return m_bPlaying;
+    }
+    void SetPlayPosition(uint32_t) override
+    {
+    }
+    void Rewind() override
+    {
+    }
+    void SetPosition3D(float, float, float) override
+    {
+    }
+    void SetVelocity3D(float, float, float) override
+    {
+    }
+    RESULT LoadFromFile(const char16_t*, bool) override
+    {
+        Note("sound " + std::to_string(m_dwIndex) + " load loop " + std::to_string(m_bLoop));
+        return eOK;
+    }
+    uint32_t m_dwIndex;
+    bool m_bLoop = false;
+    bool m_bPlaying = false;
+};
+
+// An audio module that makes no sound of its own: the level tests give the sounds manager theirs.
+class CSilentAudio : public CAudioEngine
+{
+  public:
+    using CAudioEngine::CAudioEngine;
+    CSound* CreateSound(uint32_t, uint32_t) override
+    {
+        return nullptr;
+    }
+    RESULT DeleteSound(CSound*) override
+    {
+        return eOK;
+    }
+};
+
+// Triangles of box (x0, y0, x1, y1) for each object, group i the object's box, as collision groups of scene.
+inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>& boxes)
+{
+    C3DObject* c = scene.m_pCollisionObject;
+    const auto groups = static_cast<uint32_t>(boxes.size());
+    ASSERT_EQ(c->Create(groups, groups * 6, groups * 6), eOK);
+    c->Lock();
+    for (uint32_t g = 0; g < groups; ++g)
+    {
+        const auto [x0, y0, x1, y1] = boxes[g];
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+        for (uint32_t k = 0; k < 6; ++k)
+        {
+            c->SetVertex(g * 6 + k, corners[k][0], corners[k][1], 0.0f, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+            c->SetIndex(g * 6 + k, k);
+        }
+        c->SetPrimitiveGroup(g, int32_t(g * 6), 6, int32_t(g * 6), 6, 2, PRIMITIVE_TRIANGLE_LIST, CULL_NONE, -1);
+    }
+    c->Unlock(0);
+}
+
 // The world of recording fakes with a star of half width 10 (reach 14.14), a noting hint and timer, and
 // the levels and close-ups a test makes.
 class CLevelTest : public CStateTest
@@ -120,6 +242,13 @@ class CLevelTest : public CStateTest
     }
     void TearDown() override
     {
+        if (m_pSounds)
+        {
+            m_World.m_pSoundsManager = m_pKeptSounds;
+            m_World.m_pAudioEngine = nullptr;
+            m_pSounds.reset();
+            m_pAudio.reset();
+        }
         game_test::SetRandomSource(nullptr);
         delete m_World.m_pStars;
         m_World.m_pStars = nullptr;
@@ -191,6 +320,36 @@ class CLevelTest : public CStateTest
         game_test::SetRandomSource(m_pRandom.get());
     }
 
+    // An audio module and a sounds manager of count noting sounds, all loaded and not asked for.
+    void WithSounds(uint16_t count)
+    {
+        SSharedInfos* si = m_World.m_pSharedInfos;
+        m_pAudio = std::make_unique<CSilentAudio>(si);
+        m_World.m_pAudioEngine = m_pAudio.get();
+        m_pSounds = std::make_unique<CSoundsManager>(si);
+        m_pKeptSounds = m_World.m_pSoundsManager;
+        m_World.m_pSoundsManager = m_pSounds.get();
+        m_pSounds->m_pSounds = new SSoundEntry[count]();
+        m_pSounds->m_pNames = new char16_t[2u * count]();
+        m_pSounds->m_pNameOffsets = new uint16_t[count]();
+        m_pSounds->m_nSounds = count;
+        for (uint16_t i = 0; i < count; ++i)
+        {
+            m_Sounds.push_back(std::make_unique<CNotingSound>(si, i));
+            m_pSounds->m_pSounds[i] = SSoundEntry{m_Sounds.back().get(), SOUND_NOT_ASKED};
+            m_pSounds->m_pNames[2u * i] = u'a';
+            m_pSounds->m_pNameOffsets[i] = static_cast<uint16_t>(2u * i);
+        }
+    }
+    uint32_t SoundState(uint32_t i) const
+    {
+        return m_pSounds->m_pSounds[i].m_dwState;
+    }
+
+    std::unique_ptr<CSilentAudio> m_pAudio;
+    std::unique_ptr<CSoundsManager> m_pSounds;
+    std::vector<std::unique_ptr<CNotingSound>> m_Sounds;
+    CSoundsManager* m_pKeptSounds = nullptr;
     CNotingHint* m_pNotingHint = nullptr;
     CNotingTimer* m_pNotingTimer = nullptr;
     CNotingStars* m_pStars = nullptr;
