@@ -1092,10 +1092,8 @@ RESULT CLevelHiddenObjects::SaveState(CStream* stream)
         w.U8(p.m_nBurstShape);
         for (const SHiddenObjectsList& list : p.m_Lists)
         {
-            w.I32(list.m_Hint.m_nText);
-            w.U8(list.m_Hint.m_bClear);
-            w.U32(list.m_Spare.m_dwValue);
-            w.U8(list.m_Spare.m_bFlag);
+            WriteHintPair(w, list.m_Hint);
+            WriteSparePair(w, list.m_Spare);
             WriteTextGroup(w, list.m_Start);
             WriteTextGroup(w, list.m_End);
         }
@@ -1136,8 +1134,8 @@ RESULT CLevelHiddenObjects::LoadState(CStream* stream)
         if (!ReadTextGroup(r, p.m_AlwaysWantedText) || !r.U8(p.m_nBurstShape))
             return eFAILED;
         for (SHiddenObjectsList& list : p.m_Lists)
-            if (!r.I32(list.m_Hint.m_nText) || !r.U8(list.m_Hint.m_bClear) || !r.U32(list.m_Spare.m_dwValue) ||
-                !r.U8(list.m_Spare.m_bFlag) || !ReadTextGroup(r, list.m_Start) || !ReadTextGroup(r, list.m_End))
+            if (!ReadHintPair(r, list.m_Hint) || !ReadSparePair(r, list.m_Spare) || !ReadTextGroup(r, list.m_Start) ||
+                !ReadTextGroup(r, list.m_End))
                 return eFAILED;
         if (!r.ArrayU8(p.m_FlightDone, n) || !r.ArrayU16(p.m_Counters, n))
             return eFAILED;

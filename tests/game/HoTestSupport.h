@@ -7,9 +7,6 @@
 #include "LevelTestSupport.h"
 
 #include "engine/3d/3DTexture.h"
-#include "engine/media/AudioEngine.h"
-#include "engine/media/Sound.h"
-#include "engine/media/SoundsManager.h"
 #include "game/LevelHiddenObjects.h"
 
 #include <memory>
@@ -92,93 +89,6 @@ class CItemCloseUp : public CNotingCloseUp
     int32_t m_nZone = -1;
 };
 
-// A sound that notes its plays under its list index.
-class CNotingSound : public CSound
-{
-  public:
-    CNotingSound(SSharedInfos* si, uint32_t index) : CSound(si, 0, 0), m_dwIndex(index)
-    {
-    }
-    RESULT Init() override
-    {
-        return eOK;
-    }
-    RESULT Release() override
-    {
-        return eOK;
-    }
-    void Play() override
-    {
-        Note("sound " + std::to_string(m_dwIndex));
-    }
-    void Stop() override
-    {
-    }
-    void Pause() override
-    {
-    }
-    float GetRate() override
-    {
-        return 1.0f;
-    }
-    void SetRate(float) override
-    {
-    }
-    float GetPan() override
-    {
-        return 0.0f;
-    }
-    void SetPan(float) override
-    {
-    }
-    float GetVolume() override
-    {
-        return 1.0f;
-    }
-    void SetVolume(float) override
-    {
-    }
-    bool GetLoop() override
-    {
-        return false;
-    }
-    void SetLoop(bool) override
-    {
-    }
-    bool IsPlaying() override
-    {
-        return false;
-    }
-    void SetPlayPosition(uint32_t) override
-    {
-    }
-    void Rewind() override
-    {
-    }
-    void SetPosition3D(float, float, float) override
-    {
-    }
-    void SetVelocity3D(float, float, float) override
-    {
-    }
-    uint32_t m_dwIndex;
-};
-
-// An audio engine that only has to exist: the sounds are the test's.
-class CSilentAudio : public CAudioEngine
-{
-  public:
-    using CAudioEngine::CAudioEngine;
-    CSound* CreateSound(uint32_t, uint32_t) override
-    {
-        return nullptr;
-    }
-    RESULT DeleteSound(CSound*) override
-    {
-        return eOK;
-    }
-};
-
 // A screen rectangle an object's collision shape covers, with the texture coordinates of its corners.
 struct SShape
 {
@@ -220,17 +130,6 @@ class CHoTest : public CLevelTest
         m_World.GameState()->m_fObjectFadeOutSpeed = 0.5f;
         m_pToolbar->m_fMenubarWidth = 0.0f;
     }
-    void TearDown() override
-    {
-        if (m_World.m_pAudioEngine == m_pAudio.get())
-        {
-            delete m_World.m_pSoundsManager;
-            m_World.m_pSoundsManager = nullptr;
-            m_World.m_pAudioEngine = nullptr;
-        }
-        CLevelTest::TearDown();
-    }
-
     // levels levels, level 0 the hidden-object level read from body (its ReadRaw's result); closeUps item
     // close-ups.
     RESULT LoadHo(const std::vector<uint8_t>& body, uint32_t levels = 1, uint32_t closeUps = 0)
@@ -314,23 +213,6 @@ class CHoTest : public CLevelTest
     {
         return Click(x, y, x, y);
     }
-    // count sounds (list indices 0 to count - 1) that note their plays, heard through an audio module.
-    void Sounds(uint32_t count)
-    {
-        SSharedInfos* si = m_World.m_pSharedInfos;
-        m_pAudio = std::make_unique<CSilentAudio>(si);
-        m_World.m_pAudioEngine = m_pAudio.get();
-        auto* sounds = new CSoundsManager(si);
-        sounds->m_pSounds = new SSoundEntry[count];
-        sounds->m_nSounds = static_cast<uint16_t>(count);
-        m_Sounds.clear();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            m_Sounds.push_back(std::make_unique<CNotingSound>(si, i));
-            sounds->m_pSounds[i] = SSoundEntry{m_Sounds.back().get(), SOUND_ASKED};
-        }
-        m_World.m_pSoundsManager = sounds;
-    }
     uint32_t Flags(uint32_t i) const
     {
         return m_pHo->m_pObjects[i].m_dwFlags;
@@ -367,7 +249,5 @@ class CHoTest : public CLevelTest
 
     CLevelHiddenObjects* m_pHo = nullptr;
     CNotingParticules* m_pNotingParticules = nullptr;
-    std::unique_ptr<CSilentAudio> m_pAudio;
-    std::vector<std::unique_ptr<CNotingSound>> m_Sounds;
 };
 } // namespace level_tests

@@ -434,7 +434,7 @@ TEST_F(CHoListTest, AnsweringTakesTheBranchTheChosenAnswerNames)
 
 TEST_F(CHoListTest, AQuizResetKeepsTheChosenDoorsSoundOnlyWithAnAnswer)
 {
-    Sounds(8);
+    WithSounds(8);
     SHoParamFields step;
     step.m_dwFirstListKind = kListKindQuiz;
     step.m_nQuizQuestion = 3;
@@ -474,7 +474,7 @@ TEST_F(CHoListTest, AQuizResetKeepsTheChosenDoorsSoundOnlyWithAnAnswer)
 
 TEST_F(CHoListTest, TheTextsOfListsStepsAndTheFinish)
 {
-    Sounds(4);
+    WithSounds(4);
     SHoParamFields step;
     step.m_Lists[1].m_Start.m_nText = 10;
     step.m_Lists[1].m_End.m_nText = 11;
@@ -499,7 +499,7 @@ TEST_F(CHoListTest, TheTextsOfListsStepsAndTheFinish)
     }
     // Start, end (the list was left), the finish text; the leave text waits while the step is finished.
     EXPECT_EQ(texts, (std::vector<int32_t>{10, 11, 20}));
-    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 2"}));
+    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 2 Play"}));
 }
 
 // ---- The tutorial ----

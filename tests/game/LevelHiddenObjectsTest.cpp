@@ -340,7 +340,7 @@ class CHoFindTest : public CHoTest
 
 TEST_F(CHoFindTest, LinkedObjectsAreFoundWithoutTheirSounds)
 {
-    Sounds(8);
+    WithSounds(8);
     std::vector<SObjectFields> objects = {HoObject(1, kShown, 100), HoObject(1, kShown, 101), HoObject(1, kShown, 102),
                                           HoObject(1, kShown, 103)};
     SHoParamFields step;
@@ -358,12 +358,12 @@ TEST_F(CHoFindTest, LinkedObjectsAreFoundWithoutTheirSounds)
     EXPECT_TRUE(Found(1));
     EXPECT_TRUE(Found(3));
     EXPECT_FALSE(Found(2));
-    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 5"}));
+    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 5 Play"}));
     EXPECT_EQ(Strip(), (std::vector<std::string>{"102x1"}));
     // The last listed object empties the list: its find and list-complete sounds.
     Journal().clear();
     EXPECT_EQ(Click(240, 40), eOK);
-    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 5", "sound 6"}));
+    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 5 Play", "sound 6 Play"}));
 }
 
 TEST_F(CHoFindTest, ALinkedCollectionObjectWaitsForTheEmptyToolbar)
