@@ -103,9 +103,10 @@ RESULT CParticleSystem::Load(const SParticleShape* shapes, uint32_t count)
         m_pSprite->SetVertex(v + 1, h, -h, 0, 0xFFFFFFFF, uv[2], uv[1], 0, 0, 0, 0);
         m_pSprite->SetVertex(v + 2, -h, h, 0, 0xFFFFFFFF, uv[0], uv[3], 0, 0, 0, 0);
         m_pSprite->SetVertex(v + 3, h, h, 0, 0xFFFFFFFF, uv[2], uv[3], 0, 0, 0, 0);
+        // The renderers add the base vertex to each index.
+        m_pSprite->FillIndexRange(v, 4);
         m_pSprite->SetPrimitiveGroup(g, int32_t(v), 4, int32_t(v), 4, 2, PRIMITIVE_TRIANGLE_STRIP, CULL_CCW, -1);
     }
-    m_pSprite->FillIndices();
     if (Failed(m_pSprite->Unlock(1)))
         return eFAILED;
 

@@ -91,7 +91,7 @@ TEST_F(ParticleSystemTest, LoadMakesEachGroupASquareOfItsShapeShowingItsCut)
             float p[3], uv[2];
             sprite->GetVertexPosition(p, v);
             sprite->GetVertexUV(uv, v);
-            EXPECT_EQ(sprite->GetIndex(v), v);
+            EXPECT_EQ(sprite->GetIndex(v), k); // from the group's base vertex
             EXPECT_FLOAT_EQ(p[0], expected[k][0]) << k;
             EXPECT_FLOAT_EQ(p[1], expected[k][1]) << k;
             EXPECT_FLOAT_EQ(p[2], 0.0f) << k;
@@ -140,7 +140,10 @@ TEST_F(ParticleSystemTest, KindFlagsPickTheTexturesLoadedAndTheKindsSpawned)
 TEST_F(ParticleSystemTest, LoadFailsWithoutAFlaggedTextureTheObjectOrTheWholeTable)
 {
     Hidden() = {kPulseTexture};
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Load(0xE), eFAILED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "# AutoLoadTextureFromParamEx::eLoadTextureFromPacker failed! (\"textures/pulse.4x4.png\")\n");
     m_pSystem->Unload();
     EXPECT_EQ(m_pEngine->m_nTexturesAlive, 0); // what the failed Load made is freed
     EXPECT_EQ(m_pSystem->GetSprite(), nullptr);
