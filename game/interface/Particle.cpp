@@ -233,7 +233,8 @@ void CParticleStarTarget::Render()
 RESULT CParticleText::Init(const D3DVECTOR& position, const char16_t* text, uint8_t copy, float size, float rise,
                            uint16_t textFlags, float life, uint32_t color)
 {
-    m_Position = m_DrawPosition = position;
+    InitSprite(position, m_dwTextureIndex, m_dwGroup, m_dwEnvelope, life, color, nullptr); // no sprite of its own
+    m_DrawPosition = position;
     m_bOwnsText = copy;
     if (copy && text)
     {
@@ -245,8 +246,6 @@ RESULT CParticleText::Init(const D3DVECTOR& position, const char16_t* text, uint
     m_fSize = size;
     m_fRise = rise;
     m_wTextFlags = textFlags;
-    m_fLife = m_fLifeLeft = life;
-    m_dwColor = color;
     return eOK;
 }
 

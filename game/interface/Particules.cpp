@@ -51,6 +51,37 @@ float RandomSpacing(SSharedInfos* sharedInfos)
     return 1.0f + 4.0f * GameRandomFloat(sharedInfos);
 }
 
+// What every particle of a burst shares.
+struct SBurst
+{
+    const D3DVECTOR& m_Position;
+    uint32_t m_dwTextureIndex, m_dwGroup, m_dwEnvelope;
+    float m_fLife;
+    const float* m_pMatrix;
+    float m_fMinSpeed, m_fMaxSpeed;
+};
+
+// A particle's own gravity and direction.
+struct SAim
+{
+    float m_fGravity, m_fX, m_fY;
+};
+
+// count white moving stars: each draws its aim, then its speed, its size and its life, in that order.
+template <class FAim>
+void Burst(CParticleSystem& system, SSharedInfos* sharedInfos, uint32_t count, const SBurst& b, FAim aim)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const SAim a = aim();
+        const float speed = RandomBetween(sharedInfos, b.m_fMinSpeed, b.m_fMaxSpeed);
+        const uint32_t group = b.m_dwGroup + 4 * RandomSize(sharedInfos);
+        const float life = RandomLife(sharedInfos, b.m_fLife);
+        system.SpawnStarTarget(b.m_Position, b.m_dwTextureIndex, group, b.m_dwEnvelope,
+                               {speed * a.m_fX, speed * a.m_fY, 0.0f}, a.m_fGravity, life, kWhite, b.m_pMatrix);
+    }
+}
+
 SParticleTrail* AsTrail(uintptr_t value)
 {
     return reinterpret_cast<SParticleTrail*>(value);
@@ -115,19 +146,13 @@ RESULT CParticules::ExplosionUp(const D3DVECTOR& position, uint32_t textureIndex
                                 float life, uint32_t, const float* matrix)
 {
     SSharedInfos* si = m_pSharedInfos;
-    const uint32_t count = RandomCount(si, m_nUpMinCount, m_nUpMaxCount);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        // One draw per statement: the order of the draws is part of the burst.
+    const SBurst burst = {position, textureIndex, group, envelope, life, matrix, m_fUpMinSpeed, m_fUpMaxSpeed};
+    Burst(*this, si, RandomCount(si, m_nUpMinCount, m_nUpMaxCount), burst, [this, si] {
         const float gravity = RandomBetween(si, m_fUpMinGravity, m_fUpMaxGravity);
         const float dx = GameRandomFloat(si) - 0.5f;
         const float dy = -0.5f - GameRandomFloat(si) / 2; // upwards on the screen
-        const float speed = RandomBetween(si, m_fUpMinSpeed, m_fUpMaxSpeed);
-        const uint32_t sized = group + 4 * RandomSize(si);
-        const float particleLife = RandomLife(si, life);
-        SpawnStarTarget(position, textureIndex, sized, envelope, {speed * dx, speed * dy, 0.0f}, gravity, particleLife,
-                        kWhite, matrix);
-    }
+        return SAim{gravity, dx, dy};
+    });
     return eOK;
 }
 
@@ -135,17 +160,12 @@ RESULT CParticules::ExplosionAround(const D3DVECTOR& position, uint32_t textureI
                                     float life, uint32_t, const float* matrix)
 {
     SSharedInfos* si = m_pSharedInfos;
-    const uint32_t count = RandomCount(si, m_nAroundMinCount, m_nAroundMaxCount);
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    const SBurst burst = {position, textureIndex, group, envelope, life, matrix, m_fAroundMinSpeed, m_fAroundMaxSpeed};
+    Burst(*this, si, RandomCount(si, m_nAroundMinCount, m_nAroundMaxCount), burst, [si] {
         const float dx = RandomDirection(si);
         const float dy = RandomDirection(si);
-        const float speed = RandomBetween(si, m_fAroundMinSpeed, m_fAroundMaxSpeed);
-        const uint32_t sized = group + 4 * RandomSize(si);
-        const float particleLife = RandomLife(si, life);
-        SpawnStarTarget(position, textureIndex, sized, envelope, {speed * dx, speed * dy, 0.0f}, 0.0f, particleLife,
-                        kWhite, matrix);
-    }
+        return SAim{0.0f, dx, dy};
+    });
     return eOK;
 }
 
