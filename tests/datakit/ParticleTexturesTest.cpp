@@ -1,6 +1,6 @@
 // datakit: the particle textures at the names the engine's game parameters give them, read back from the
-// packer through the engine's picture decoder: power-of-two sheets with alpha whose quarters (the particle
-// shapes' cuts) each hold one whole picture.
+// packer through the engine's picture decoder: power-of-two sheets with alpha, their colours multiplied by
+// it, whose quarters (the particle shapes' cuts) each hold one whole picture.
 #include "tools/datakit/ParticleTextures.h"
 #include "tests/datakit/SampleCopy.h"
 #include "tools/datakit/DataKit.h"
@@ -75,6 +75,12 @@ class ParticleTexturesTest : public ::testing::Test, protected CSampleCopy
         ASSERT_EQ(raw.GetBitsPerPixel(), 32);
         ASSERT_EQ(raw.GetWidth(), raw.GetHeight());
         ASSERT_EQ(raw.GetWidth() & (raw.GetWidth() - 1), 0) << "a power of two";
+        // The sprites add their colour to the screen: it fades with the alpha, so no channel exceeds it.
+        size_t brighter = 0;
+        const uint8_t* p = raw.GetPixels();
+        for (size_t i = 0; i < size_t(raw.GetWidth()) * raw.GetHeight(); ++i, p += 4)
+            brighter += p[0] > p[3] || p[1] > p[3] || p[2] > p[3];
+        EXPECT_EQ(brighter, 0u);
     }
 
     SSharedInfos m_Infos;

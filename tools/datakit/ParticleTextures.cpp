@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -114,6 +115,29 @@ template <class F> bool DrawQuarters(CPicture& out, int side, F draw)
     return ok;
 }
 
+// The picture's pixels (R, G, B, A, top row first) with their colour kept multiplied by their alpha, as
+// cairo holds it: the sprites add their texture to the screen, so a colour must fade where its alpha does.
+std::vector<uint8_t> PremultipliedPixels(const CPicture& picture)
+{
+    cairo_surface_t* surface = picture.Surface();
+    cairo_surface_flush(surface);
+    const int w = picture.Width(), h = picture.Height(), stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint32_t argb;
+            std::memcpy(&argb, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4); // native-endian ARGB
+            uint8_t* p = &out[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = uint8_t(argb >> 16);
+            p[1] = uint8_t(argb >> 8);
+            p[2] = uint8_t(argb);
+            p[3] = uint8_t(argb >> 24);
+        }
+    return out;
+}
+
 // Draws one picture and adds it at the name the engine's game parameters give key.
 bool AddSheet(CDataKit& kit, CSampleText& builtin, const char* key, bool (*draw)(CPicture&))
 {
@@ -121,10 +145,10 @@ bool AddSheet(CDataKit& kit, CSampleText& builtin, const char* key, bool (*draw)
     if (!builtin.String("PARTICULES", key, name))
         return kit.Error(std::string("the engine's game parameters name no particle texture (PARTICULES ") + key + ")");
     CPicture picture;
-    std::vector<uint8_t> png;
-    if (!draw(picture) || !picture.EncodePng(png))
+    if (!draw(picture))
         return kit.Error(name + ": the picture cannot be drawn");
-    return kit.Add(name, std::move(png));
+    const uint16_t side = uint16_t(picture.Width());
+    return kit.AddPicture(name, side, side, PremultipliedPixels(picture));
 }
 } // namespace
 
