@@ -2,6 +2,8 @@
 
 #include "engine/3d/SceneBase.h"
 #include "game/LevelHiddenObjects.h"
+#include "game/LevelMatch3.h"
+#include "game/LevelSliding.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
 
@@ -18,6 +20,10 @@ CScene* CreateGameScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t numbe
     {
     case SCENE_KIND_LEVEL_HIDDEN_OBJECTS:
         return new (std::nothrow) CLevelHiddenObjects(sharedInfos, number);
+    case SCENE_KIND_LEVEL_SLIDING:
+        return new (std::nothrow) CLevelSliding(sharedInfos, number);
+    case SCENE_KIND_LEVEL_MATCH3:
+        return new (std::nothrow) CLevelMatch3(sharedInfos, number);
     case SCENE_KIND_TIMER:
         return new (std::nothrow) CScreenTimer(sharedInfos, number);
     case SCENE_KIND_LABELS:

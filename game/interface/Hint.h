@@ -39,6 +39,7 @@ class CHint : public CWorldComponent
     virtual void Hide();
 
     uint32_t m_dwCount = 0;        // hints held
+    uint16_t m_wMaxCount = 9;      // HINT_MAX_COUNT
     uint16_t m_wStarThreshold = 8; // HINT_MIN_STAR: a level shows its star while the count is at most this
     uint8_t m_bOnTop = 0;          // drawn over the interface instead of under it
 };

@@ -80,6 +80,19 @@ uint32_t CMenus::GetIngameButtonHit()
     return MENU_INGAME_NONE;
 }
 
+void CMenus::ShowIngameButtonList(const uint32_t*, uint32_t)
+{
+}
+
+RESULT CMenus::LoadGamesButtonTexture()
+{
+    return eOK;
+}
+
+void CMenus::FreeGamesButtonTexture()
+{
+}
+
 RESULT CMenus::LoadCredits()
 {
     return eOK;

@@ -54,6 +54,11 @@ class CMenus : public CWorldComponent
     virtual void RenderIngameButtons();
     // The button under the press and the pointer this frame, else 30.
     virtual uint32_t GetIngameButtonHit();
+    // Shows the listed buttons of the bar (the mini-games' codes).
+    virtual void ShowIngameButtonList(const uint32_t* codes, uint32_t count);
+    // The mini-games' button pictures, loaded on first use and freed by them.
+    virtual RESULT LoadGamesButtonTexture();
+    virtual void FreeGamesButtonTexture();
 
     // The credits logos.
     virtual RESULT LoadCredits();
