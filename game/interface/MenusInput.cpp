@@ -69,22 +69,23 @@ void CMenus::Render()
     bool click = false;
     if (!DragSliders())
     {
-        uint32_t code = MENU_NAV_NONE;
+        // An item's code (item 4 is the players button: the navigation's "none" is no item code).
         C3DContainer* element = GetClickedElement(si, m_pItems);
         if (element && element != m_pItems)
-            code = element->GetId();
+            click = HandleCode(element->GetId());
         else
         {
             // On the text-entry pages Backspace, Space and Enter belong to the text.
             const bool typing = m_nCurrentPage >= MENU_PAGE_PLAYER_NAME && m_nCurrentPage <= MENU_PAGE_WEB_EMAIL;
             C3DContainer* nav = GetClickedElement(si, m_pNavContainer);
+            uint32_t code = MENU_NAV_NONE;
             if (nav && nav != m_pNavContainer)
                 code = nav->GetId();
             else if (!typing)
                 code = GetNavButtonHit();
+            if (code != MENU_NAV_NONE)
+                click = HandleCode(code);
         }
-        if (code != MENU_NAV_NONE)
-            click = HandleCode(code);
     }
 
     // Text entry.

@@ -193,6 +193,25 @@ void CGameRun::Click(float x, float y)
     Post(WM_LBUTTONUP, 0, at, 1);
 }
 
+void CGameRun::Press(float x, float y)
+{
+    const LPARAM at = Position(x, y);
+    Post(WM_MOUSEMOVE, 0, at);
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, at);
+}
+
+void CGameRun::Drag(float x, float y)
+{
+    Post(WM_MOUSEMOVE, MK_LBUTTON, Position(x, y));
+}
+
+void CGameRun::Release(float x, float y)
+{
+    const LPARAM at = Position(x, y);
+    Post(WM_MOUSEMOVE, MK_LBUTTON, at);
+    Post(WM_LBUTTONUP, 0, at);
+}
+
 void CGameRun::KeyPress(UINT virtualKey)
 {
     // A first press: repeat count 1, the key was up before; the release has the previous-state and

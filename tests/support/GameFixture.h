@@ -51,6 +51,10 @@ class CGameRun
     void MoveTo(float x, float y);
     // Moves there and presses the left button now; releases it after the next frame.
     void Click(float x, float y);
+    // The left button goes down there now, moves with the button held, and comes up there.
+    void Press(float x, float y);
+    void Drag(float x, float y);
+    void Release(float x, float y);
     // The key goes down now and up after the next frame.
     void KeyPress(UINT virtualKey);
     void Char(char16_t c);
