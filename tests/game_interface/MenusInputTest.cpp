@@ -286,6 +286,17 @@ TEST_F(MenusInput, TheSlidersResetPartsChangeOnlyWhatIsNotAtItsRestingValue)
     EXPECT_EQ(Lit(m_pMenus->FindSlider(37)), 6) << "128 / 255 lights knobs 0 to 5";
 }
 
+TEST_F(MenusInput, AClickSoundThatCannotLoadIsDropped)
+{
+    m_pMenus->m_wClickSound = 3;
+    EXPECT_EQ(m_pMenus->LoadSound(), eOK) << "without an audio module nothing is asked";
+    EXPECT_EQ(m_pMenus->m_wClickSound, 3);
+    UseAudio(); // a sound list without entries: entry 3 cannot load
+    EXPECT_EQ(m_pMenus->LoadSound(), eFAILED);
+    EXPECT_EQ(m_pMenus->m_wClickSound, 0xFFFF);
+    m_pMenus->PlayClickSound(); // nothing to play
+}
+
 // ---- Back, next and previous ----
 
 TEST_F(MenusInput, BackNextAndPreviousOverEveryPage)
