@@ -33,6 +33,9 @@ class CHint : public CWorldComponent
     virtual RESULT OnClick();
     // The sparkle goes idle.
     virtual void Hide();
+    // The hint's part of a saved game; nothing until the hint arrives.
+    virtual RESULT Save(CStream* stream);
+    virtual RESULT Restore(CStream* stream);
 
     uint32_t m_dwCount = 0; // hints held
     uint8_t m_bOnTop = 0;   // drawn over the interface instead of under it

@@ -28,3 +28,17 @@ uint32_t CToolbar::GetObjectCount()
 {
     return 0;
 }
+
+void CToolbar::SetHeightMode(uint32_t)
+{
+}
+
+RESULT CToolbar::Save(CStream*)
+{
+    return eOK;
+}
+
+RESULT CToolbar::Restore(CStream*)
+{
+    return eOK;
+}

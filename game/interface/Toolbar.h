@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CStream;
+
 class CToolbar : public CWorldComponent
 {
   public:
@@ -25,4 +27,9 @@ class CToolbar : public CWorldComponent
     virtual void LayoutTexts();
     // The sum of the counts of all entries.
     virtual uint32_t GetObjectCount();
+    // 1: images and texts, 0: simple texts.
+    virtual void SetHeightMode(uint32_t mode);
+    // The toolbar's part of a saved game; nothing until the toolbar arrives.
+    virtual RESULT Save(CStream* stream);
+    virtual RESULT Restore(CStream* stream);
 };

@@ -285,6 +285,16 @@ class CFakeToolbar : public TNamed<CToolbar>
     {
         Note("toolbar LayoutTexts");
     }
+    RESULT Save(CStream*) override
+    {
+        Note("toolbar Save");
+        return eOK;
+    }
+    RESULT Restore(CStream*) override
+    {
+        Note("toolbar Restore");
+        return eOK;
+    }
 };
 
 class CFakeHint : public TNamed<CHint>
@@ -308,6 +318,16 @@ class CFakeHint : public TNamed<CHint>
     void RenderSparkle() override
     {
         Note("hint RenderSparkle");
+    }
+    RESULT Save(CStream*) override
+    {
+        Note("hint Save");
+        return eOK;
+    }
+    RESULT Restore(CStream*) override
+    {
+        Note("hint Restore");
+        return eOK;
     }
 };
 

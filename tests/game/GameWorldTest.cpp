@@ -51,7 +51,8 @@ TEST_F(CStateTest, UnloadSavesThenReleasesEveryComponentInItsOrder)
         if (line.find(" deleted") == std::string::npos)
             unloads.push_back(line);
     EXPECT_EQ(unloads, (std::vector<std::string>{
-                           "SaveProfileSlot 2 1", "hint Unload",        "stars Unload",           "toolbar Unload",
+                           "hint Save",           "toolbar Save",       "hint Unload",            "stars Unload",
+                           "toolbar Unload",
                            "borders Unload",      "background Unload",  "particules Unload",      "flashlight Unload",
                            "bubble Unload",       "touch Unload",       "more games Unload",      "more bonus Unload",
                            "inertia Unload",      "web scoring Unload", "credits inertia Unload", "intro Unload",
