@@ -150,6 +150,7 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, SProfileData& record, u
     {
         // The summaries: the record takes the fields only once all of them are read and accepted.
         ResetPopups();
+        m_nHintTextIndex = -1;
         STempRecord temp(m_dwLevelCount);
         if (!temp.m_pTimes)
             return eFAILED;
@@ -167,6 +168,7 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, SProfileData& record, u
         return eFAILED;
     }
     ResetPopups();
+    m_nHintTextIndex = -1;
     const RESULT result = ReadProfile(stream, record, 1, newPlayer);
     if (Succeeded(result))
         return result;
@@ -266,8 +268,10 @@ RESULT CHiddenObjectsWorld::ReadProfile(CStream* stream, SProfileData& record, u
     {
         if (Failed(level->LoadCurrentState(stream)))
             return eFAILED;
+        // A close-up block that cannot be read is a damaged file like any other.
         for (uint32_t i = 0; i < m_dwCloseUpCount; ++i)
-            m_ppCloseUps[i]->LoadCurrentState(stream);
+            if (Failed(m_ppCloseUps[i]->LoadCurrentState(stream)))
+                return eFAILED;
         if (level->m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
             level->RearmAmbientSounds();
     }
@@ -339,7 +343,6 @@ void CHiddenObjectsWorld::ResetPopups()
     for (CPopupText* popup : {m_pHintPopup, m_pIntroPopup, m_pIngamePopup, m_pTutorialPopup})
         if (popup)
             popup->Reset();
-    m_nHintTextIndex = -1;
 }
 
 // ---- Files ----

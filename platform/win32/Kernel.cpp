@@ -20,6 +20,7 @@ LONGLONG g_FakeFrequency = 0;
 bool g_bFailCounter = false;
 const DWORD* g_pFakeTicks = nullptr;
 void (*g_pfSleepHook)(DWORD) = nullptr;
+bool g_bMoveByLink = false;
 
 // The program's module and the platform libraries LoadLibraryW knows, as fixed pseudo handles.
 HMODULE const kProgramModule = reinterpret_cast<HMODULE>(uintptr_t(0x00400000));
@@ -186,11 +187,13 @@ BOOL MoveFileW(LPCWSTR existingPath, LPCWSTR newPath)
     }
     const std::string from = HostPathFromEngine(existingPath);
     const std::string to = HostPathFromEngine(newPath);
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (!g_bMoveByLink && renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     {
         g_dwLastError = ERROR_SUCCESS;
         return TRUE;
     }
+    if (g_bMoveByLink)
+        errno = EINVAL;
     // File systems that cannot rename without replacing: a second name, which never replaces either, then
     // the old name goes.
     if (errno != EINVAL && errno != ENOSYS)
@@ -222,4 +225,9 @@ void kernel_test::SetTickCount(const DWORD* ticks)
 void kernel_test::SetSleepHook(void (*hook)(DWORD))
 {
     g_pfSleepHook = hook;
+}
+
+void kernel_test::SetMoveByLink(bool byLink)
+{
+    g_bMoveByLink = byLink;
 }
