@@ -4,6 +4,7 @@
 // writes that fail (by the writer's seam, for real under a file-size limit, and killed at random points), the
 // record helpers and play time.
 #include "GameFakes.h"
+#include "SaveTestSupport.h"
 
 #include "base/AtomicFileTestHooks.h"
 #include "engine/core/VectorStream.h"
@@ -34,44 +35,6 @@ std::string Contents(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-// Little-endian fields appended one by one.
-struct SFields
-{
-    std::vector<uint8_t> m_Bytes;
-    SFields& U8(uint8_t v)
-    {
-        m_Bytes.push_back(v);
-        return *this;
-    }
-    SFields& U16(uint16_t v)
-    {
-        return U8(uint8_t(v)).U8(uint8_t(v >> 8));
-    }
-    SFields& U32(uint32_t v)
-    {
-        return U16(uint16_t(v)).U16(uint16_t(v >> 16));
-    }
-    SFields& I32(int32_t v)
-    {
-        return U32(static_cast<uint32_t>(v));
-    }
-    SFields& F32(float f)
-    {
-        uint32_t v;
-        memcpy(&v, &f, 4);
-        return U32(v);
-    }
-    SFields& Time(const SLevelTime& t)
-    {
-        return F32(t.m_fTicks).U8(t.m_nMinutes).U8(t.m_nHours);
-    }
-    SFields& Append(const std::vector<uint8_t>& bytes)
-    {
-        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-};
 
 bool SameTime(const SLevelTime& a, const SLevelTime& b)
 {
