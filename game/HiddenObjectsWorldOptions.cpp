@@ -192,8 +192,7 @@ RESULT CHiddenObjectsWorld::SaveOptions()
     SGameState* gs = GameState();
     if (!gs || Failed(SaveFolder::Build(si, m_szApplicationName, kOptionsName, 1)))
         return eFAILED;
-    if (!m_pStringsManager || !m_pBrightnessManager ||
-        (m_pAudioEngine && (!m_pSoundsManager || !m_pMusicManager)))
+    if (!m_pStringsManager || !m_pBrightnessManager || (m_pAudioEngine && (!m_pSoundsManager || !m_pMusicManager)))
         return eFAILED;
     if (gs->m_bLoggedIn && gs->m_szPassword[0])
         StorePassword();

@@ -48,8 +48,7 @@ bool WriteSink(CStream* stream, const CVectorSink& sink)
 // A record of its own with a per-level array, for reads that must not touch the real one until they succeed.
 struct STempRecord
 {
-    explicit STempRecord(uint32_t levelCount)
-        : m_pTimes(new (std::nothrow) SLevelTime[levelCount ? levelCount : 1]())
+    explicit STempRecord(uint32_t levelCount) : m_pTimes(new (std::nothrow) SLevelTime[levelCount ? levelCount : 1]())
     {
         m_Record.m_pLevelTimes = m_pTimes.get();
     }

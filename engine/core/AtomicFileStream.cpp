@@ -2,7 +2,6 @@
 
 #include "base/HostPath.h"
 
-
 CAtomicFileStream::CAtomicFileStream(uint32_t flags, const char16_t* path) : CStream(flags)
 {
     WStrCopy(m_szPath, path);

@@ -148,9 +148,9 @@ SAnswer ServiceRead(const std::string& target)
     GHashTable* attributes = TargetAttributes(target);
     GError* error = nullptr;
     // Locked items are not unlocked: that would ask the user.
-    GList* items = secret_service_search_sync(service, CredentialSchema(), attributes,
-                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                              deadline.Cancellable(), &error);
+    GList* items = secret_service_search_sync(
+        service, CredentialSchema(), attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), deadline.Cancellable(), &error);
     answer.m_dwError = error ? ERROR_NO_SUCH_LOGON_SESSION : ERROR_NOT_FOUND;
     if (error)
         g_error_free(error);
@@ -186,8 +186,8 @@ DWORD ServiceWrite(const std::string& target, const unsigned char* blob, size_t 
     DWORD result = ERROR_NO_SUCH_LOGON_SESSION;
     GError* error = nullptr;
     // Only an unlocked default collection takes the item; a locked or missing one would ask the user.
-    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE, deadline.Cancellable(), &error);
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.Cancellable(), &error);
     if (error)
     {
         g_error_free(error);
@@ -233,8 +233,8 @@ DWORD ServiceDelete(const std::string& target)
 
 BOOL CredWriteW(const CREDENTIALW* credential, DWORD)
 {
-    if (!credential || credential->Type != CRED_TYPE_GENERIC || !credential->TargetName ||
-        !credential->TargetName[0] || credential->CredentialBlobSize > CRED_MAX_CREDENTIAL_BLOB_SIZE ||
+    if (!credential || credential->Type != CRED_TYPE_GENERIC || !credential->TargetName || !credential->TargetName[0] ||
+        credential->CredentialBlobSize > CRED_MAX_CREDENTIAL_BLOB_SIZE ||
         (credential->CredentialBlobSize && !credential->CredentialBlob))
         return Fail(ERROR_INVALID_PARAMETER);
     const unsigned char* blob = credential->CredentialBlob;

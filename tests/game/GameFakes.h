@@ -285,6 +285,10 @@ class CFakeToolbar : public TNamed<CToolbar>
     {
         Note("toolbar LayoutTexts");
     }
+    void SetHeightMode(uint32_t mode) override
+    {
+        Note("toolbar height " + std::to_string(mode));
+    }
     RESULT Save(CStream*) override
     {
         Note("toolbar Save");

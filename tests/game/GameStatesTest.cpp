@@ -491,8 +491,7 @@ const SDispatchCase kDispatchCases[] = {
          As(t).Level().m_dwTutorial = 2;
          As(t).World().GameState()->m_dwMode = GAME_MODE_NORMAL;
      },
-     Join(kPlayingUpdate, Join(kPlayingRender, {"StartTutorial 2"})),
-     33},
+     Join(kPlayingUpdate, Join(kPlayingRender, {"StartTutorial 2"})), 33},
     {"PlayingInBonusModeStartsNoTutorial", 33,
      [](CStateTest& t) {
          As(t).Level().m_dwTutorial = 2;
@@ -542,11 +541,7 @@ const SDispatchCase kDispatchCases[] = {
      [](CStateTest& t) { As(t).World().m_fPenaltyCountdown = 5.0f; },
      {"background penalty"},
      35},
-    {"PenaltyEnds",
-     35,
-     [](CStateTest& t) { As(t).World().m_fPenaltyCountdown = 0.5f; },
-     {"background penalty"},
-     33},
+    {"PenaltyEnds", 35, [](CStateTest& t) { As(t).World().m_fPenaltyCountdown = 0.5f; }, {"background penalty"}, 33},
     {"PauseDimsAndShowsTheMenus",
      36,
      nullptr,

@@ -160,7 +160,7 @@ TEST_F(COptionsTest, ValuesOutOfRangeAreClamped)
         uint8_t m_nSlotRead;
         float m_fMusicRead;
     } cases[] = {
-        {20, 7, 1.5f, 11, 2, 1.0f}, {-3, 2, -0.2f, 0, 2, 0.0f}, {11, 0, 0.5f, 11, 0, 0.5f},
+        {20, 7, 1.5f, 11, 2, 1.0f}, {-3, 2, -0.2f, 0, 2, 0.0f},   {11, 0, 0.5f, 11, 0, 0.5f},
         {0, 3, nan, 0, 2, 1.0f},    {12, 255, 1.0f, 11, 2, 1.0f},
     };
     for (const auto& c : cases)

@@ -266,9 +266,8 @@ TEST_F(CProfileTest, EveryModeAndPlayerRoundTripsWithNoTimeValues)
             m_pLevels[1]->m_pObjects[0].m_dwFlags = 0x100 + slot;
             const std::vector<uint8_t> saved = Game(mode, slot);
             ASSERT_EQ(m_World.SaveProfileSlot(slot, mode), eOK);
-            EXPECT_TRUE(std::filesystem::exists(
-                SavePath("v2.profile_" + std::string(mode ? "timed" : "normal") + "_full_" + std::to_string(slot) +
-                         ".sav")));
+            EXPECT_TRUE(std::filesystem::exists(SavePath("v2.profile_" + std::string(mode ? "timed" : "normal") +
+                                                         "_full_" + std::to_string(slot) + ".sav")));
 
             SProfileData before = record;
             ResetRecord(record, 2);
@@ -345,9 +344,10 @@ TEST_F(CProfileTest, IndicesThatNameNothingOfTheGameAreRefused)
         int32_t m_nCurrent, m_nPending, m_nParam;
         bool m_bAccepted;
     } cases[] = {
-        {1, -1, -1, true},  {-1, -1, -1, true}, {0, 1, 2, true},     {1, -1, 2, true},  {2, -1, -1, false},
-        {-2, -1, -1, false}, {0, 2, -1, false}, {0, -5, -1, false},  {1, -1, 3, false}, {-1, -1, 0, false},
-        {0, 1, -2, false},   {0, 1, 3, false},  {INT32_MIN, -1, -1, false},
+        {1, -1, -1, true},          {-1, -1, -1, true},  {0, 1, 2, true},   {1, -1, 2, true},
+        {2, -1, -1, false},         {-2, -1, -1, false}, {0, 2, -1, false}, {0, -5, -1, false},
+        {1, -1, 3, false},          {-1, -1, 0, false},  {0, 1, -2, false}, {0, 1, 3, false},
+        {INT32_MIN, -1, -1, false},
     };
     for (const auto& c : cases)
     {
@@ -602,9 +602,9 @@ TEST(ProfileRecord, BestTimeKeepsTheBetterAndATieReplacesIt)
         SLevelTime m_Best, m_Play;
         RESULT m_Result;
     } cases[] = {
-        {{100.0f, 2, 1}, {100.0f, 2, 1}, eOK},     {kNoTime, {1.0f, 0, 0}, eOK},
-        {{100.0f, 2, 1}, {99.0f, 2, 1}, eOK},      {{100.0f, 2, 1}, {101.0f, 2, 1}, eFAILED},
-        {{1700.0f, 1, 1}, {0.0f, 2, 1}, eFAILED},  {{0.0f, 59, 0}, {0.0f, 0, 1}, eFAILED},
+        {{100.0f, 2, 1}, {100.0f, 2, 1}, eOK},    {kNoTime, {1.0f, 0, 0}, eOK},
+        {{100.0f, 2, 1}, {99.0f, 2, 1}, eOK},     {{100.0f, 2, 1}, {101.0f, 2, 1}, eFAILED},
+        {{1700.0f, 1, 1}, {0.0f, 2, 1}, eFAILED}, {{0.0f, 59, 0}, {0.0f, 0, 1}, eFAILED},
     };
     for (const auto& c : cases)
     {

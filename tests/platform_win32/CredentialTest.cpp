@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace
@@ -66,8 +66,8 @@ std::vector<std::string> RunScript()
 }
 
 const std::vector<std::string> kKeptScript = {
-    "error 1168", "written", "first", "written", std::string("se\0cond", 7), "error 1168", "deleted", "error 1168",
-    "error 1168",
+    "error 1168", "written", "first",      "written",    std::string("se\0cond", 7),
+    "error 1168", "deleted", "error 1168", "error 1168",
 };
 } // namespace
 
