@@ -47,6 +47,12 @@ class CTooltip : public CScene
     virtual bool CheckAllFound();
     // Opens the close-up with an item selected (-1 none); true when it takes the item.
     virtual bool Open(int32_t item);
+    // Shows the close-up's own copy of object of level; the close-up object's index, or -1 when it has none.
+    virtual int32_t StartObject(uint32_t level, uint32_t object, uint8_t animate);
+    // Points the hint at the zone that takes the selected item.
+    virtual void ShowHint();
+    // The tutorial's picture of the close-up, at its open place when showPosition is set.
+    virtual void RenderPreview(uint8_t showPosition);
     // The slide and the fades; 3 while busy, else 0.
     virtual int32_t UpdateCloseUp();
     virtual void RenderCloseUp();
@@ -60,6 +66,9 @@ class CTooltip : public CScene
     // Uses the item on the zone (of zoneObject), as when the player drops it there.
     virtual void UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, uint32_t item);
 
+    // Open or opening: closing.
+    void Close();
+
     // The pending texts, first in first out.
     uint32_t QueueText(int32_t stringIndex);
     int32_t PeekText() const;
@@ -69,5 +78,6 @@ class CTooltip : public CScene
     uint8_t m_bHidden = 0; // neither drawn nor clicked
     uint8_t m_bDone = 0;
     uint32_t m_dwCounter = 0;
+    float m_fPanelX = 0.0f; // the x offset when fully open, in scene units
     CTextQueue m_PendingTexts;
 };

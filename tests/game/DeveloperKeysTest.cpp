@@ -5,6 +5,7 @@
 
 #include "engine/media/StringsManager.h"
 #include "game/ProfileRecord.h"
+#include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -24,7 +25,7 @@ class CDeveloperKeysTest : public CStateTest
         m_Env.Set("XDG_DATA_HOME", m_Home.Host("").c_str());
         m_World.SetResourceMode(0x2422, u"Vyx Adventure", u"Grimholt", u"", 0);
         ASSERT_EQ(m_World.LoadStringsManager(), eOK);
-        AddLevel()->m_dwSceneValue = 1;
+        ASSERT_EQ(AddLevel()->AllocParams(1), eOK);
         for (auto& mode : State().m_Profiles)
             for (SProfileData& record : mode)
                 record.m_pLevelTimes = new SLevelTime[1]{kNoTime};
@@ -107,8 +108,9 @@ const SKeyCase kKeyCases[] = {
      },
      {"ReturnToMainMenu"},
      [](CHiddenObjectsWorld& w) { EXPECT_NE(w.m_nGameState, 0); }},
-    {"PageUp", VK_PRIOR, nullptr, {"toolbar height 1"}, nullptr},
-    {"PageDown", VK_NEXT, nullptr, {"toolbar height 0"}, nullptr},
+    {"PageUp", VK_PRIOR, nullptr, {}, [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_pToolbar->m_dwHeightMode, 1u); }},
+    {"PageDown", VK_NEXT, [](CDeveloperKeysTest&, CHiddenObjectsWorld& w) { w.m_pToolbar->SetHeightMode(1); }, {},
+     [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_pToolbar->m_dwHeightMode, 0u); }},
     {"NumpadZeroAsksForTheWantedLanguage",
      VK_NUMPAD0,
      [](CDeveloperKeysTest&, CHiddenObjectsWorld& w) {

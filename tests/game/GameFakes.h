@@ -285,10 +285,6 @@ class CFakeToolbar : public TNamed<CToolbar>
     {
         Note("toolbar LayoutTexts");
     }
-    void SetHeightMode(uint32_t mode) override
-    {
-        Note("toolbar height " + std::to_string(mode));
-    }
     RESULT Save(CStream*) override
     {
         Note("toolbar Save");
@@ -404,6 +400,12 @@ class CFakeLevel : public CLevel
     uint32_t GetTutorialIndex() override
     {
         return m_dwTutorial;
+    }
+    // Steps of the common record, as a saved game carries them.
+    RESULT AllocParams(uint32_t count) override
+    {
+        m_dwSceneValue = count;
+        return MakeParams<SLevelParam>(count);
     }
     int32_t m_nBusy = 0;
     bool m_bHudHidden = false;

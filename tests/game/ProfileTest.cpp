@@ -98,7 +98,8 @@ class CProfileTest : public CStateTest
         for (CScene* scene : {static_cast<CScene*>(m_pLevels[0]), static_cast<CScene*>(m_pLevels[1]),
                               static_cast<CScene*>(m_pCloseUp), static_cast<CScene*>(m_pTimer)})
             GiveObjects(*scene, 2);
-        m_pLevels[0]->m_dwSceneValue = m_pLevels[1]->m_dwSceneValue = 3;
+        for (CFakeLevel* level : m_pLevels)
+            ASSERT_EQ(level->AllocParams(3), eOK);
         m_World.m_ppLevels = new CLevel* [2] { m_pLevels[0], m_pLevels[1] };
         m_World.m_dwLevelCount = 2;
         m_World.m_ppCloseUps = new CTooltip* [1] { m_pCloseUp };
