@@ -8,6 +8,7 @@
 #include "engine/media/PopupText.h"
 #include "engine/media/StringsManager.h"
 #include "game/Level.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
@@ -17,6 +18,26 @@
 namespace
 {
 constexpr float kSpeedStep = 0.2f;
+constexpr uint32_t kCollectionKind = 2;
+
+bool Has(const SSceneObject& object, uint32_t flags)
+{
+    return (object.m_dwFlags & flags) != 0;
+}
+
+// Clickable and not yet found.
+bool Findable(const SSceneObject& object)
+{
+    return Has(object, SCENE_OBJECT_ACTIVE) && !Has(object, SCENE_OBJECT_WAITING);
+}
+
+// Found at once, as the solve action finds: found, shown or hidden the other way, no fade running.
+void FindAtOnce(SSceneObject& object)
+{
+    object.m_dwFlags |= SCENE_OBJECT_WAITING;
+    object.m_dwFlags ^= SCENE_OBJECT_VISIBLE;
+    object.m_dwFlags &= ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+}
 
 bool Held(int virtualKey)
 {
@@ -73,6 +94,12 @@ void CHiddenObjectsWorld::OnDeveloperKey(uint32_t key)
         break;
     case VK_DOWN:
         SetOrientation(2);
+        break;
+    case 'P':
+        // The level's shake runs once more.
+        if (auto* level = dynamic_cast<CLevelHiddenObjects*>(CurrentLevel());
+            level && level->m_bShake && level->m_fShakeTimer == 0.0f)
+            level->m_fShakeTimer = 1.0f;
         break;
     case VK_NUMPAD0:
         if (Held(VK_CONTROL) && m_nWantedLanguage != kNoLanguage)
@@ -187,8 +214,102 @@ void CHiddenObjectsWorld::SolveCurrentStep()
     }
 }
 
-void CHiddenObjectsWorld::SolveHiddenObjects(CLevel&)
+void CHiddenObjectsWorld::SolveHiddenObjects(CLevel& base)
 {
+    auto* level = dynamic_cast<CLevelHiddenObjects*>(&base);
+    SHiddenObjectsParam* param = level ? level->CurrentHoParam() : nullptr;
+    if (!param || !level->m_pObjects)
+        return;
+    const uint32_t count = level->m_dwObjectCount;
+    const uint32_t levelNumber = level->m_wSceneNumber;
+    const uint32_t mode = level->m_dwMode;
+    const auto findKind8 = [level, count] {
+        for (uint32_t i = 0; i < count; ++i)
+            if (level->m_pObjects[i].m_dwKind == kObjectKindEveryList && Findable(level->m_pObjects[i]))
+                FindAtOnce(level->m_pObjects[i]);
+    };
+
+    if (mode < kItemKindCount)
+    {
+        const SHiddenObjectsList& list = param->m_Lists[mode];
+        if (list.m_bKind8Member)
+            findKind8();
+        std::vector<uint32_t> collected;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            SSceneObject& object = level->m_pObjects[i];
+            if (object.m_dwKind != mode || !Findable(object))
+                continue;
+            FindAtOnce(object);
+            if (mode == kCollectionKind)
+                for (uint32_t c = 0; m_ppCloseUps && c < m_dwCloseUpCount; ++c)
+                    if (m_ppCloseUps[c])
+                        m_ppCloseUps[c]->StartObject(levelNumber, i, 0);
+            if (object.m_wCloseUpLink)
+                GiveItemToCloseUp(i);
+            if (i >= param->m_Dependants.size() || param->m_DependencyCounters.size() < count)
+                continue;
+            for (uint32_t entry : param->m_Dependants[i].m_Entries)
+            {
+                const uint32_t dependant = entry & 0xFFFF;
+                if (dependant >= count)
+                    continue;
+                SSceneObject& other = level->m_pObjects[dependant];
+                if (other.m_dwKind == kCollectionKind &&
+                    std::find(collected.begin(), collected.end(), dependant) == collected.end())
+                    collected.push_back(dependant);
+                uint16_t& counter = param->m_DependencyCounters[dependant];
+                if (counter != 0 && --counter == 0)
+                {
+                    other.m_dwFlags ^= SCENE_OBJECT_VISIBLE;
+                    other.m_dwFlags &= ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+                }
+            }
+        }
+        for (uint32_t c = 0; m_ppCloseUps && c < m_dwCloseUpCount; ++c)
+            for (uint32_t object : collected)
+                if (m_ppCloseUps[c])
+                    m_ppCloseUps[c]->StartObject(levelNumber, object, 1);
+        level->NextList(0, &list);
+        if (mode == kCollectionKind)
+            for (uint32_t c = 0; m_ppCloseUps && c < m_dwCloseUpCount; ++c)
+                if (m_ppCloseUps[c] && !m_ppCloseUps[c]->m_bDone)
+                    m_ppCloseUps[c]->CheckAllFound();
+        return;
+    }
+    if (mode != kLevelModeDoors)
+        return;
+    if (param->m_bDoorKind8)
+        findKind8();
+    // The item the player took to a close-up goes in.
+    if (CTooltip* closeUp = level->m_pFlightCloseUp;
+        closeUp && closeUp->m_dwKind == SCENE_KIND_CLOSE_UP_USE_ITEMS && level->m_nFlightObject >= 0 &&
+        static_cast<uint32_t>(level->m_nFlightObject) < count)
+    {
+        const uint32_t object = static_cast<uint32_t>(level->m_nFlightObject);
+        FindAtOnce(level->m_pObjects[object]);
+        GiveItemToCloseUp(object);
+        level->m_pFlightCloseUp = nullptr;
+        level->m_nFlightObject = -1;
+    }
+    if (!Held(VK_CONTROL))
+        return;
+    // With Ctrl, through the only door left.
+    const SLevelDoor* door = nullptr;
+    uint32_t doors = 0;
+    for (const SLevelDoor& d : level->m_Doors)
+        if (d.m_dwObject < count && level->m_pObjects[d.m_dwObject].m_dwKind == kObjectKindDoor &&
+            Findable(level->m_pObjects[d.m_dwObject]))
+        {
+            door = &d;
+            ++doors;
+        }
+    if (doors != 1)
+        return;
+    if (door->m_dwTarget == m_dwLevelCount)
+        level->OnLastParamDone();
+    else if (door->m_dwTarget < m_dwLevelCount)
+        SetPendingLevel(static_cast<int32_t>(door->m_dwTarget));
 }
 
 RESULT CHiddenObjectsWorld::GiveItemToCloseUp(uint32_t objectIndex)
