@@ -9,6 +9,7 @@
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/NewPlayerProfile.h"
+#include "tools/datakit/ParticleTextures.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
@@ -46,6 +47,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"layered menus", &BuildLayeredMenus},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
+        {"particle textures", &BuildParticleTextures},
     };
     return steps;
 }
