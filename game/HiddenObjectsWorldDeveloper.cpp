@@ -282,9 +282,9 @@ void CHiddenObjectsWorld::SolveHiddenObjects(CLevel& base)
     if (param->m_bDoorKind8)
         findKind8();
     // The item the player took to a close-up goes in.
-    if (CTooltip* closeUp = level->m_pFlightCloseUp;
-        closeUp && closeUp->m_dwKind == SCENE_KIND_CLOSE_UP_USE_ITEMS && level->m_nFlightObject >= 0 &&
-        static_cast<uint32_t>(level->m_nFlightObject) < count)
+    if (CTooltip* closeUp = level->m_pFlightCloseUp; closeUp && closeUp->m_dwKind == SCENE_KIND_CLOSE_UP_USE_ITEMS &&
+                                                     level->m_nFlightObject >= 0 &&
+                                                     static_cast<uint32_t>(level->m_nFlightObject) < count)
     {
         const uint32_t object = static_cast<uint32_t>(level->m_nFlightObject);
         FindAtOnce(level->m_pObjects[object]);
