@@ -57,6 +57,8 @@ TEST_F(CNewPlayerProfileTest, TheHeadHoldsTheCountsOfTheRealLoadAndTheRestIsAFre
     EXPECT_EQ(objects, gs.m_dwSceneObjectTotal);
     EXPECT_EQ(steps, gs.m_dwLevelParamTotal);
     EXPECT_GT(objects, 0u);
+    EXPECT_GT(levels, 0u) << "the sample's levels, with their blocks";
+    EXPECT_GT(steps, 0u);
 
     uint8_t flags[3];
     float playTicks = -1.0f, bestTicks = 0.0f;
