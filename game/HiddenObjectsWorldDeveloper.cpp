@@ -20,15 +20,10 @@ namespace
 constexpr float kSpeedStep = 0.2f;
 constexpr uint32_t kCollectionKind = 2;
 
-bool Has(const SSceneObject& object, uint32_t flags)
-{
-    return (object.m_dwFlags & flags) != 0;
-}
-
 // Clickable and not yet found.
 bool Findable(const SSceneObject& object)
 {
-    return Has(object, SCENE_OBJECT_ACTIVE) && !Has(object, SCENE_OBJECT_WAITING);
+    return (object.m_dwFlags & (SCENE_OBJECT_ACTIVE | SCENE_OBJECT_WAITING)) == SCENE_OBJECT_ACTIVE;
 }
 
 // Found at once, as the solve action finds: found, shown or hidden the other way, no fade running.

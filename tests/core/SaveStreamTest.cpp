@@ -15,14 +15,6 @@
 
 namespace
 {
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 size_t Entries(const std::string& folder)
 {
     size_t n = 0;
@@ -67,10 +59,10 @@ TEST(AtomicFileStream, TheOldFileStaysUntilCloseCommits)
         ASSERT_EQ(stream.Open(), eOK);
         ASSERT_TRUE(stream.Write("new file", 1, 8));
         EXPECT_EQ(stream.Tell(), 8);
-        EXPECT_EQ(Contents(folder.Host("save")), "old");
+        EXPECT_EQ(HostFileText(folder.Host("save")), "old");
         EXPECT_EQ(stream.Close(), eOK);
     }
-    EXPECT_EQ(Contents(folder.Host("save")), "new file");
+    EXPECT_EQ(HostFileText(folder.Host("save")), "new file");
     {
         CAtomicFileStream stream(STREAM_WRITE, path.c_str());
         ASSERT_EQ(stream.Open(), eOK);
@@ -83,7 +75,7 @@ TEST(AtomicFileStream, TheOldFileStaysUntilCloseCommits)
         ASSERT_EQ(stream.Open(), eOK);
         ASSERT_TRUE(stream.Write("abandoned", 1, 9));
     }
-    EXPECT_EQ(Contents(folder.Host("save")), "new file");
+    EXPECT_EQ(HostFileText(folder.Host("save")), "new file");
     EXPECT_EQ(Entries(folder.Host("")), 1u) << "no temporary file is left";
 
     CAtomicFileStream reading(STREAM_READ | STREAM_WRITE, path.c_str());
@@ -108,7 +100,7 @@ TEST(AtomicFileStream, AFailureAtAnyStepKeepsTheOldFileAndIsReported)
         const bool written = opened && stream.Write("new", 1, 3);
         EXPECT_EQ(written, opened && step != EStep::Write);
         EXPECT_EQ(stream.Close(), eFAILED);
-        EXPECT_EQ(Contents(folder.Host("save")), "old");
+        EXPECT_EQ(HostFileText(folder.Host("save")), "old");
         EXPECT_EQ(Entries(folder.Host("")), 1u);
         atomic_file_test::Reset();
     }

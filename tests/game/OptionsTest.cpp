@@ -22,14 +22,6 @@ using namespace game_tests;
 
 namespace
 {
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::u16string Inverted(std::u16string text)
 {
     for (char16_t& c : text)
@@ -224,7 +216,7 @@ TEST_F(COptionsTest, ARoundTripKeepsEverythingAndThePasswordOnlyInTheStore)
     WStrCopy(gs.m_szEmail, u"bob@example.invalid");
     ASSERT_EQ(m_World.SaveOptions(), eOK);
 
-    const std::string file = Contents(OptionsPath());
+    const std::string file = HostFileText(OptionsPath());
     ASSERT_EQ(file.size(), 326u);
     EXPECT_EQ(file.substr(238, 24), std::string(24, '\0'));
     for (const std::u16string& secret : {std::u16string(u"hunter2pass"), Inverted(u"hunter2pass")})
@@ -290,7 +282,7 @@ TEST_F(COptionsTest, AnOlderFilesPasswordMovesToTheStore)
         EXPECT_FALSE(std::filesystem::exists(m_Home.Host("Vyx Adventure/Grimholt/Grimholt.options.sav")));
         fields.m_PasswordField.clear();
         const std::vector<uint8_t> zeroed = fields.Bytes();
-        EXPECT_EQ(Contents(OptionsPath()), std::string(zeroed.begin(), zeroed.end())) << "rewritten at once";
+        EXPECT_EQ(HostFileText(OptionsPath()), std::string(zeroed.begin(), zeroed.end())) << "rewritten at once";
         EXPECT_EQ(Stored("alice"), refused ? "none" : "oldsecret");
         EXPECT_EQ(Utf16ToUtf8(State().m_szPassword), refused ? "" : "oldsecret");
         EXPECT_EQ(State().m_bLoggedIn, refused ? 0 : 1);
@@ -302,13 +294,13 @@ TEST_F(COptionsTest, AnOlderFilesPasswordMovesToTheStore)
 TEST_F(COptionsTest, AWriteThatCannotBeMadeIsAFailureAndKeepsTheOldFile)
 {
     WriteOptions(SOptionFields().Bytes());
-    const std::string old = Contents(OptionsPath());
+    const std::string old = HostFileText(OptionsPath());
     m_World.m_pStringsManager->m_nLanguage = 9;
     atomic_file_test::FailNext(atomic_file_test::EStep::Create, EACCES);
     EXPECT_EQ(m_World.SaveOptions(), eFAILED);
     atomic_file_test::FailNext(atomic_file_test::EStep::Rename, EIO);
     EXPECT_EQ(m_World.SaveOptions(), eFAILED);
-    EXPECT_EQ(Contents(OptionsPath()), old);
+    EXPECT_EQ(HostFileText(OptionsPath()), old);
 
     // Without the managers it needs nothing is written.
     delete m_World.m_pBrightnessManager;

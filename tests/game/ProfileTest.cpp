@@ -28,14 +28,6 @@ using namespace game_tests;
 
 namespace
 {
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool SameTime(const SLevelTime& a, const SLevelTime& b)
 {
     return memcmp(&a.m_fTicks, &b.m_fTicks, 4) == 0 && a.m_nMinutes == b.m_nMinutes && a.m_nHours == b.m_nHours;
@@ -242,7 +234,7 @@ TEST_F(CProfileTest, AHandMadeSavedGameReadsAsItsLayoutSays)
 
     // And the game writes the same bytes back.
     EXPECT_EQ(m_World.SaveProfileFile(GAME_MODE_NORMAL, 1), eOK);
-    EXPECT_EQ(Contents(SavePath("v2.profile_normal_full_1.sav")),
+    EXPECT_EQ(HostFileText(SavePath("v2.profile_normal_full_1.sav")),
               std::string(reinterpret_cast<const char*>(fields.Bytes().data()), fields.Bytes().size()) +
                   std::string(blocks.begin(), blocks.end()));
 }
@@ -434,11 +426,11 @@ TEST_F(CProfileTest, AnOldNameMovesToTheNewOneButNeverOverIt)
     fields.m_nCurrent = 0;
     const std::vector<uint8_t> older = SFields().Append(fields.Bytes()).Append(Blocks(false)).m_Bytes;
     WriteSave("profile_normal_full_0.sav", older);
-    const std::string newer = Contents(SavePath("v2.profile_normal_full_0.sav"));
+    const std::string newer = HostFileText(SavePath("v2.profile_normal_full_0.sav"));
     ASSERT_EQ(m_World.LoadProfileFile(GAME_MODE_NORMAL, 0, 1), eOK);
     EXPECT_EQ(m_World.m_nCurrentLevel, 1);
-    EXPECT_EQ(Contents(SavePath("v2.profile_normal_full_0.sav")), newer);
-    EXPECT_EQ(Contents(SavePath("profile_normal_full_0.sav")), std::string(older.begin(), older.end()));
+    EXPECT_EQ(HostFileText(SavePath("v2.profile_normal_full_0.sav")), newer);
+    EXPECT_EQ(HostFileText(SavePath("profile_normal_full_0.sav")), std::string(older.begin(), older.end()));
 
     // Writers never move: an old file of a name not yet written stays.
     WriteSave("profile_timed_full_0.sav", older);
@@ -468,19 +460,19 @@ TEST_F(CProfileTest, AFailedWriteKeepsTheOldSaveAndSaysSo)
     using atomic_file_test::EStep;
     PlaySomething();
     ASSERT_EQ(m_World.SaveProfileFile(GAME_MODE_NORMAL, 1), eOK);
-    const std::string old = Contents(SavePath("v2.profile_normal_full_1.sav"));
+    const std::string old = HostFileText(SavePath("v2.profile_normal_full_1.sav"));
     Record(0, 1).m_PlayTime = {5.0f, 9, 9};
     for (EStep step : {EStep::Create, EStep::Write, EStep::Sync, EStep::Rename})
     {
         atomic_file_test::FailNext(step, EIO);
         EXPECT_EQ(m_World.SaveProfileFile(GAME_MODE_NORMAL, 1), eFAILED) << static_cast<int>(step);
-        EXPECT_EQ(Contents(SavePath("v2.profile_normal_full_1.sav")), old);
+        EXPECT_EQ(HostFileText(SavePath("v2.profile_normal_full_1.sav")), old);
     }
     // A block writer that fails leaves no half file either.
     delete m_World.m_pHint;
     m_World.m_pHint = nullptr;
     EXPECT_EQ(m_World.SaveProfileFile(GAME_MODE_NORMAL, 1), eFAILED);
-    EXPECT_EQ(Contents(SavePath("v2.profile_normal_full_1.sav")), old);
+    EXPECT_EQ(HostFileText(SavePath("v2.profile_normal_full_1.sav")), old);
     m_World.m_pHint = m_pHint = new CFakeHint(m_World.m_pSharedInfos);
 }
 
@@ -500,12 +492,12 @@ TEST_F(CProfileTest, AWriteBeyondTheFileSizeLimitKeepsTheOldSave)
     }
     PlaySomething();
     ASSERT_EQ(m_World.SaveProfileFile(GAME_MODE_NORMAL, 1), eOK);
-    const std::string old = Contents(SavePath("v2.profile_normal_full_1.sav"));
+    const std::string old = HostFileText(SavePath("v2.profile_normal_full_1.sav"));
     CHelperProcess child("CProfileTest.AWriteBeyondTheFileSizeLimitKeepsTheOldSave", "limited", {},
                          {{"GRIM_TEST_SAVE_HOME", m_strHome}});
     EXPECT_EQ(child.ReadLine(), "refused");
     child.Wait();
-    EXPECT_EQ(Contents(SavePath("v2.profile_normal_full_1.sav")), old);
+    EXPECT_EQ(HostFileText(SavePath("v2.profile_normal_full_1.sav")), old);
 }
 
 // A child saves two different games over and over and is killed at random moments: the save is always one of
@@ -539,7 +531,7 @@ TEST_F(CProfileTest, AKilledSaveNeverLeavesAMissingOrBrokenFile)
         ASSERT_EQ(child.ReadLine(), "saving");
         usleep(std::uniform_int_distribution<int>(0, 20000)(random));
         child.Kill();
-        const std::string bytes = Contents(SavePath("v2.profile_normal_full_1.sav"));
+        const std::string bytes = HostFileText(SavePath("v2.profile_normal_full_1.sav"));
         const std::vector<uint8_t> found(bytes.begin(), bytes.end());
         ASSERT_TRUE(found == first || found == second) << "run " << run << ": " << found.size() << " bytes";
         ASSERT_EQ(m_World.LoadProfileFile(GAME_MODE_NORMAL, 1, 1), eOK);
@@ -555,7 +547,7 @@ TEST_F(CProfileTest, ResetEmptiesTheFileAndTheRecord)
     WStrCopy(State().m_szPlayerNames[2], u"Bea");
     ASSERT_EQ(m_World.SaveProfileFile(GAME_MODE_NORMAL, 1), eOK);
     m_World.ResetProfileFile(GAME_MODE_NORMAL, 1, 1);
-    EXPECT_EQ(Contents(SavePath("v2.profile_normal_full_1.sav")), "");
+    EXPECT_EQ(HostFileText(SavePath("v2.profile_normal_full_1.sav")), "");
     const SProfileData& r = Record(0, 1);
     EXPECT_EQ(r.m_bStarted, 0);
     EXPECT_TRUE(IsNoTime(r.m_PlayTime));

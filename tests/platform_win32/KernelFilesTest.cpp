@@ -10,17 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace
-{
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-} // namespace
-
 TEST(KernelFiles, CreateDirectoryMakesOneLevelAndReportsWhatIsThere)
 {
     CTempFolder folder;
@@ -51,13 +40,13 @@ TEST(KernelFiles, MoveFileNeverReplacesAFile)
         folder.Write("old", std::string("old file"));
         EXPECT_TRUE(MoveFileW(folder.Engine("old").c_str(), folder.Engine("new").c_str()));
         EXPECT_FALSE(std::filesystem::exists(folder.Host("old")));
-        EXPECT_EQ(Contents(folder.Host("new")), "old file");
+        EXPECT_EQ(HostFileText(folder.Host("new")), "old file");
 
         folder.Write("old", std::string("older file"));
         EXPECT_FALSE(MoveFileW(folder.Engine("old").c_str(), folder.Engine("new").c_str()));
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        EXPECT_EQ(Contents(folder.Host("new")), "old file");
-        EXPECT_EQ(Contents(folder.Host("old")), "older file");
+        EXPECT_EQ(HostFileText(folder.Host("new")), "old file");
+        EXPECT_EQ(HostFileText(folder.Host("old")), "older file");
 
         EXPECT_FALSE(MoveFileW(folder.Engine("none").c_str(), folder.Engine("other").c_str()));
         EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
