@@ -257,9 +257,9 @@ bool CHiddenObjectsWorld::StorePassword()
         return false;
     // The blob is the password's UTF-16 units, little-endian, without a terminator.
     uint8_t blob[2 * kLoginUnits];
-    const size_t units = WStrNLen(gs->m_szPassword, kLoginUnits);
-    for (size_t i = 0; i < units; ++i)
-        WriteLE16(blob + 2 * i, gs->m_szPassword[i]);
+    size_t units = 0;
+    for (; units < kLoginUnits && gs->m_szPassword[units]; ++units)
+        WriteLE16(blob + 2 * units, gs->m_szPassword[units]);
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = target;
