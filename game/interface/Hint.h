@@ -37,6 +37,9 @@ class CHint : public CWorldComponent
     virtual RESULT OnClick();
     // The sparkle goes idle.
     virtual void Hide();
+    // The hint's part of a saved game; nothing until the hint arrives.
+    virtual RESULT Save(CStream* stream);
+    virtual RESULT Restore(CStream* stream);
 
     uint32_t m_dwCount = 0;        // hints held
     uint16_t m_wStarThreshold = 8; // HINT_MIN_STAR: a level shows its star while the count is at most this

@@ -300,9 +300,10 @@ bool CMenus::HandleCode(uint32_t code)
             break;
         }
         case MENU_PAGE_LOG_OUT:
+            // The stored password is named after the login: it goes while the login is still known.
+            game->DeleteStoredPassword();
             gs->m_bLoggedIn = 0;
             gs->m_szLogin[0] = gs->m_szPassword[0] = gs->m_szEmail[0] = 0;
-            game->DeleteStoredPassword();
             ShowPage(MENU_PAGE_MAIN);
             break;
         default:
