@@ -29,11 +29,6 @@ constexpr float kPinchToWheel = 0.005f;
 // The hidden-object level's mode while the player picks a door.
 constexpr uint32_t kDoorMode = 6;
 
-float Clamp1(float value)
-{
-    return std::clamp(value, -1.0f, 1.0f);
-}
-
 // a / b, or 0 when b gives no ratio.
 float Ratio(float a, float b)
 {
@@ -353,17 +348,17 @@ void CHiddenObjectsWorld::OnTilt(float x, float y, float)
     m_fTiltY = std::clamp(y, -0.5f, 0.5f);
     const float c = (m_fTiltX - m_fTiltReferenceX) * 5.0f + 0.1f;
     const C3DCamera* camera = m_p3DEngine ? m_p3DEngine->GetCamera() : nullptr;
-    float* parallax = GameState()->m_vMenuParallax;
     if (camera && camera->GetOrientation() == ORIENTATION_QUARTER_CCW)
-    {
-        parallax[0] = Clamp1(2.0f * m_fTiltY);
-        parallax[1] = Clamp1(c);
-    }
+        SetParallax(2.0f * m_fTiltY, c);
     else
-    {
-        parallax[0] = Clamp1(-2.0f * m_fTiltY);
-        parallax[1] = Clamp1(-c);
-    }
+        SetParallax(-2.0f * m_fTiltY, -c);
+}
+
+void CHiddenObjectsWorld::SetParallax(float x, float y)
+{
+    float* parallax = GameState()->m_vMenuParallax;
+    parallax[0] = std::clamp(x, -1.0f, 1.0f);
+    parallax[1] = std::clamp(y, -1.0f, 1.0f);
     parallax[2] = 0.0f;
 }
 
@@ -412,9 +407,9 @@ RESULT CHiddenObjectsWorld::OnMouseMove(float x, float y, uint32_t id)
     if (state == GAME_STATE_PLAYING && m_nPendingGameState == GAME_STATE_NONE &&
         !(m_pToolbar && m_pToolbar->m_bDragging))
     {
-        float* parallax = GameState()->m_vMenuParallax;
-        parallax[0] = Clamp1(parallax[0] + Ratio(delta[0], si->m_wVirtualWidth) * 5.0f);
-        parallax[1] = Clamp1(parallax[1] + Ratio(delta[1], si->m_wVirtualHeight) * 5.0f);
+        const float* parallax = GameState()->m_vMenuParallax;
+        SetParallax(parallax[0] + Ratio(delta[0], si->m_wVirtualWidth) * 5.0f,
+                    parallax[1] + Ratio(delta[1], si->m_wVirtualHeight) * 5.0f);
         const float sign = level && level->IsDragInverted() ? -1.0f : 1.0f;
         m_vCamera[0] += sign * delta[0];
         m_vCamera[1] += sign * delta[1];

@@ -668,6 +668,19 @@ TEST_F(CCameraTest, TheToggleGoesToTheLimitAboutTheCentreAndBack)
     ExpectCamera(kMenubar, 0.0f, 1.0f);
 }
 
+TEST_F(CCameraTest, TheZoomHoldDecaysTwiceAFrameInPlayAndOnceElsewhere)
+{
+    m_World.m_fZoomHold = 1.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(m_World.m_fZoomHold, 0.8f);
+    m_World.m_nGameState = GAME_STATE_LEVEL_MENU;
+    Frame();
+    EXPECT_FLOAT_EQ(m_World.m_fZoomHold, 0.7f);
+    m_World.m_bPointerHeld = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(m_World.m_fZoomHold, 0.7f) << "held, it stays";
+}
+
 TEST_F(CCameraTest, TheToggleWaitsForPlayAndNoPendingState)
 {
     for (int32_t state : {GAME_STATE_MAIN_MENU, GAME_STATE_PENALTY})
