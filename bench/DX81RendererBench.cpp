@@ -66,17 +66,7 @@ class CRendererScene
     // A 32-bit picture whose texel (x, y) counts rows from the top, as the raw-device frame draws it.
     template <class F> C3DTexture* Texture(uint32_t textureFlags, uint16_t w, uint16_t h, F texel)
     {
-        std::vector<uint8_t> pixels(size_t(w) * h * 4);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const uint32_t argb = texel(x, y);
-                uint8_t* p = &pixels[(size_t(h - 1 - y) * w + size_t(x)) * 4]; // the picture's rows bottom-up
-                p[0] = uint8_t(argb >> 16);
-                p[1] = uint8_t(argb >> 8);
-                p[2] = uint8_t(argb);
-                p[3] = uint8_t(argb >> 24);
-            }
+        const std::vector<uint8_t> pixels = PicturePixels(w, h, texel);
         C3DTexture* t = m_pEngine->CreateTexture(0, textureFlags);
         t->CreateFromPixels(w, h, 32, pixels.data(), nullptr);
         return t;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace reference_frame
 {
@@ -36,6 +37,23 @@ inline uint32_t ParticleTexel(int x, int y)
     int dx = x - 32, dy = y - 32;
     int v = std::max(0, 255 - (dx * dx + dy * dy) / 4);
     return (uint32_t(v) << 24) | uint32_t(v) * 0x010101u;
+}
+
+// A picture's 32-bit pixels (R, G, B, A) from its ARGB texels, rows bottom-up as the renderers' pictures keep them.
+template <class F> std::vector<uint8_t> PicturePixels(int w, int h, F texel)
+{
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint32_t argb = texel(x, y);
+            uint8_t* p = &pixels[(size_t(h - 1 - y) * w + size_t(x)) * 4];
+            p[0] = uint8_t(argb >> 16);
+            p[1] = uint8_t(argb >> 8);
+            p[2] = uint8_t(argb);
+            p[3] = uint8_t(argb >> 24);
+        }
+    return pixels;
 }
 
 // Calls add(kind, x, y, width, height) for each quad of the frame in drawing order.

@@ -61,13 +61,6 @@ constexpr const char16_t* kDefaultScoringServerUrl = u"https://scores.grimholt.i
 constexpr const char16_t* kDefaultFacebookUrl = u"https://facebook.grimholt.invalid/";
 constexpr const char16_t* kDefaultTwitterUrl = u"https://twitter.grimholt.invalid/";
 
-// The shapes given to the particles: the whole texture at four sizes, then the quarters of a 2 x 2 sheet
-// at each size.
-constexpr SParticleShape kParticleShapes[20] = {
-    {15, 0}, {20, 0}, {25, 0}, {100, 0}, {15, 1}, {15, 2}, {15, 3},  {15, 4},  {20, 1},  {20, 2},
-    {20, 3}, {20, 4}, {25, 1}, {25, 2},  {25, 3}, {25, 4}, {100, 1}, {100, 2}, {100, 3}, {100, 4},
-};
-
 // Unload and delete a component that exists.
 template <class T> void ReleaseComponent(T*& component)
 {
@@ -585,7 +578,7 @@ RESULT CHiddenObjectsWorld::LoadComponents()
     m_pParticules->SetCallback(&CHiddenObjectsWorld::DrawParticleText);
     m_pParticules->SetUserData(reinterpret_cast<uintptr_t>(this));
     m_pParticules->SetFlags(0xE);
-    if (Failed(m_pParticules->Init(kParticleShapes, 20)))
+    if (Failed(m_pParticules->Init(kGameParticleShapes, kParticleGroupCount)))
         return FailShort(u"CParticules 020");
 
     if (Failed(makeAndLoad(m_pFlashlight, u"CFlashlight 021", u"CFlashlight error")) ||

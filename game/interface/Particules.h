@@ -1,63 +1,77 @@
-// The game's particle effects: bursts, trails and the emitters the levels keep by id (star sparkles,
-// pulsing markers). Until the particle system arrives it makes no emitter (every spawn answers 0, no
-// emitter) and draws nothing.
+// The game's particle system: stars, pulses and moving stars (kind flags 0xE), with two kinds of burst
+// (upwards with gravity, all around) and trails that fly from one point to another leaving sparks and end in
+// a burst. Levels burst found objects upwards, mini-games burst solved pieces all around, objects sent to a
+// close-up fly there as trails; the levels and mini-games keep their markers and sparkles by emitter id.
 #pragma once
 
-#include "engine/3d/CallbackContainer.h"
-#include "engine/core/ResultCodes.h"
-#include "engine/core/WorldComponent.h"
-#include "platform/win32/WinTypes.h"
+#include "game/interface/ParticleSystem.h"
 
 #include <cstdint>
 
-// One shape of the particle sheet: a size and a cut (0 the whole texture, 1 to 4 a quarter of a 2 x 2
-// sheet).
-struct SParticleShape
-{
-    float m_fSize;
-    uint32_t m_dwCut;
+// The game's shape table: the whole texture at sizes 15, 20, 25 and 100 (groups 0 to 3), then the four
+// quarters of a 2 x 2 sheet at each of those sizes (groups 4 to 19). Group 4 + 4 k + c - 1 is cut c at size
+// k, so adding 4 to a group picks the same cut one size larger.
+constexpr SParticleShape kGameParticleShapes[kParticleGroupCount] = {
+    {15, 0}, {20, 0}, {25, 0}, {100, 0}, {15, 1}, {15, 2}, {15, 3},  {15, 4},  {20, 1},  {20, 2},
+    {20, 3}, {20, 4}, {25, 1}, {25, 2},  {25, 3}, {25, 4}, {100, 1}, {100, 2}, {100, 3}, {100, 4},
 };
 
-// An emitter's handle: non-zero while it lives; 0 is no emitter.
-using EmitterId = uint32_t;
-constexpr EmitterId kNoEmitter = 0;
+// One trail in flight.
+struct SParticleTrail
+{
+    float m_fProgress;     // 0 to 1
+    D3DVECTOR m_LastSpark; // where the last spark was left
+    float m_fSpacing;      // the distance to fly before the next spark
+    D3DVECTOR m_Start, m_Target;
+    float m_fSideways; // swing across the path
+    float m_fVertical; // swing up or down
+    uint32_t m_dwTextureIndex, m_dwGroup, m_dwEnvelope;
+    float m_fLife; // seconds, of the sparks and of the final burst
+    uint32_t m_dwColor;
+    const float* m_pMatrix; // of the sparks
+};
 
-class CParticules : public CWorldComponent
+class CParticules : public CParticleSystem
 {
   public:
-    explicit CParticules(SSharedInfos* sharedInfos) : CWorldComponent(sharedInfos)
-    {
-    }
+    explicit CParticules(SSharedInfos* sharedInfos);
+    // Frees the trails still flying.
+    ~CParticules() override;
 
-    // Loads the textures and takes the shape table.
+    // The system's Unload, then every trail freed.
+    RESULT Unload() override;
+    // The system's step, then each trail's (a trail takes 40 ticks).
+    void Update() override;
+    // The system's Load with the shape table, then the PARTICULES burst settings.
     virtual RESULT Init(const SParticleShape* shapes, uint32_t count);
-    // Draws the emitters whose kind bits meet the mask (negative: all but those bits).
-    virtual void RenderByMask(int32_t mask);
-    // The kinds that may be spawned (1 firework, 2 stars, 4 pulse, 16 text).
-    virtual void SetFlags(uint32_t flags);
-    virtual void SetCallback(PFN_CONTAINER_CALLBACK callback);
-    virtual void SetUserData(uintptr_t userData);
-    virtual EmitterId SpawnStar(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
-                                float life, uint32_t color, const float* matrix);
-    virtual EmitterId SpawnPulse(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
-                                 float life, uint8_t randomStart, uint32_t color, const float* matrix);
-    // Moves a living emitter; an id no longer alive changes nothing.
-    virtual void SetEmitterPosition(EmitterId emitter, const D3DVECTOR& position);
-    // Removes every emitter and trail.
-    virtual void Clear();
-    // eFAILED for an id no longer alive.
-    virtual RESULT DestroyEmitter(EmitterId emitter);
+    // Every emitter and every trail.
+    void Clear() override;
+    // A trail from start to target; eOK.
+    virtual RESULT AddTrail(const D3DVECTOR& start, const D3DVECTOR& target, uint32_t textureIndex, uint32_t group,
+                            uint32_t envelope, float life, uint32_t color, const float* matrix);
+    // Bursts of white moving stars in group + 4 k (k 0 to 2: one of three sizes) living life x 0.5 to 1: upwards
+    // with gravity, or all around; the colour is not used. eOK.
     virtual RESULT ExplosionUp(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
                                float life, uint32_t color, const float* matrix);
     virtual RESULT ExplosionAround(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
                                    float life, uint32_t color, const float* matrix);
-    virtual RESULT AddTrail(const D3DVECTOR& start, const D3DVECTOR& target, uint32_t textureIndex, uint32_t group,
-                            uint32_t envelope, float life, uint32_t color, const float* matrix);
-    // 1 when no trail (and, for IsEmpty, no emitter) is alive.
+    // The system's pulse, always white.
+    EmitterId SpawnPulse(const D3DVECTOR& position, uint32_t textureIndex, uint32_t group, uint32_t envelope,
+                         float life, uint8_t randomStart, uint32_t color, const float* matrix) override;
+    // 1 when no trail flies.
     virtual uint32_t IsTrailListEmpty();
+    // 1 when no trail flies and no emitter lives.
     virtual uint32_t IsEmpty();
 
-    uint32_t m_dwFlags = 0;
-    PFN_CONTAINER_CALLBACK m_pfCallback = nullptr;
-    uintptr_t m_UserData = 0;
+  protected:
+    // One trail's step by dt ticks; true when it has ended (with its burst).
+    bool StepTrail(SParticleTrail& trail, float dt);
+    void FreeTrails();
+
+    CList m_listTrails; // owned SParticleTrail pointers
+    uint8_t m_nUpMinCount = 30, m_nUpMaxCount = 60;
+    float m_fUpMinGravity = 0.5f, m_fUpMaxGravity = 0.8f;
+    float m_fUpMinSpeed = 5.0f, m_fUpMaxSpeed = 10.0f;
+    uint8_t m_nAroundMinCount = 15, m_nAroundMaxCount = 30;
+    float m_fAroundMinSpeed = 3.0f, m_fAroundMaxSpeed = 8.0f;
 };

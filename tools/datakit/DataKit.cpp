@@ -8,6 +8,7 @@
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
+#include "tools/datakit/ParticleTextures.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
@@ -45,6 +46,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"layered menus", &BuildLayeredMenus},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
+        {"particle textures", &BuildParticleTextures},
     };
     return steps;
 }
