@@ -194,6 +194,8 @@ class CHiddenObjectsWorld : public CManagedWorld
     // The menu parallax from the pointer into the game state; with intoMenu also into the current layered
     // menu's camera vector.
     void ComputeParallax(bool intoMenu);
+    // The menu parallax (x, y, 0), each clamped to [-1, 1].
+    void SetParallax(float x, float y);
 
     // ---- Camera ----
 

@@ -162,7 +162,7 @@ TEST_F(CMenusEndToEnd, EditAPlayersNameThenDragTheMusicSliderAndCloseTheOptions)
                 run.Release(at, sliderY);
                 return true;
             }
-            run.Drag(at, sliderY);
+            run.MoveTo(at, sliderY);
             return false;
         },
         // Closed back to page 0.

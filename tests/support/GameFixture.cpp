@@ -187,10 +187,8 @@ void CGameRun::MoveTo(float x, float y)
 
 void CGameRun::Click(float x, float y)
 {
-    const LPARAM at = Position(x, y);
-    Post(WM_MOUSEMOVE, 0, at);
-    Post(WM_LBUTTONDOWN, MK_LBUTTON, at);
-    Post(WM_LBUTTONUP, 0, at, 1);
+    Press(x, y);
+    Post(WM_LBUTTONUP, 0, Position(x, y), 1);
 }
 
 void CGameRun::Press(float x, float y)
@@ -200,16 +198,15 @@ void CGameRun::Press(float x, float y)
     Post(WM_LBUTTONDOWN, MK_LBUTTON, at);
 }
 
-void CGameRun::Drag(float x, float y)
-{
-    Post(WM_MOUSEMOVE, MK_LBUTTON, Position(x, y));
-}
-
 void CGameRun::Release(float x, float y)
 {
-    const LPARAM at = Position(x, y);
-    Post(WM_MOUSEMOVE, MK_LBUTTON, at);
-    Post(WM_LBUTTONUP, 0, at);
+    Post(WM_LBUTTONUP, 0, Position(x, y));
+}
+
+void CGameRun::Wheel(int notches)
+{
+    const auto delta = static_cast<WORD>(static_cast<SHORT>(notches * WHEEL_DELTA));
+    Post(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0);
 }
 
 void CGameRun::KeyPress(UINT virtualKey)
