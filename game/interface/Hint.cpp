@@ -54,3 +54,13 @@ RESULT CHint::OnClick()
 void CHint::Hide()
 {
 }
+
+RESULT CHint::Save(CStream*)
+{
+    return eOK;
+}
+
+RESULT CHint::Restore(CStream*)
+{
+    return eOK;
+}

@@ -37,6 +37,9 @@ class CHint : public CWorldComponent
     virtual RESULT OnClick();
     // The sparkle goes idle.
     virtual void Hide();
+    // The hint's part of a saved game; nothing until the hint arrives.
+    virtual RESULT Save(CStream* stream);
+    virtual RESULT Restore(CStream* stream);
 
     uint32_t m_dwCount = 0;        // hints held
     uint16_t m_wMaxCount = 9;      // HINT_MAX_COUNT

@@ -145,3 +145,13 @@ RESULT CToolbar::HitTest(float, float)
 {
     return eFAILED;
 }
+
+RESULT CToolbar::Save(CStream*)
+{
+    return eOK;
+}
+
+RESULT CToolbar::Restore(CStream*)
+{
+    return eOK;
+}

@@ -29,6 +29,8 @@ struct SToolbarEntry
     float m_fPictureWidth, m_fPictureHeight;
 };
 
+class CStream;
+
 class CToolbar : public CWorldComponent
 {
   public:
@@ -47,6 +49,9 @@ class CToolbar : public CWorldComponent
     virtual void LayoutTexts();
     // The sum of the counts of all entries.
     virtual uint32_t GetObjectCount();
+    // The toolbar's part of a saved game; nothing until the toolbar arrives.
+    virtual RESULT Save(CStream* stream);
+    virtual RESULT Restore(CStream* stream);
 
     // The pointer on the strip drags the entry row; eOK when the toolbar takes the press, move or release.
     virtual RESULT OnMouseDown(float x, float y);
