@@ -197,6 +197,12 @@ void CMiniGameWorldHost::SetHintTextIndex(int32_t index, uint8_t clear)
         world->SetHintTextIndex(index, clear);
 }
 
+void CMiniGameWorldHost::FillHintTimer()
+{
+    if (CHiddenObjectsWorld* world = WorldOf(m_Level); world && world->m_pHint)
+        world->m_pHint->FillTimer();
+}
+
 int32_t CMiniGameWorldHost::LevelBusy()
 {
     const CHiddenObjectsWorld* world = WorldOf(m_Level);

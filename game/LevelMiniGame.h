@@ -79,6 +79,7 @@ class CMiniGameWorldHost final : public IMiniGameHost
     void OnLastParamDone() override;
     void ShowLevelMenu() override;
     void SetHintTextIndex(int32_t index, uint8_t clear) override;
+    void FillHintTimer() override;
     int32_t LevelBusy() override;
     int32_t CloseUpBusy() override;
     int32_t ScreenState() override;

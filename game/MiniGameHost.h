@@ -55,6 +55,10 @@ class IMiniGameHost
     virtual void OnLastParamDone() = 0;
     virtual void ShowLevelMenu() = 0;
     virtual void SetHintTextIndex(int32_t index, uint8_t clear) = 0;
+    // The hint button's timer starts full (the shooting gallery's restarts); nothing without a hint button.
+    virtual void FillHintTimer()
+    {
+    }
 
     // The world's busy results of the level and the close-ups, and its current and pending screen states.
     virtual int32_t LevelBusy() = 0;

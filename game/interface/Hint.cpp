@@ -42,6 +42,10 @@ void CHint::ResetTimer()
 {
 }
 
+void CHint::FillTimer()
+{
+}
+
 void CHint::SetEnabled(uint8_t)
 {
 }

@@ -32,6 +32,8 @@ class CHint : public CWorldComponent
     virtual void ShowAt(const float* target, float parallaxX, float parallaxY, uint8_t flag);
     virtual void AddHints(uint32_t count);
     virtual void ResetTimer();
+    // The timer starts full (a mini-game's restart); nothing while no hint is held.
+    virtual void FillTimer();
     virtual void SetEnabled(uint8_t enabled);
     // eOK when the click used a hint.
     virtual RESULT OnClick();
@@ -45,4 +47,8 @@ class CHint : public CWorldComponent
     uint16_t m_wMaxCount = 9;      // HINT_MAX_COUNT
     uint16_t m_wStarThreshold = 8; // HINT_MIN_STAR: a level shows its star while the count is at most this
     uint8_t m_bOnTop = 0;          // drawn over the interface instead of under it
+
+    // HINT TIMER_WIDTH / 2, and TIMER_POS_X and TIMER_POS_Y: the timer's place.
+    float m_fTimerHalfWidth = 16.0f;
+    float m_vTimerPosition[3] = {0.0f, 0.0f, 0.0f};
 };
