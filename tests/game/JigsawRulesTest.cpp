@@ -511,7 +511,7 @@ TEST_F(JigsawRulesTest, TheFinishWaitsWhileTheLevelMenuShowsOrComes)
     EXPECT_TRUE(m_Rules.IsSolved());
     m_Rules.EndOfFrame(false);
     EXPECT_TRUE(m_Host.Take().empty());
-    m_Host.m_nPendingState = 0;
+    m_Host.m_nPending = 0;
     m_Host.m_nState = 34;
     m_Rules.EndOfFrame(false);
     EXPECT_TRUE(m_Host.Take().empty());
@@ -591,8 +591,8 @@ TEST_F(JigsawRulesTest, TheSavedBlockRoundTripsFieldByField)
     m_Rules.m_Tiles[1].m_nTurns = 3;
     m_Rules.m_Tiles[2].m_bMirrored = 1;
     m_Rules.m_nSelected = 2;
-    m_Host.m_fCountdowns[0] = 12.5f;
-    m_Host.m_fCountdowns[1] = 99.0f;
+    m_Host.m_Countdowns[0] = 12.5f;
+    m_Host.m_Countdowns[1] = 99.0f;
     const std::vector<uint8_t> bytes = Saved(m_Rules);
     ASSERT_EQ(bytes.size(), 4u * 6 + 1 + 2 + 14 + 8);
     // Position 1: home 2, not mirrored, three turns.
@@ -610,8 +610,8 @@ TEST_F(JigsawRulesTest, TheSavedBlockRoundTripsFieldByField)
     EXPECT_EQ(r.Remaining(), 0u);
     EXPECT_EQ(Saved(restored), bytes);
     EXPECT_EQ(restored.m_nSelected, 2);
-    EXPECT_FLOAT_EQ(host.m_fCountdowns[0], 12.5f);
-    EXPECT_FLOAT_EQ(host.m_fCountdowns[1], 99.0f);
+    EXPECT_FLOAT_EQ(host.m_Countdowns[0], 12.5f);
+    EXPECT_FLOAT_EQ(host.m_Countdowns[1], 99.0f);
 }
 
 TEST_F(JigsawRulesTest, AHostileSavedBlockIsRefusedAndChangesNothing)

@@ -154,7 +154,7 @@ TEST_F(ShootRulesTest, AWaveDrawsItsIntervalItsSizeAndForEachTargetASlotAndAStay
 {
     // Interval 2 + 0.5 x 4 = 4 s; size 2 of 4; target 1 in slot 3 staying 3 + floor(0.75 x 4) = 6 s, then
     // target 3 in slot 0 staying 3 s.
-    Script({0x80000000u, Pick(2, 4), Pick(1, 4), Pick(3, 4), 0xC0000000u, Pick(3, 4), Pick(0, 4), 0});
+    Script({0x80000000u, Draw(2, 4), Draw(1, 4), Draw(3, 4), 0xC0000000u, Draw(3, 4), Draw(0, 4), 0});
     m_Rules.SpawnWave();
     EXPECT_EQ(m_pScript->Draws(), 8u);
     EXPECT_FLOAT_EQ(m_Rules.m_fWaveTimer, 120.0f);
@@ -175,7 +175,7 @@ TEST_F(ShootRulesTest, AWaveIsNoLargerThanTheFreeSlotsAndBoundsOfZeroAndOneBring
     m_Step.m_nGridRows = 1;
     m_Step.m_nWaveBound = 10;
     m_Rules.Restart(true);
-    Script({0, Pick(9, 10), Pick(0, 4), Pick(0, 2), 0, Pick(1, 4), Pick(1, 2), 0});
+    Script({0, Draw(9, 10), Draw(0, 4), Draw(0, 2), 0, Draw(1, 4), Draw(1, 2), 0});
     m_Rules.SpawnWave();
     EXPECT_EQ(LiveCount(), 2u);
     EXPECT_EQ(m_pScript->Draws(), 8u);
@@ -196,7 +196,7 @@ TEST_F(ShootRulesTest, ATargetOverlappingAShownOneIsDrawnAgainThreeTimesThenDrop
     // Targets 0 and 1 lie 20 apart and reach 30: they cannot show together, wherever their slots are.
     m_Scene.m_Objects[11].m_vCentre[0] = m_Scene.m_Objects[10].m_vCentre[0] + 20.0f;
     Live(0, 0, SHOOT_SHOWN);
-    Script({0, Pick(1, 4), Pick(1, 4), Pick(2, 4), Pick(1, 4), Pick(3, 4), Pick(1, 4), Pick(1, 4)});
+    Script({0, Draw(1, 4), Draw(1, 4), Draw(2, 4), Draw(1, 4), Draw(3, 4), Draw(1, 4), Draw(1, 4)});
     m_Rules.SpawnWave();
     EXPECT_EQ(m_pScript->Draws(), 8u);
     EXPECT_EQ(LiveCount(), 1u);
@@ -204,7 +204,7 @@ TEST_F(ShootRulesTest, ATargetOverlappingAShownOneIsDrawnAgainThreeTimesThenDrop
     // The third attempt draws a target far away.
     m_Rules.m_Slots = std::vector<SShootSlot>(4);
     Live(0, 0, SHOOT_SHOWN);
-    Script({0, Pick(1, 4), Pick(1, 4), Pick(2, 4), Pick(1, 4), Pick(3, 4), Pick(2, 4), Pick(1, 4), 0});
+    Script({0, Draw(1, 4), Draw(1, 4), Draw(2, 4), Draw(1, 4), Draw(3, 4), Draw(2, 4), Draw(1, 4), 0});
     m_Rules.SpawnWave();
     EXPECT_EQ(m_pScript->Draws(), 9u);
     EXPECT_EQ(m_Rules.m_Slots[1].m_nTarget, 2);
@@ -215,7 +215,7 @@ TEST_F(ShootRulesTest, NoWaveBringsADisabledTarget)
     m_Level.m_Targets[0].m_dwEnabled = 0;
     m_Level.m_Targets[2].m_dwEnabled = 0;
     // Target draws 0, 2, 0 are drawn again until 3 comes.
-    Script({0, Pick(1, 4), Pick(0, 4), Pick(2, 4), Pick(0, 4), Pick(3, 4), Pick(1, 4), 0});
+    Script({0, Draw(1, 4), Draw(0, 4), Draw(2, 4), Draw(0, 4), Draw(3, 4), Draw(1, 4), 0});
     m_Rules.SpawnWave();
     EXPECT_EQ(m_Rules.m_Slots[1].m_nTarget, 3);
     // Many waves over the real draws of a long script: only targets 1 and 3 ever show.
@@ -342,7 +342,7 @@ TEST_F(ShootRulesTest, TheGoalFinishesTheGalleryOnceAndTheFinishRuleDoesNotWaitF
     EXPECT_EQ(m_Rules.m_bFinished, 1);
     EXPECT_EQ(m_Host.Take(), (TJournal{"sound 9", "hints 3"}));
     // The level menu coming does not hold the gallery.
-    m_Host.m_nPendingState = 34;
+    m_Host.m_nPending = 34;
     m_Rules.EndOfFrame(1.0f, false);
     EXPECT_EQ(m_Host.Take(), TJournal{"pending level 2"});
     // Finished, it does nothing more: no wave, no popup counted.
@@ -371,7 +371,7 @@ TEST_F(ShootRulesTest, AClickHitsANearTargetThatTheSceneConfirmsInStatesZeroToTw
         ASSERT_EQ(m_Rules.Popups().size(), 1u);
         EXPECT_EQ(m_Rules.Popups()[0].m_nPoints, 3);
         EXPECT_FLOAT_EQ(m_Rules.Popups()[0].m_vPosition[0], 205.0f);
-        EXPECT_EQ(m_Host.Take(), (TJournal{"burst 210 60 1 6 3 1.000000", "sound 20"}));
+        EXPECT_EQ(m_Host.Take(), (TJournal{"burst 210,60 texture 1 group 6 envelope 3 life 10", "sound 20"}));
     }
     // A hit target is not hit again: the click misses.
     m_Scene.m_Tested.clear();
@@ -448,7 +448,7 @@ TEST_F(ShootRulesTest, TheButtonsRestartSolveAndSkip)
     ASSERT_TRUE(m_Rules.PressButton(MINI_BUTTON_SOLVE));
     EXPECT_FALSE(m_Rules.IsShown(MINI_BUTTON_SOLVE));
     EXPECT_TRUE(m_Rules.IsShown(MINI_BUTTON_SOLVE_CHARGING));
-    EXPECT_FLOAT_EQ(m_Host.m_fCountdowns[0], 1800.0f);
+    EXPECT_FLOAT_EQ(m_Host.m_Countdowns[0], 1800.0f);
     ASSERT_EQ(m_Rules.Popups().size(), 1u);
     EXPECT_EQ(m_Rules.Popups()[0].m_nPoints, 4);
     EXPECT_FLOAT_EQ(m_Rules.Popups()[0].m_fSeconds, 2.0f);
@@ -496,7 +496,7 @@ TEST_F(ShootRulesTest, TheSavedBlockRoundTripsFieldByField)
     m_Rules.m_nScore = -4;
     m_Step.m_nUnused26 = 6;
     m_Step.m_dwUnused27 = 0x01020304;
-    m_Host.m_fCountdowns[1] = 33.0f;
+    m_Host.m_Countdowns[1] = 33.0f;
     const std::vector<uint8_t> bytes = Saved(m_Rules);
     ASSERT_EQ(bytes.size(), 4u * 16 + 4 + 1 + 4 + 1 + 4 + 1 + 6 + 8);
     const std::vector<uint8_t> slot1(bytes.begin() + 16, bytes.begin() + 32);
@@ -519,7 +519,7 @@ TEST_F(ShootRulesTest, TheSavedBlockRoundTripsFieldByField)
     // The step's restart text fields come back with the state.
     EXPECT_EQ(other.m_nRestartText, 77);
     EXPECT_EQ(other.m_dwUnused27, 0x01020304u);
-    EXPECT_FLOAT_EQ(host.m_fCountdowns[1], 33.0f);
+    EXPECT_FLOAT_EQ(host.m_Countdowns[1], 33.0f);
 }
 
 TEST_F(ShootRulesTest, AHostileSavedBlockIsRefusedAndChangesNothing)
