@@ -162,6 +162,14 @@ class CLevelMiniGame : public CLevel
     {
         return m_pSprite;
     }
+    C3DObject* Frame() const
+    {
+        return m_pFrame;
+    }
+    C3DObject* BoardQuad() const
+    {
+        return m_pBoardQuad;
+    }
 
   protected:
     // ---- What each game gives ----

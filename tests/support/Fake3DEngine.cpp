@@ -40,6 +40,12 @@ void CRecordingMesh::Render()
     C3DObjectMemory::Render();
 }
 
+void CRecordingMesh::RenderGroup(uint32_t group)
+{
+    m_RenderedGroups.push_back(group);
+    C3DObjectMemory::RenderGroup(group);
+}
+
 CFakeTexture::CFakeTexture(CFake3DEngine* engine) : C3DTexture(engine->GetSharedInfos()), m_pEngine(engine)
 {
     ++m_pEngine->m_nTexturesAlive;

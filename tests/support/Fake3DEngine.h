@@ -53,7 +53,10 @@ class CRecordingMesh : public C3DObjectMemory
   public:
     using C3DObjectMemory::C3DObjectMemory;
     void Render() override;
+    // Notes the group, then draws it.
+    void RenderGroup(uint32_t group) override;
     std::vector<SDraw> m_Drawn;
+    std::vector<uint32_t> m_RenderedGroups;
 };
 
 // A texture whose loaders succeed for the names its engine knows, making a 1 x 1 picture; a texture made
