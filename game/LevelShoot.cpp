@@ -17,6 +17,7 @@
 #include "game/interface/Toolbar.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace
 {
@@ -110,8 +111,10 @@ bool CLevelShoot::ReadLevelPart(CBinaryReader& r)
     const char16_t* reason = nullptr;
     if (ReadShootLevel(r, m_Fields, &reason))
         return true;
-    LogMessage(m_pSharedInfos->m_szLogPath, 1, u"# CLevelShoot::ReadRaw failed! level %d: %s !!!\n",
-               static_cast<int32_t>(m_wSceneNumber), reason);
+    // A short part the caller reports.
+    if (std::u16string_view(reason) != u"short")
+        LogMessage(m_pSharedInfos->m_szLogPath, 1, u"# CLevelShoot::ReadRaw failed! level %d: %s !!!\n",
+                   static_cast<int32_t>(m_wSceneNumber), reason);
     return false;
 }
 
@@ -213,7 +216,7 @@ RESULT CLevelShoot::StartStep()
     CShootRules& rules = Shoot();
     const SShootStep* step = rules.Step();
     // A new step keeps the meshes: its grid and its picture may differ from the step before's.
-    if (step && m_bShown && (!BuildGrid() || !ApplyPicture(*step)))
+    if (step && (!BuildGrid() || (m_bShown && !ApplyPicture(*step))))
         return eFAILED;
     rules.Restart(true);
     return eOK;

@@ -10,6 +10,7 @@
 #include "engine/core/VectorStream.h"
 #include "game/LevelJigsaw.h"
 #include "game/LevelShoot.h"
+#include "tests/support/Fake3DEngine.h"
 
 namespace
 {
@@ -21,6 +22,10 @@ class CTestJigsaw : public CLevelJigsaw
   public:
     using CLevelJigsaw::BuildBoard;
     using CLevelJigsaw::CLevelJigsaw;
+    C3DTexture* Picture(int i) const
+    {
+        return m_pTextures[i];
+    }
 };
 class CTestShoot : public CLevelShoot
 {
@@ -475,5 +480,171 @@ TEST_F(ShootJigsawLevelTest, TheDevelopersSolveEndsTheGallerysStepAsTheSkipDoes)
     EXPECT_EQ(level.OnClick(10.0f, 10.0f), eOK);
     level.IsBusy();
     EXPECT_EQ(Journal(), (std::vector<std::string>{"SetPendingLevel 2"}));
+}
+// ---- Drawing ----
+
+using SGroupDraw = CRecordingMesh::SGroupDraw;
+
+std::vector<SGroupDraw> Draws(C3DObject* object)
+{
+    auto* mesh = static_cast<CRecordingMesh*>(object);
+    return std::exchange(mesh->m_GroupDraws, {});
+}
+
+TEST_F(ShootJigsawLevelTest, TheGalleryDrawsItsTargetsFadingAndTheOverlayColoursThem)
+{
+    CTestShoot& level = Make<CTestShoot>();
+    SShootStepFields grid = ShootStep(2);
+    grid.m_bGrid = 1;
+    grid.m_nColumns = 3;
+    grid.m_nRows = 1;
+    ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2), grid}, Targets(2))), eOK);
+    const std::vector<std::array<float, 4>> boxes = {{0, 0, 1024, 768}, {100, 100, 200, 200}, {300, 100, 400, 200}};
+    BoxGroups(level.m_pDisplayObject, boxes);
+    BoxCollision(level, boxes);
+    ASSERT_EQ(level.BuildBoard(), eOK);
+    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    CShootRules& rules = level.Shoot();
+    rules.m_Slots[0] = SShootSlot{0, 0.5f, 3, SHOOT_APPEARING};
+    rules.m_Slots[1] = SShootSlot{1, 0.25f, 3, SHOOT_SHOWN};
+    Draws(level.m_pDisplayObject);
+    level.Render();
+    std::vector<SGroupDraw> drawn = Draws(level.m_pDisplayObject);
+    ASSERT_EQ(drawn.size(), 3u); // the background (kind 11), then the two targets
+    EXPECT_EQ(drawn[0].m_dwGroup, 0u);
+    EXPECT_EQ(drawn[1].m_dwGroup, 1u);
+    EXPECT_EQ(drawn[1].m_dwColor, 0x7FFFFFFFu);
+    EXPECT_EQ(drawn[2].m_dwGroup, 2u);
+    EXPECT_EQ(drawn[2].m_dwColor, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(drawn[2].m_Matrix[12], 0.0f);
+    EXPECT_TRUE(Draws(level.m_pCollisionObject).empty());
+
+    // The developer overlay: a hit target orange, one that scores green, one that does not red.
+    SGameState* gs = m_World.GameState();
+    gs->m_bDeveloper = 1;
+    gs->m_bDeveloperOverlay = 1;
+    level.Render();
+    drawn = Draws(level.m_pCollisionObject);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].m_dwGroup, 1u);
+    EXPECT_EQ(drawn[0].m_dwColor, 0xFF00FF00u);
+    EXPECT_EQ(drawn[1].m_dwGroup, 2u);
+    EXPECT_EQ(drawn[1].m_dwColor, 0xFFFF0000u);
+    rules.m_Slots[0].m_dwState = SHOOT_HIT;
+    level.Render();
+    drawn = Draws(level.m_pCollisionObject);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].m_dwColor, 0xFFFF9600u);
+
+    // In a grid slot the target is moved by (slot - own place).
+    gs->m_bDeveloperOverlay = 0;
+    level.m_dwCurrentParam = 1;
+    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    level.Shoot().m_Slots[2] = SShootSlot{0, 1.0f, 3, SHOOT_SHOWN};
+    Draws(level.m_pDisplayObject);
+    level.Render();
+    drawn = Draws(level.m_pDisplayObject);
+    ASSERT_EQ(drawn.size(), 2u);
+    const std::vector<float>& g = level.Shoot().GridPositions();
+    EXPECT_FLOAT_EQ(drawn[1].m_Matrix[12], g[6] - 150.0f);
+    EXPECT_FLOAT_EQ(drawn[1].m_Matrix[13], g[7] - 150.0f);
+}
+
+TEST_F(ShootJigsawLevelTest, TheGallerysTutorialShowsTheDescribedTypesTargetAQuarterDownTheMiddle)
+{
+    CTestShoot& level = Make<CTestShoot>();
+    ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2)}, Targets(2))), eOK);
+    BoxGroups(level.m_pDisplayObject, {{0, 0, 1024, 768}, {100, 100, 200, 200}, {300, 100, 400, 200}});
+    ASSERT_EQ(level.BuildBoard(), eOK);
+    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    // Step 31 describes type 1, whose tutorial target is target 1 (object 2 at (350, 150)).
+    m_World.GameState()->m_dwTutorialStep = 31;
+    level.ShowTutorialStep();
+    Draws(level.m_pDisplayObject);
+    level.RenderTutorialStep();
+    const std::vector<SGroupDraw> drawn = Draws(level.m_pDisplayObject);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].m_dwGroup, 2u);
+    EXPECT_EQ(drawn[0].m_dwColor, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(drawn[0].m_Matrix[12], 512.0f - 350.0f);
+    EXPECT_FLOAT_EQ(drawn[0].m_Matrix[13], 192.0f - 150.0f);
+    // The closing step draws no target.
+    m_World.GameState()->m_dwTutorialStep = 32;
+    level.ShowTutorialStep();
+    level.RenderTutorialStep();
+    EXPECT_TRUE(Draws(level.m_pDisplayObject).empty());
+}
+
+TEST_F(ShootJigsawLevelTest, TheJigsawDrawsEachTileWithItsPictureTurnAndSelection)
+{
+    CTestJigsaw& level = Make<CTestJigsaw>();
+    SJigsawStepFields f = JigsawStep(2, 2, kJigsawSwaps | kJigsawTurns | kJigsawMirroring);
+    f.m_HiddenColumns = {0, 1};
+    f.m_dwHighlight = 0xFF123456;
+    ASSERT_EQ(ReadInto(level, JigsawBody({f})), eOK);
+    BoxGroups(level.m_pDisplayObject, {{0, 0, 1024, 768}, {100, 100, 300, 300}});
+    Seed({0x40000000u, 0x80000000u, 0xC0000000u});
+    ASSERT_EQ(level.BuildBoard(), eOK);
+    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    CJigsawRules& rules = level.Jigsaw();
+    rules.m_Tiles = {{1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {2, 1, 0, 0, 0}, {3, 0, 1, 0, 0}};
+    rules.m_nSelected = 3;
+    Draws(level.Sprite());
+    level.Render();
+    const std::vector<SGroupDraw> drawn = Draws(level.Sprite());
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn[0].m_dwGroup, 1u);
+    EXPECT_EQ(drawn[0].m_pTexture, level.Picture(0));
+    // Position 0's centre: cells of 100 from (100, 100).
+    EXPECT_FLOAT_EQ(drawn[0].m_Matrix[12], 150.0f);
+    EXPECT_FLOAT_EQ(drawn[0].m_Matrix[13], 150.0f);
+    // The mirrored tile shows the second picture; without a mirrored picture that one is empty (white).
+    EXPECT_EQ(drawn[2].m_dwGroup, 2u);
+    EXPECT_EQ(drawn[2].m_pTexture, level.Picture(1));
+    EXPECT_FALSE(level.Picture(1)->IsCreated());
+    // The selected tile in the highlight colour, turned a quarter.
+    EXPECT_EQ(drawn[3].m_dwColor, 0xFF123456u);
+    EXPECT_NEAR(drawn[3].m_Matrix[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(drawn[3].m_Matrix[1]), 1.0f, 1e-6f);
+
+    // The picture view: every tile home with the picture, but not those of the hidden column.
+    level.RenderLevelMenu();
+    const std::vector<SGroupDraw> view = Draws(level.Sprite());
+    ASSERT_EQ(view.size(), 2u);
+    EXPECT_EQ(view[0].m_dwGroup, 0u);
+    EXPECT_EQ(view[1].m_dwGroup, 2u);
+    EXPECT_EQ(view[1].m_pTexture, level.Picture(0));
+    EXPECT_FLOAT_EQ(view[1].m_Matrix[0], 1.0f);
+}
+
+TEST_F(ShootJigsawLevelTest, TheHoleIsNeverDrawnAndASlidingTileArrivesFromItsCell)
+{
+    CTestJigsaw& level = Make<CTestJigsaw>();
+    SJigsawStepFields f = JigsawStep(3, 1, kJigsawHoleSlides | kJigsawHorizontal);
+    f.m_nHoleTile = 2;
+    ASSERT_EQ(ReadInto(level, JigsawBody({f})), eOK);
+    BoxGroups(level.m_pDisplayObject, {{0, 0, 1024, 768}, {0, 0, 300, 100}});
+    Seed({0x00000000u, 0xC0000000u, 0x80000000u});
+    ASSERT_EQ(level.BuildBoard(), eOK);
+    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    CJigsawRules& rules = level.Jigsaw();
+    rules.m_Tiles = {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {1, 0, 0, 0, 0}};
+    // Tile 1 slides left into the hole at position 1.
+    ASSERT_EQ(level.OnClick(250.0f, 50.0f), eOK);
+    ASSERT_TRUE(rules.Animating());
+    rules.m_fProgress = 0.25f;
+    Draws(level.Sprite());
+    level.Render();
+    const std::vector<SGroupDraw> drawn = Draws(level.Sprite());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].m_dwGroup, 0u);
+    EXPECT_EQ(drawn[1].m_dwGroup, 1u);
+    // At a quarter of the way from position 2 (x 250) to position 1 (x 150).
+    EXPECT_FLOAT_EQ(drawn[1].m_Matrix[12], 150.0f + 0.75f * 100.0f);
+    // The picture view leaves the hole tile out.
+    level.RenderLevelMenu();
+    const std::vector<SGroupDraw> view = Draws(level.Sprite());
+    ASSERT_EQ(view.size(), 2u);
+    EXPECT_EQ(view[1].m_dwGroup, 1u);
 }
 } // namespace

@@ -1,7 +1,7 @@
 #include "tests/support/Fake3DEngine.h"
 
-#include "engine/core/PackerFile.h"
 #include "base/Text.h"
+#include "engine/core/PackerFile.h"
 
 #include <cstring>
 #include <new>
@@ -43,6 +43,9 @@ void CRecordingMesh::Render()
 void CRecordingMesh::RenderGroup(uint32_t group)
 {
     m_RenderedGroups.push_back(group);
+    SGroupDraw draw{group, GetColor(), {}, group < GetGroupCount() ? GetGroupTexture(group, 0) : nullptr};
+    std::memcpy(draw.m_Matrix, GetMatrix(), sizeof draw.m_Matrix);
+    m_GroupDraws.push_back(draw);
     C3DObjectMemory::RenderGroup(group);
 }
 

@@ -57,6 +57,15 @@ class CRecordingMesh : public C3DObjectMemory
     void RenderGroup(uint32_t group) override;
     std::vector<SDraw> m_Drawn;
     std::vector<uint32_t> m_RenderedGroups;
+    // Each RenderGroup call with the colour, matrix and stage-0 texture it drew with.
+    struct SGroupDraw
+    {
+        uint32_t m_dwGroup;
+        uint32_t m_dwColor;
+        float m_Matrix[16];
+        C3DTexture* m_pTexture;
+    };
+    std::vector<SGroupDraw> m_GroupDraws;
 };
 
 // A texture whose loaders succeed for the names its engine knows, making a 1 x 1 picture; a texture made
