@@ -100,17 +100,20 @@ TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelWithItsKindAndNoCloseUp)
     ASSERT_NE(stream, nullptr);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t number = 0, levels = 0, kinds[4] = {}, closeUps = 1;
+    uint32_t number = 0, levels = 0, kinds[6] = {}, closeUps = 1;
     uint8_t a = 0, b = 0;
     ASSERT_TRUE(r.U32(number) && r.U32(levels));
-    ASSERT_EQ(levels, 4u);
-    ASSERT_TRUE(r.U32(kinds[0]) && r.U32(kinds[1]) && r.U32(kinds[2]) && r.U32(kinds[3]) && r.U32(closeUps) &&
-                r.U8(a) && r.U8(b));
+    ASSERT_EQ(levels, 6u);
+    for (uint32_t& kind : kinds)
+        ASSERT_TRUE(r.U32(kind));
+    ASSERT_TRUE(r.U32(closeUps) && r.U8(a) && r.U8(b));
     EXPECT_EQ(number, 1u);
     EXPECT_EQ(kinds[0], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
     EXPECT_EQ(kinds[1], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
     EXPECT_EQ(kinds[2], SCENE_KIND_LEVEL_MATCH3);
     EXPECT_EQ(kinds[3], SCENE_KIND_LEVEL_SLIDING);
+    EXPECT_EQ(kinds[4], SCENE_KIND_LEVEL_JIGSAW);
+    EXPECT_EQ(kinds[5], SCENE_KIND_LEVEL_SHOOT);
     EXPECT_EQ(closeUps, 0u);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
@@ -124,6 +127,14 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
                                              {9, "TUTORIAL_BUTTONS"},
                                              {16, "TUTORIAL_STAR"},
                                              {17, "TUTORIAL_END"},
+                                             {1, "TUTORIAL_SHOOT_END"},
+                                             {18, "TUTORIAL_JIGSAW"},
+                                             {19, "TUTORIAL_STAR"},
+                                             {26, "TUTORIAL_JIGSAW_SOLVE"},
+                                             {27, "TUTORIAL_MINI_SKIP"},
+                                             {28, "TUTORIAL_SHOOT"},
+                                             {32, "TUTORIAL_SHOOT_SOLVE"},
+                                             {33, "TUTORIAL_MINI_SKIP"},
                                              {35, "TUTORIAL_SLIDING"},
                                              {36, "TUTORIAL_STAR"},
                                              {38, "TUTORIAL_SLIDING_SOLVE"},
@@ -142,7 +153,7 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
         ASSERT_TRUE(r.U32(text));
     for (const auto& [entry, name] : named)
         EXPECT_EQ(int(texts[entry]), TextNumber(name)) << entry;
-    for (uint32_t entry : {0u, 1u, 8u, 18u, 34u})
+    for (uint32_t entry : {0u, 8u, 34u})
         EXPECT_EQ(int(texts[entry]), TextNumber("TUTORIAL_END")) << entry;
     // Every entry names a different text but for the default; the mini-games share the star page and the
     // skip step's text.
@@ -150,6 +161,8 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
     EXPECT_EQ(distinct.size(), 15u);
     std::set<uint32_t> games(texts.begin() + 35, texts.end());
     EXPECT_EQ(games.size(), 13u);
+    std::set<uint32_t> jigsawAndGallery(texts.begin() + 18, texts.begin() + 34);
+    EXPECT_EQ(jigsawAndGallery.size(), 14u);
 }
 
 TEST_F(GameFilesRunTest, HintAndStarsFilesAreTheirHeaderAlone)
@@ -249,8 +262,6 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = MAZE\n",
          "[LEVELS] LEVEL_1_KIND: \"MAZE\" is not a known value"},
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "", "[LEVELS] LEVEL_1_KIND: missing"},
-        {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = JIGSAW\n",
-         "[LEVELS] LEVEL_1_KIND: datakit describes hidden-object, match-3 and sliding-puzzle levels only"},
         {"sample.params", "CLOSE_UPS =\n", "CLOSE_UPS = FIND_ALL\n",
          "[CONSTRUCT] CLOSE_UPS: the sample describes no close-up"},
         {"sample.params", "BYTE_A = 1", "BYTE_A = 256", "[CONSTRUCT] BYTE_A"},

@@ -61,13 +61,14 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     EXPECT_EQ(gs.m_wPopupTextFlags, 12);
     EXPECT_EQ(world.m_wPopupBorder, 200);
     // The sample's two hidden-object levels, of one and three steps, then its match-3 and its sliding
-    // puzzle, of one step each.
-    ASSERT_EQ(world.m_dwLevelCount, 4u);
-    const uint32_t kinds[4] = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS,
-                               SCENE_KIND_LEVEL_MATCH3, SCENE_KIND_LEVEL_SLIDING};
+    // puzzle, of one step each, its jigsaw and its shooting gallery, of two.
+    ASSERT_EQ(world.m_dwLevelCount, 6u);
+    const uint32_t kinds[6] = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS,
+                               SCENE_KIND_LEVEL_MATCH3,         SCENE_KIND_LEVEL_SLIDING,
+                               SCENE_KIND_LEVEL_JIGSAW,         SCENE_KIND_LEVEL_SHOOT};
     for (uint32_t i = 0; i < world.m_dwLevelCount; ++i)
         EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, kinds[i]) << i;
-    EXPECT_EQ(gs.m_dwLevelParamTotal, 6u);
+    EXPECT_EQ(gs.m_dwLevelParamTotal, 10u);
     EXPECT_EQ(world.m_dwCloseUpCount, 0u);
     ASSERT_NE(world.m_pLabels, nullptr);
     ASSERT_NE(world.m_pTimer, nullptr);

@@ -90,6 +90,10 @@ class CLevelReader
             ReadMatch3(out);
         else if (m_Context.m_dwKind == SCENE_KIND_LEVEL_SLIDING)
             ReadSliding(out);
+        else if (m_Context.m_dwKind == SCENE_KIND_LEVEL_JIGSAW)
+            ReadJigsaw(out);
+        else if (m_Context.m_dwKind == SCENE_KIND_LEVEL_SHOOT)
+            ReadShoot(out);
         m_Scene.m_dwValue = uint32_t(out.m_Steps.size());
     }
 
@@ -595,10 +599,10 @@ class CLevelReader
     // A picture datakit draws into the level's picture folder: its packer name into the step's field. The
     // same name twice must describe the same picture.
     void GamePicture(const char* s, const char* key, SMiniGamePictureDesc picture, char (&field)[260],
-                     SLevelDesc& out)
+                     SLevelDesc& out, bool required = true)
     {
         std::string word;
-        if (!m_Text.String(s, key, word))
+        if (!m_Text.String(s, key, word, required))
             return;
         picture.m_Name = SceneTextureName(m_Context.m_TextureFolder, word);
         if (picture.m_Name.size() > 259)
@@ -608,20 +612,27 @@ class CLevelReader
         }
         std::copy(picture.m_Name.begin(), picture.m_Name.end(), field);
         field[picture.m_Name.size()] = 0;
-        for (uint32_t size : {picture.m_dwColumns * kMiniGameTile, picture.m_dwRows * kMiniGameTile})
-            if (size & (size - 1))
+        const bool tiles = picture.m_Kind == EMiniGamePicture::Tiles;
+        const uint32_t width = tiles ? picture.m_dwColumns * kMiniGameTile : picture.m_dwWidth;
+        const uint32_t height = tiles ? picture.m_dwRows * kMiniGameTile : picture.m_dwHeight;
+        for (uint32_t size : {width, height})
+            if (!size || (size & (size - 1)))
             {
                 m_Text.Fail(s, key,
-                            std::to_string(picture.m_dwColumns) + " x " + std::to_string(picture.m_dwRows) +
-                                " tiles of " + std::to_string(kMiniGameTile) +
-                                " pixels are no power-of-two picture (the game takes only those)");
+                            tiles ? std::to_string(picture.m_dwColumns) + " x " + std::to_string(picture.m_dwRows) +
+                                        " tiles of " + std::to_string(kMiniGameTile) +
+                                        " pixels are no power-of-two picture (the game takes only those)"
+                                  : std::to_string(width) + " x " + std::to_string(height) +
+                                        " pixels are no power-of-two picture (the game takes only those)");
                 return;
             }
         for (const SMiniGamePictureDesc& other : out.m_Pictures)
             if (other.m_Name == picture.m_Name)
             {
                 if (other.m_dwColumns != picture.m_dwColumns || other.m_dwRows != picture.m_dwRows ||
-                    other.m_bGems != picture.m_bGems || other.m_TileColors != picture.m_TileColors)
+                    other.m_bGems != picture.m_bGems || other.m_TileColors != picture.m_TileColors ||
+                    other.m_Kind != picture.m_Kind || other.m_dwWidth != picture.m_dwWidth ||
+                    other.m_dwHeight != picture.m_dwHeight)
                     m_Text.Fail(s, key, "\"" + word + "\" is another step's picture, drawn otherwise");
                 return;
             }
@@ -876,6 +887,219 @@ class CLevelReader
             }
             GamePicture(s, "BLOCK_PICTURE", std::move(picture), step.m_szPicture, out);
             out.m_SlidingSteps.push_back(std::move(step));
+        }
+    }
+
+    // Flags of a list of numbers below count (a column's, a row's): not 0 for each one named.
+    void NumberFlags(const char* s, const char* key, uint32_t count, std::vector<uint8_t>& out)
+    {
+        out.assign(count, 0);
+        std::vector<int64_t> numbers;
+        if (!count || !m_Text.Ints(s, key, 0, int64_t(count) - 1, numbers, false))
+            return;
+        for (int64_t n : numbers)
+            out[size_t(n)] = 1;
+    }
+
+    void ReadJigsaw(SLevelDesc& out)
+    {
+        const char* level = "JIGSAW";
+        m_Text.Declare(level, {});
+        SceneObject(level, "BACKGROUND", out.m_Jigsaw.m_dwBackgroundObject);
+        SceneObject(level, "BOARD", out.m_Jigsaw.m_dwBoardObject);
+        // The picture lies over the board's box, whose picture size it takes.
+        const SObjectDesc* board =
+            out.m_Jigsaw.m_dwBoardObject < m_Scene.m_Objects.size() ? &m_Scene.m_Objects[out.m_Jigsaw.m_dwBoardObject]
+                                                                    : nullptr;
+        const std::vector<CSampleText::SWord> moveWords = {
+            {"HOLE", kJigsawHoleSlides}, {"ACROSS", kJigsawHorizontal}, {"DOWN", kJigsawVertical},
+            {"LINES", kJigsawLineShifts}, {"SWAP", kJigsawSwaps},       {"TURN", kJigsawTurns},
+            {"MIRROR", kJigsawMirroring}};
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            const std::string section = "STEP_" + std::to_string(i);
+            const char* s = section.c_str();
+            SJigsawStep step = {};
+            step.m_nHoleTile = -1;
+            step.m_dwHighlightColor = 0xFFFFFF80;
+            step.m_nShuffleLength = 30;
+            step.m_nNextStep = step.m_nNextLevel = -1;
+            step.m_wMoveSound = step.m_wSolvedSound = kNoSound;
+            Count(s, "COLUMNS", 1, 255, step.m_nColumns, true);
+            Count(s, "ROWS", 1, 255, step.m_nRows, true);
+            NumberFlags(s, "HIDDEN_COLUMNS", step.m_nColumns, step.m_HiddenColumns);
+            NumberFlags(s, "HIDDEN_ROWS", step.m_nRows, step.m_HiddenRows);
+            const uint32_t tiles = uint32_t(step.m_nColumns) * step.m_nRows;
+            std::string hole;
+            if (m_Text.String(s, "HOLE", hole, false) && hole != "NONE")
+            {
+                int64_t tile = -1;
+                if (!ParseWholeInt(hole, tile) || tile < 0 || tile >= int64_t(tiles))
+                    m_Text.Fail(s, "HOLE", "\"" + hole + "\" is not a tile of the board (0 to " +
+                                               std::to_string(int64_t(tiles) - 1) + ") or NONE");
+                else
+                    step.m_nHoleTile = int16_t(tile);
+            }
+            uint32_t moves = 0;
+            m_Text.Words(s, "MOVES", moveWords, moves);
+            step.m_wMoveFlags = uint16_t(moves);
+            // What the game would take but the player could never play: a shuffle that cannot mix the board.
+            const bool holeSlides = (moves & kJigsawHoleSlides) && step.m_nHoleTile >= 0 && !(moves & kJigsawLineShifts) &&
+                                    (((moves & kJigsawHorizontal) && step.m_nColumns > 1) ||
+                                     ((moves & kJigsawVertical) && step.m_nRows > 1));
+            const bool lineShifts = (moves & kJigsawHoleSlides) && (moves & kJigsawLineShifts) &&
+                                    (((moves & kJigsawHorizontal) && step.m_nColumns > 1) ||
+                                     ((moves & kJigsawVertical) && step.m_nRows > 1));
+            if ((moves & kJigsawLineShifts) && !(moves & kJigsawHoleSlides))
+                m_Text.Fail(s, "MOVES", "LINES come with HOLE (the hole or line mode)");
+            else if ((moves & kJigsawHoleSlides) && !(moves & kJigsawLineShifts) && step.m_nHoleTile < 0)
+                m_Text.Fail(s, "MOVES", "HOLE without LINES needs a HOLE tile");
+            else if (!holeSlides && !lineShifts && !((moves & kJigsawSwaps) && tiles > 1) &&
+                     !(moves & (kJigsawTurns | kJigsawMirroring)))
+                m_Text.Fail(s, "MOVES", "these moves cannot mix the board");
+            m_Text.Color(s, "HIGHLIGHT_COLOR", step.m_dwHighlightColor, false);
+            Count(s, "SHUFFLE", 1, 255, step.m_nShuffleLength, false);
+            SMiniGamePictureDesc picture;
+            picture.m_Kind = EMiniGamePicture::Jigsaw;
+            picture.m_dwWidth = board ? uint32_t(std::ceil(board->m_fWidth)) : 0;
+            picture.m_dwHeight = board ? uint32_t(std::ceil(board->m_fHeight)) : 0;
+            GamePicture(s, "JIGSAW_PICTURE", picture, step.m_szPicture, out);
+            if (m_Text.Has(s, "MIRRORED_PICTURE") && !(moves & kJigsawMirroring))
+                m_Text.Fail(s, "MIRRORED_PICTURE", "only a step with MIRROR shows it");
+            // Each tile of the step's board mirrored in its place.
+            picture.m_Kind = EMiniGamePicture::JigsawMirrored;
+            picture.m_dwColumns = step.m_nColumns;
+            picture.m_dwRows = step.m_nRows;
+            GamePicture(s, "MIRRORED_PICTURE", picture, step.m_szMirroredPicture, out, false);
+            Flag(s, "DRAW_BOARD", step.m_bDrawBoard);
+            NextStep(s, "NEXT_STEP", step.m_nNextStep);
+            NextLevel(s, "NEXT_LEVEL", step.m_nNextLevel);
+            Sound(s, "MOVE_SOUND", step.m_wMoveSound);
+            Sound(s, "SOLVED_SOUND", step.m_wSolvedSound);
+            Count(s, "HINT_REWARD", 0, 65535, step.m_wHintReward, false);
+            out.m_JigsawSteps.push_back(std::move(step));
+        }
+    }
+
+    void ReadShoot(SLevelDesc& out)
+    {
+        const char* level = "SHOOTING";
+        m_Text.Declare(level, {});
+        std::vector<uint32_t> objects, disabled;
+        Objects(level, "TARGETS", objects, kShootMaxTargets);
+        if (objects.empty() && !m_Text.Has(level, "TARGETS"))
+            m_Text.Fail(level, "TARGETS", "missing");
+        Objects(level, "DISABLED", disabled, kShootMaxTargets);
+        // Each target where its object's centre is: the scene shows at a scale of 1 (its height fits the
+        // screen's), so its own place is its centre in scene units.
+        for (uint32_t object : objects)
+        {
+            const SSceneObject& record = m_Scene.m_Objects[object].m_Record;
+            SShootTarget target{object, 1, {record.m_vCentre[0], record.m_vCentre[1], 0.0f}};
+            if (std::count(disabled.begin(), disabled.end(), object))
+                target.m_dwEnabled = 0;
+            out.m_Shoot.m_Targets.push_back(target);
+        }
+        for (uint32_t object : disabled)
+            if (!std::count(objects.begin(), objects.end(), object))
+                m_Text.Fail(level, "DISABLED", "\"" + m_Scene.m_Objects[object].m_Name + "\" is not one of TARGETS");
+        if (!objects.empty() && disabled.size() >= objects.size())
+            m_Text.Fail(level, "DISABLED", "no wave could bring a target");
+        m_Text.Float(level, "TEXT_X", out.m_Shoot.m_fAnchorX);
+        m_Text.Float(level, "TEXT_Y", out.m_Shoot.m_fAnchorY);
+        const auto targetIndex = [&](const char* s, const char* key, uint8_t& out) {
+            uint32_t object = 0;
+            std::string name;
+            if (!m_Text.String(s, key, name) || !Object(s, key, name, object))
+                return;
+            const auto found = std::find(objects.begin(), objects.end(), object);
+            if (found == objects.end())
+                m_Text.Fail(s, key, "\"" + name + "\" is not one of TARGETS");
+            else
+                out = uint8_t(found - objects.begin());
+        };
+        const auto seconds = [&](const char* s, const char* key, float& out) {
+            if (m_Text.Float(s, key, out, false) && !(out > 0.0f && out <= 60.0f))
+                m_Text.Fail(s, key, "must be above 0 and at most 60 seconds");
+        };
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            const std::string section = "STEP_" + std::to_string(i);
+            const char* s = section.c_str();
+            m_Text.Declare((section + "_TYPE_#").c_str(), {});
+            SShootStep step = {};
+            step.m_nMinInterval = 1;
+            step.m_nMaxInterval = 3;
+            step.m_nWaveBound = 3;
+            step.m_nMinStay = 2;
+            step.m_nMaxStay = 4;
+            step.m_nNextStep = step.m_nNextLevel = -1;
+            step.m_nLowerBound = INT32_MIN;
+            step.m_fSolveSeconds = 1.0f;
+            step.m_wMoveSound = step.m_wMissSound = step.m_wGoalSound = kNoSound;
+            step.m_nRestartText = -1;
+            Flag(s, "GRID", step.m_bGridMode);
+            Count(s, "GRID_COLUMNS", 1, 255, step.m_nGridColumns, step.m_bGridMode != 0);
+            Count(s, "GRID_ROWS", 1, 255, step.m_nGridRows, step.m_bGridMode != 0);
+            m_Text.Float(s, "GRID_OFFSET", step.m_fGridOffset, false);
+            SMiniGamePictureDesc picture;
+            picture.m_Kind = EMiniGamePicture::Target;
+            picture.m_dwWidth = picture.m_dwHeight = kShootTargetPicture;
+            GamePicture(s, "TARGET_PICTURE", picture, step.m_szPicture, out, false);
+            Count(s, "MIN_INTERVAL", 0, 255, step.m_nMinInterval, false);
+            Count(s, "MAX_INTERVAL", 0, 255, step.m_nMaxInterval, false);
+            Count(s, "MIN_STAY", 0, 255, step.m_nMinStay, false);
+            Count(s, "MAX_STAY", 0, 255, step.m_nMaxStay, false);
+            // A wave brings at most W - 1 targets.
+            Count(s, "WAVE_SIZE", 2, 255, step.m_nWaveBound, false);
+            if (step.m_nMinInterval > step.m_nMaxInterval)
+                m_Text.Fail(s, "MIN_INTERVAL", "is above MAX_INTERVAL");
+            if (step.m_nMinStay > step.m_nMaxStay)
+                m_Text.Fail(s, "MIN_STAY", "is above MAX_STAY");
+            NextStep(s, "NEXT_STEP", step.m_nNextStep);
+            NextLevel(s, "NEXT_LEVEL", step.m_nNextLevel);
+            Count(s, "GOAL", 1, 1000000000, step.m_nGoal, true);
+            Count(s, "SOLVE_POINTS", -1000000, 1000000, step.m_nSolvePoints, false);
+            Count(s, "LOWER_BOUND", INT32_MIN, INT32_MAX, step.m_nLowerBound, false);
+            seconds(s, "SOLVE_SECONDS", step.m_fSolveSeconds);
+            Sound(s, "MOVE_SOUND", step.m_wMoveSound);
+            Sound(s, "MISS_SOUND", step.m_wMissSound);
+            Sound(s, "GOAL_SOUND", step.m_wGoalSound);
+            int64_t types = 0;
+            m_Text.Int(s, "TYPES", 1, 255, types);
+            for (int64_t t = 0; t < types; ++t)
+            {
+                const std::string typeSection = section + "_TYPE_" + std::to_string(t);
+                const char* ts = typeSection.c_str();
+                SShootType type = {};
+                type.m_wHitSound = kNoSound;
+                type.m_fFadeInSeconds = type.m_fFadeOutSeconds = 0.5f;
+                type.m_nDescription = -1;
+                Count(ts, "ESCAPE_POINTS", -1000000, 1000000, type.m_nEscapePoints, false);
+                Count(ts, "HIT_POINTS", -1000000, 1000000, type.m_nHitPoints, false);
+                Byte(ts, "BURST_SHAPE", type.m_nBurstShape);
+                Sound(ts, "HIT_SOUND", type.m_wHitSound);
+                seconds(ts, "FADE_IN", type.m_fFadeInSeconds);
+                seconds(ts, "FADE_OUT", type.m_fFadeOutSeconds);
+                Text(ts, "DESCRIPTION", type.m_nDescription);
+                if (type.m_nDescription != -1 || m_Text.Has(ts, "TUTORIAL_TARGET"))
+                    targetIndex(ts, "TUTORIAL_TARGET", type.m_nTutorialTarget);
+                step.m_Types.push_back(type);
+            }
+            step.m_TargetTypes.assign(objects.size(), 0);
+            std::vector<int64_t> kinds;
+            if (m_Text.Ints(s, "TARGET_TYPES", 0, std::max<int64_t>(types - 1, 0), kinds, false))
+            {
+                if (kinds.size() != objects.size())
+                    m_Text.Fail(s, "TARGET_TYPES", "needs one type per target (" + std::to_string(objects.size()) +
+                                                       ")");
+                for (size_t k = 0; k < kinds.size() && k < objects.size(); ++k)
+                    step.m_TargetTypes[k] = uint8_t(kinds[k]);
+            }
+            Text(s, "RESTART_TEXT", step.m_nRestartText);
+            Flag(s, "NO_RESTART_TEXT", step.m_bNoRestartText);
+            Count(s, "HINT_REWARD", 0, 65535, step.m_wHintReward, false);
+            out.m_ShootSteps.push_back(std::move(step));
         }
     }
 
@@ -1176,12 +1400,6 @@ bool BuildLevels(CDataKit& kit)
     {
         const SSampleLevel& entry = (*levels)[n];
         const bool hiddenObjects = entry.m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
-        if (!hiddenObjects && entry.m_dwKind != SCENE_KIND_LEVEL_MATCH3 && entry.m_dwKind != SCENE_KIND_LEVEL_SLIDING)
-        {
-            ok = kit.Error("sample.params: [LEVELS] LEVEL_" + std::to_string(n) +
-                           "_KIND: datakit describes hidden-object, match-3 and sliding-puzzle levels only");
-            continue;
-        }
         std::string text;
         if (!kit.ReadSampleFile(entry.m_File, text))
         {
@@ -1205,7 +1423,7 @@ bool BuildLevels(CDataKit& kit)
         if (!scene.m_Objects.empty())
             ReadLevelDesc(t, scene, context, level);
         else
-            for (const char* section : {"LEVEL", "STEP_*", "MATCH3", "SLIDING"})
+            for (const char* section : {"LEVEL", "STEP_*", "MATCH3", "SLIDING", "JIGSAW", "SHOOTING"})
                 t.Declare(section, {"*"});
         t.CheckKnownKeys();
         for (const std::string& e : t.Errors())

@@ -9,7 +9,9 @@
 
 #include "engine/3d/SceneBase.h"
 #include "game/HiddenObjectsParam.h"
+#include "game/JigsawRules.h"
 #include "game/Match3Rules.h"
+#include "game/ShootRules.h"
 #include "game/SlidingRules.h"
 #include "tools/datakit/SampleScene.h"
 
@@ -118,14 +120,26 @@ struct SLevelDoorDesc
 };
 
 // A picture datakit draws for a mini-game: columns x rows tiles of kMiniGameTile pixels, each tile a gem or a
-// block of a colour (0: an empty tile).
+// block of a colour (0: an empty tile); or a picture of width x height pixels: the jigsaw's (whole, or with
+// each of its columns x rows tiles mirrored in its place) or the shooting gallery's target.
 constexpr uint32_t kMiniGameTile = 64;
+// The shooting gallery's target picture is a square of this many pixels.
+constexpr uint32_t kShootTargetPicture = 128;
+enum class EMiniGamePicture : uint8_t
+{
+    Tiles,
+    Jigsaw,
+    JigsawMirrored,
+    Target,
+};
 struct SMiniGamePictureDesc
 {
     std::string m_Name; // in the packer
     uint32_t m_dwColumns = 0, m_dwRows = 0;
     bool m_bGems = false; // gems, else blocks
     std::vector<uint32_t> m_TileColors;
+    EMiniGamePicture m_Kind = EMiniGamePicture::Tiles;
+    uint32_t m_dwWidth = 0, m_dwHeight = 0; // the pictures other than tiles
 };
 
 struct SLevelDesc
@@ -141,6 +155,10 @@ struct SLevelDesc
     std::vector<SMatch3Step> m_Match3Steps;
     SSlidingLevel m_Sliding = {};
     std::vector<SSlidingStep> m_SlidingSteps;
+    SJigsawLevel m_Jigsaw = {};
+    std::vector<SJigsawStep> m_JigsawSteps;
+    SShootLevel m_Shoot = {};
+    std::vector<SShootStep> m_ShootSteps;
     std::vector<SMiniGamePictureDesc> m_Pictures;
 };
 
@@ -160,7 +178,8 @@ struct SLevelContext
 // [STEP_n]; for a hidden-object level the rest of [STEP_n], the list sections [STEP_n_EXTRA],
 // [STEP_n_HIDDEN], [STEP_n_COLLECTION] and [STEP_n_BONUS], the answer sections [STEP_n_ANSWER_m] and the
 // level keys of the objects (occluders get their mask index, in object order, in the scene's records); for
-// a mini-game its section ([MATCH3], [SLIDING]) and its keys of [STEP_n]. The scene value becomes the step
+// a mini-game its section ([MATCH3], [SLIDING], [JIGSAW], [SHOOTING]) and its keys of [STEP_n] (and the
+// gallery's target types, [STEP_n_TYPE_m]). The scene value becomes the step
 // count. Problems go to the text; false when this part added one.
 bool ReadLevelDesc(CSampleText& text, SSceneDesc& scene, const SLevelContext& context, SLevelDesc& out);
 
