@@ -40,6 +40,19 @@ void CRecordingMesh::Render()
     C3DObjectMemory::Render();
 }
 
+void CRecordingMesh::RenderGroup(uint32_t group)
+{
+    SGroupDraw draw{};
+    draw.m_dwGroup = group;
+    draw.m_dwColor = GetColor();
+    std::memcpy(draw.m_Matrix, GetMatrix(), sizeof draw.m_Matrix);
+    draw.m_pTexture = group < GetGroupCount() ? GetGroupTexture(group, 0) : nullptr;
+    if (auto* engine = static_cast<CFake3DEngine*>(GetEngine()))
+        draw.m_dwSequence = engine->m_dwDraws++;
+    m_GroupsDrawn.push_back(draw);
+    C3DObjectMemory::RenderGroup(group);
+}
+
 CFakeTexture::CFakeTexture(CFake3DEngine* engine) : C3DTexture(engine->GetSharedInfos()), m_pEngine(engine)
 {
     ++m_pEngine->m_nTexturesAlive;

@@ -15,6 +15,7 @@
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
+#include "tools/datakit/ScreenFiles.h"
 #include "tools/datakit/ScenePictures.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
@@ -47,6 +48,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"hint", &BuildHint},
         {"stars", &BuildStars},
         {"layered menus", &BuildLayeredMenus},
+        {"screens", &BuildScreens},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
         {"particle textures", &BuildParticleTextures},

@@ -40,12 +40,12 @@ std::string LabelsModelName(const std::string& applicationName);
 extern const char* const kTimerTextureFolder;
 extern const char* const kLabelsTextureFolder;
 
-// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE].
+// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE] (the layered menus' are
+// ScreenFiles.h's).
 bool BuildConstruct(CDataKit& kit);
 bool BuildTutorial(CDataKit& kit);
 bool BuildExternalParams(CDataKit& kit);
 bool BuildHint(CDataKit& kit);
 bool BuildStars(CDataKit& kit);
-bool BuildLayeredMenus(CDataKit& kit);
 bool BuildTimer(CDataKit& kit);
 bool BuildLabels(CDataKit& kit);
