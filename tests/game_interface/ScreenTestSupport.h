@@ -29,8 +29,17 @@ inline std::set<std::u16string>& Entries()
     return entries;
 }
 
+// Every name looked up, in order.
+inline std::vector<std::u16string>& Lookups()
+{
+    static std::vector<std::u16string> lookups;
+    return lookups;
+}
+
 inline RESULT FindEntry(const char16_t* name, SPackerFile* packer)
 {
+    if (name)
+        Lookups().emplace_back(name);
     if (!name || !Entries().count(name))
         return eFAILED;
     WStrCopy(packer->m_szName, name);
@@ -59,8 +68,10 @@ class CScreenTest : public TMediaWorldTest<CHiddenObjectsWorld>
         SSharedInfos* si = Infos();
         si->pfGetResPacker = FindEntry;
         m_World.m_dwResourceWord = RES__PACKER << 12;
+        si->m_nResourceWord = 0; // as on the desktop: resources keep their whole names
         SetGameParameters(std::string(BuiltinGameParamText()));
         Entries().clear();
+        Lookups().clear();
         for (const std::u16string& name : BuiltinPictures())
             Declare(name);
         WStrCopy(si->m_szDataFolder, m_Folder.Engine("").c_str());

@@ -43,6 +43,7 @@ struct SDraw
     uint32_t m_dwRenderFlags;
     float m_Matrix[16];
     std::vector<SDrawnGroup> m_Groups;
+    uint32_t m_dwSequence; // its place among every draw of the renderer's meshes
     // The quads drawn (groups' primitive counts / 2).
     uint32_t Quads() const;
 };
