@@ -11,6 +11,7 @@
 #include "engine/media/SoundsManager.h"
 #include "engine/media/StringsManager.h"
 #include "game/HiddenObjectsWorld.h"
+#include "game/ProfileRecord.h"
 #include "game/interface/ClickRule.h"
 #include "game/interface/WebScoring.h"
 #include "platform/win32/WinUser.h"
@@ -300,9 +301,10 @@ bool CMenus::HandleCode(uint32_t code)
             break;
         }
         case MENU_PAGE_LOG_OUT:
+            // The stored password is named after the login: it goes while the login is still known.
+            game->DeleteStoredPassword();
             gs->m_bLoggedIn = 0;
             gs->m_szLogin[0] = gs->m_szPassword[0] = gs->m_szEmail[0] = 0;
-            game->DeleteStoredPassword();
             ShowPage(MENU_PAGE_MAIN);
             break;
         default:
@@ -554,7 +556,7 @@ void CMenus::SetProfileName(const char16_t* text)
                     SProfileData& record = gs->m_Profiles[mode][slot];
                     record.m_bStarted = 1;
                     record.m_bFinished = 1;
-                    record.m_bDateSet = 1;
+                    DateStamp(record);
                     record.m_bScoresSent = 0;
                     record.m_PlayTime = {1680.0f, 21, 11};
                 }

@@ -159,11 +159,10 @@ TEST_F(CMenusEndToEnd, EditAPlayersNameThenDragTheMusicSliderAndCloseTheOptions)
             const float at = dragPass <= 40 ? from + (to - from) * dragPass / 40.0f : to - 2.0f * (dragPass - 40);
             if (dragPass > 44)
             {
-                run.Drag(at, sliderY);
                 run.Release(at, sliderY);
                 return true;
             }
-            run.Drag(at, sliderY);
+            run.MoveTo(at, sliderY);
             return false;
         },
         // Closed back to page 0.

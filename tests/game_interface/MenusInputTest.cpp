@@ -9,10 +9,13 @@
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
 #include "engine/world/World.h"
+#include "platform/win32/CredentialTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
+#include "platform/win32/WinCred.h"
 #include "platform/win32/WinUser.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 using namespace menus_test;
@@ -22,6 +25,13 @@ namespace
 class MenusInput : public CMenusTest
 {
   public:
+    void SetUp() override
+    {
+        cred_test::UseMemoryStore();
+        CMenusTest::SetUp();
+        WStrCopy(m_World.m_szClassName, u"Vyx Adventure");
+        WStrCopy(m_World.m_szApplicationName, u"Grimholt");
+    }
     void TearDown() override
     {
         m_World.m_pMusicManager = nullptr;
@@ -30,6 +40,7 @@ class MenusInput : public CMenusTest
         m_World.m_pAudioEngine = nullptr;
         CMenusTest::TearDown();
         win32_test::Reset();
+        cred_test::Reset();
     }
     // An audio module (never called: the managers have no sounds) with its two managers, and the brightness.
     void UseAudio()
@@ -62,6 +73,21 @@ class MenusInput : public CMenusTest
     float CellX(C3DContainer* slider, int c)
     {
         return SliderCellX(slider, c);
+    }
+
+    // A stored password under the game's credential name for login.
+    void StoreCredential(const char16_t* login)
+    {
+        char16_t target[260];
+        FormatText(target, u"%s/%s/%s", m_World.m_szClassName, m_World.m_szApplicationName, login);
+        BYTE blob[2] = {'p', 0};
+        CREDENTIALW credential{};
+        credential.Type = CRED_TYPE_GENERIC;
+        credential.TargetName = target;
+        credential.CredentialBlobSize = 2;
+        credential.CredentialBlob = blob;
+        credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+        ASSERT_TRUE(CredWriteW(&credential, 0));
     }
 
     int m_AudioToken = 0;
@@ -155,12 +181,56 @@ TEST_F(MenusInput, TheCodeTable)
         {"yes to the player's reset",
          7,
          58,
-         [](MenusInput& t) { t.State().m_nPlayerSlot = 2; },
+         [](MenusInput& t) {
+             t.State().m_nPlayerSlot = 2;
+             WStrCopy(t.State().m_szPlayerNames[2], u"Zed");
+             t.State().m_Profiles[GAME_MODE_NORMAL][2].m_bStarted = 1;
+             t.State().m_Profiles[GAME_MODE_TIMED][2].m_bFinished = 1;
+         },
          6,
          -1,
-         {"ResetProfileFile 0 2", "ResetProfileFile 1 2"}},
-        {"yes to the story's reset", 8, 58, none, 2, -1, {"ResetProfileFile 0 0"}},
-        {"yes to the time attack's reset", 9, 58, none, 2, -1, {"ResetProfileFile 1 0"}},
+         {},
+         true,
+         [](MenusInput& t) {
+             // Both saved games emptied, both records reset, the name cleared.
+             EXPECT_EQ(t.State().m_szPlayerNames[2][0], 0);
+             EXPECT_EQ(t.State().m_Profiles[GAME_MODE_NORMAL][2].m_bStarted, 0);
+             EXPECT_EQ(t.State().m_Profiles[GAME_MODE_TIMED][2].m_bFinished, 0);
+             for (const char* mode : {"normal", "timed"})
+             {
+                 std::error_code ec;
+                 EXPECT_EQ(std::filesystem::file_size(t.SavedGame(mode, 2), ec), 0u) << mode;
+                 EXPECT_FALSE(ec) << mode;
+             }
+         }},
+        {"yes to the story's reset",
+         8,
+         58,
+         [](MenusInput& t) {
+             WStrCopy(t.State().m_szPlayerNames[0], u"Ann");
+             t.State().m_Profiles[GAME_MODE_NORMAL][0].m_bStarted = 1;
+             t.State().m_Profiles[GAME_MODE_TIMED][0].m_bStarted = 1;
+         },
+         2,
+         -1,
+         {},
+         true,
+         [](MenusInput& t) {
+             EXPECT_EQ(std::u16string(t.State().m_szPlayerNames[0]), u"Ann") << "the name stays";
+             EXPECT_EQ(t.State().m_Profiles[GAME_MODE_NORMAL][0].m_bStarted, 0);
+             EXPECT_EQ(t.State().m_Profiles[GAME_MODE_TIMED][0].m_bStarted, 1) << "the other mode stays";
+             EXPECT_TRUE(std::filesystem::exists(t.SavedGame("normal", 0)));
+             EXPECT_FALSE(std::filesystem::exists(t.SavedGame("timed", 0)));
+         }},
+        {"yes to the time attack's reset",
+         9,
+         58,
+         [](MenusInput& t) { t.State().m_Profiles[GAME_MODE_TIMED][1].m_bStarted = 1; },
+         2,
+         -1,
+         {},
+         true,
+         [](MenusInput& t) { EXPECT_TRUE(std::filesystem::exists(t.SavedGame("timed", 0))); }},
         {"yes to the story again",
          10,
          58,
@@ -190,14 +260,21 @@ TEST_F(MenusInput, TheCodeTable)
              WStrCopy(t.State().m_szLogin, u"ann");
              WStrCopy(t.State().m_szPassword, u"pw");
              WStrCopy(t.State().m_szEmail, u"a@b.c");
+             t.StoreCredential(u"ann");
+             t.StoreCredential(u"bob");
          },
          0,
          -1,
-         {"DeleteStoredPassword"},
+         {},
          true,
          [](MenusInput& t) {
              EXPECT_EQ(t.State().m_bLoggedIn, 0);
              EXPECT_EQ(t.State().m_szLogin[0] | t.State().m_szPassword[0] | t.State().m_szEmail[0], 0);
+             // The login's stored password went, nobody else's.
+             std::vector<std::string> targets;
+             for (const auto& credential : cred_test::MemoryCredentials())
+                 targets.push_back(credential.first);
+             EXPECT_EQ(targets, std::vector<std::string>{"Vyx Adventure/Grimholt/bob"});
          }},
         {"no to quit drops a pending address", 3, 59, none, 0, -1, {"RequestUrl"}},
         {"no to a reset", 7, 59, none, 6, -1, {}},
@@ -504,6 +581,7 @@ TEST_F(MenusInput, ProfileNames)
         if (c.m_bRecord)
         {
             EXPECT_TRUE(record.m_bStarted && record.m_bDateSet && !record.m_bScoresSent);
+            EXPECT_GE(record.m_wYear, 2024) << "dated now";
             EXPECT_EQ(record.m_PlayTime.m_nHours, 11);
             EXPECT_EQ(record.m_PlayTime.m_nMinutes, 21);
             EXPECT_EQ(record.m_PlayTime.m_fTicks, 1680.0f);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "tests/support/MediaWorldTest.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include "base/BinaryIO.h"
 #include "base/Text.h"
@@ -147,6 +149,8 @@ class CMenusTest : public TMediaWorldTest<CHiddenObjectsWorld>
   public:
     void SetUp() override
     {
+        // Saved games the menus reset go to a folder of the test's own.
+        m_Env.Set("XDG_DATA_HOME", m_Home.Host("").c_str());
         TMediaWorldTest::SetUp();
         WorldCalls().clear();
         log_test::SetObserver(ObserveWorldCalls, nullptr);
@@ -308,6 +312,15 @@ class CMenusTest : public TMediaWorldTest<CHiddenObjectsWorld>
         std::fill(std::begin(si->m_KeyPressed), std::end(si->m_KeyPressed), uint8_t(0));
     }
 
+    // The saved game of a mode ("normal" or "timed") and slot in the test's data folder.
+    std::string SavedGame(const char* mode, uint32_t slot) const
+    {
+        return m_Home.Host("Vyx Adventure/Grimholt/Grimholt.v2.profile_" + std::string(mode) + "_full_" +
+                           std::to_string(slot) + ".sav");
+    }
+
+    CTempFolder m_Home;
+    CScopedEnv m_Env;
     std::unique_ptr<CTestMenus> m_pMenus;
     std::unique_ptr<CRecordingWebScoring> m_pWebScoring;
     int m_NetworkToken = 0;

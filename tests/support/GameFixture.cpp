@@ -209,11 +209,6 @@ void CGameRun::Wheel(int notches)
     Post(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0);
 }
 
-void CGameRun::Drag(float x, float y)
-{
-    Post(WM_MOUSEMOVE, MK_LBUTTON, Position(x, y));
-}
-
 void CGameRun::KeyPress(UINT virtualKey)
 {
     // A first press: repeat count 1, the key was up before; the release has the previous-state and

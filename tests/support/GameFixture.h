@@ -57,8 +57,6 @@ class CGameRun
     void Release(float x, float y);
     // Wheel notches now: positive away from the player, negative towards.
     void Wheel(int notches);
-    // The left button held, the pointer moves there.
-    void Drag(float x, float y);
     // The key goes down now and up after the next frame.
     void KeyPress(UINT virtualKey);
     void Char(char16_t c);
