@@ -117,8 +117,9 @@ void DrawSplash(cairo_t* cr, int w, int h)
     Fill(cr, kSplashColor);
     // A crescent moon over a hill.
     cairo_arc(cr, 512, 300, 140, 0, 2 * M_PI);
-    cairo_arc_negative(cr, 570, 260, 120, 2 * M_PI, 0);
     Fill(cr, kGold);
+    cairo_arc(cr, 570, 260, 120, 0, 2 * M_PI);
+    Fill(cr, kSplashColor);
     cairo_arc(cr, 512, 900, 420, M_PI, 2 * M_PI);
     Fill(cr, 0xFF0A1830);
 }
