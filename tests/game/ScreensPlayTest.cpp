@@ -6,6 +6,8 @@
 
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/media/Screenshot.h"
+#include "engine/3d/3DObject.h"
+#include "game/interface/Menus.h"
 #include "game/interface/ScreenLayeredMenu.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 
@@ -58,6 +60,15 @@ std::string Hex(uint32_t v)
 bool FadeDone(CGameRun& run)
 {
     return run.World().m_pScreenshot->m_fRatio == 0.0f;
+}
+
+// The packer as the game finds it, but for the intro menu's model.
+PFN_GET_RES_PACKER g_pfPacker = nullptr;
+RESULT PackerWithoutTheIntroModel(const char16_t* name, SPackerFile* packer)
+{
+    if (name && std::u16string(name) == u"_raw.full.Win32/_menu_0.obj.3dx")
+        return eFAILED;
+    return g_pfPacker(name, packer);
 }
 
 class CScreensPlayTest : public CGameFixture
@@ -162,4 +173,43 @@ TEST_F(CScreensPlayTest, TheMainMenuFliesInSettlesAndFollowsThePointer)
     EXPECT_LT(at(GAME_STATE_MENU_SETTLE), at(GAME_STATE_MAIN_MENU));
     EXPECT_EQ(states.back(), GAME_STATE_MAIN_MENU);
     EXPECT_EQ(menuFrames, 7);
+}
+
+TEST_F(CScreensPlayTest, WithoutItsModelTheMainMenuShowsNoLayerAndItsPagesStillAnswer)
+{
+    int menuFrames = 0;
+    EXPECT_EQ(Run([&](CGameRun& run) {
+                  SSharedInfos& si = run.Infos();
+                  if (si.pfGetResPacker != PackerWithoutTheIntroModel)
+                  {
+                      g_pfPacker = si.pfGetResPacker;
+                      si.pfGetResPacker = PackerWithoutTheIntroModel;
+                  }
+                  const int32_t state = run.ScreenState();
+                  if (state <= GAME_STATE_LOGO_4 && run.Frame() % 4 == 0)
+                      run.Click(512, 384);
+                  if (state != GAME_STATE_MAIN_MENU)
+                      return;
+                  CScreenLayeredMenu* menu = run.World().m_pIntroMenu;
+                  CMenus& menus = *run.World().m_pMenus;
+                  switch (++menuFrames)
+                  {
+                  case 1:
+                      EXPECT_EQ(run.World().m_pLayeredMenu, menu);
+                      EXPECT_EQ(menu->m_bShown, 0) << "its model did not load";
+                      EXPECT_EQ(menu->m_pDisplayObject->GetGroupCount(), 0u);
+                      break;
+                  case 3:
+                      EXPECT_FALSE(Near(PixelAt(run, 770, 330), kTower)) << "no layer drawn";
+                      EXPECT_EQ(menus.m_nCurrentPage, MENU_PAGE_MAIN);
+                      run.Click(512, 461); // the main page's players button
+                      break;
+                  default:
+                      if (menus.m_nCurrentPage == MENU_PAGE_PLAYERS || menuFrames > 60)
+                          run.Quit();
+                      break;
+                  }
+              }),
+              0);
+    EXPECT_LE(menuFrames, 60) << "the players page opened";
 }
