@@ -23,19 +23,10 @@ using namespace bench;
 
 void BM_MainMenuFrame(benchmark::State& state)
 {
-    if (!SampleDataBuilt())
-    {
-        state.SkipWithError("the sample data set is not built");
-        return;
-    }
     SBuiltinParams params;
-    SetUpSoftwareWindow();
-    std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(params);
-    if (!world || LoadWorld(*world) != eOK)
-    {
-        state.SkipWithError("the world does not load");
+    std::unique_ptr<CHiddenObjectsWorld> world = LoadSampleWorld(state, params);
+    if (!world)
         return;
-    }
     SSharedInfos* si = world->m_pSharedInfos;
     d3d8_test::SetRasterThreads(DeviceDX81(si), int(state.range(0)));
     world->m_pLayeredMenu = world->ShowIntroMenu();

@@ -128,8 +128,8 @@ RESULT CBackground::Load()
     }
     if (Failed(m_pLoading->Unlock(1)) ||
         Failed(AutoLoad3DObjectOneTextureFromParam(kind, m_pLoading, 0, 0, TEXTURE_SHARED, kTextureFlags, u"LOADING",
-                                                   u"LOADING_SMALL_TEXTURE_FILE_NAME", u"loading_lower_right.png",
-                                                   game, si)) ||
+                                                   u"LOADING_SMALL_TEXTURE_FILE_NAME", u"loading_lower_right.png", game,
+                                                   si)) ||
         Failed(AutoLoad3DObjectOneTextureFromParam(kind, m_pLoading, 1, 0, TEXTURE_SHARED, kTextureFlags, u"LOADING",
                                                    u"LOADING_BIG_TEXTURE_FILE_NAME", u"loading_centered.png", game,
                                                    si)))

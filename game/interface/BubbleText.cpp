@@ -19,18 +19,6 @@ constexpr uint32_t kArrowRenderFlags = 0x20C09; // textured, blended, tinted by 
 constexpr uint32_t kTextureFlags = 82;
 constexpr const char16_t* kSection = u"BUBBLE_TEXT";
 
-// The BUBBLE_TEXT keys of the frame's pieces, in piece order, with their defaults.
-const char16_t* const kFrameKeys[FRAME_PIECES][2] = {
-    {u"DLG_UPPER_LEFT_TEXTURE_FILE_NAME", u"bubble_up_left.png"},
-    {u"DLG_UPPER_TEXTURE_FILE_NAME", u"bubble_up.png"},
-    {u"DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", u"bubble_up_right.png"},
-    {u"DLG_LEFT_TEXTURE_FILE_NAME", u"bubble_left.png"},
-    {u"DLG_BODY_TEXTURE_FILE_NAME", u"bubble_body.png"},
-    {u"DLG_RIGHT_TEXTURE_FILE_NAME", u"bubble_right.png"},
-    {u"DLG_LOWER_LEFT_TEXTURE_FILE_NAME", u"bubble_bottom_left.png"},
-    {u"DLG_LOWER_TEXTURE_FILE_NAME", u"bubble_bottom.png"},
-    {u"DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", u"bubble_bottom_right.png"},
-};
 } // namespace
 
 CBubbleText::CBubbleText(SSharedInfos* sharedInfos) : CWorldComponent(sharedInfos)
@@ -57,11 +45,7 @@ RESULT CBubbleText::Load()
 
     // The frame's groups hold the textures; the references taken here go once it has them.
     C3DTexture* textures[FRAME_PIECES] = {};
-    bool loaded = true;
-    for (uint32_t i = 0; loaded && i < FRAME_PIECES; ++i)
-        loaded = (textures[i] = AutoLoadTextureFromParamEx(kind, TEXTURE_SHARED, kTextureFlags, kSection,
-                                                           kFrameKeys[i][0], kFrameKeys[i][1], si->m_pGameParam,
-                                                           si)) != nullptr;
+    const bool loaded = Succeeded(LoadFrameTextures(si, kSection, u"bubble_", textures));
     if (loaded && !m_pFrame)
         m_pFrame = new (std::nothrow) CDialogFrame(si);
     const bool framed = loaded && m_pFrame && Succeeded(m_pFrame->Create(textures));
@@ -107,8 +91,8 @@ void CBubbleText::Layout(float textWidth, float textHeight, uint8_t arrowOnLeft)
     const float side = arrowOnLeft ? 1.0f : -1.0f;
     if (Failed(m_pArrow->Lock()))
         return;
-    SetQuadVertices(m_pArrow, 0, middle - side * m_fArrowWidth, rect.m_fBottom, middle,
-                    rect.m_fBottom + m_fArrowHeight, kUprightUV, 0xFFFFFFFF);
+    SetQuadVertices(m_pArrow, 0, middle - side * m_fArrowWidth, rect.m_fBottom, middle, rect.m_fBottom + m_fArrowHeight,
+                    kUprightUV, 0xFFFFFFFF);
     m_pArrow->Unlock(0);
 }
 

@@ -26,6 +26,15 @@ enum EDialogFramePiece : uint32_t
     FRAME_PIECES = 9,
 };
 
+// The texture key of each piece in an owner's section, in piece order.
+extern const char16_t* const kFramePieceKeys[FRAME_PIECES];
+
+// An owner's nine pictures from its section as shared textures of the common texture flags (82): each key's
+// value, else the default formed from the prefix and the piece ("dlg_" gives "dlg_up_left.png" ...
+// "dlg_bottom_right.png"). Textures already held are kept; eFAILED at the first that does not load.
+RESULT LoadFrameTextures(SSharedInfos* sharedInfos, const char16_t* section, const char16_t* defaultPrefix,
+                         C3DTexture* (&textures)[FRAME_PIECES]);
+
 // A laid-out frame in its own coordinates, centred on its origin; the smaller y is the upper side.
 struct SFrameRect
 {

@@ -13,10 +13,10 @@
 
 namespace
 {
-constexpr uint32_t kLightFlags = 0x8010;        // screen vertices, 16-bit indices
-constexpr uint32_t kLightRenderFlags = 0xC29;   // textured, blended
-constexpr uint32_t kMaskFlags = 0x28010;        // screen vertices, 16-bit indices, colour factor
-constexpr uint32_t kMaskRenderFlags = 0x20429;  // blended, coloured by the object's colour
+constexpr uint32_t kLightFlags = 0x8010;       // screen vertices, 16-bit indices
+constexpr uint32_t kLightRenderFlags = 0xC29;  // textured, blended
+constexpr uint32_t kMaskFlags = 0x28010;       // screen vertices, 16-bit indices, colour factor
+constexpr uint32_t kMaskRenderFlags = 0x20429; // blended, coloured by the object's colour
 constexpr uint32_t kTextureFlags = 82;
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -48,9 +48,9 @@ RESULT CFlashlight::Load()
     SetQuadVertices(m_pLight, 10, -w / 2, -h / 2, w / 2, h / 2, kQuarterTurnUV, kWhite);
     SetStripGroup(m_pLight, 1, 10, 4);
     if (Failed(m_pLight->Unlock(1)) ||
-        Failed(AutoLoad3DObjectOneTextureFromParam(WorldResourceKind(si), m_pLight, 1, 0, TEXTURE_SHARED,
-                                                   kTextureFlags, u"FLASHLIGHT", u"FLASHLIGHT_TEXTURE_FILE_NAME",
-                                                   u"flashlight.png", si->m_pGameParam, si)))
+        Failed(AutoLoad3DObjectOneTextureFromParam(WorldResourceKind(si), m_pLight, 1, 0, TEXTURE_SHARED, kTextureFlags,
+                                                   u"FLASHLIGHT", u"FLASHLIGHT_TEXTURE_FILE_NAME", u"flashlight.png",
+                                                   si->m_pGameParam, si)))
         return eFAILED;
 
     m_pMask = CreateLockedObject(renderer, kMaskFlags, kMaskRenderFlags, 1, 4);

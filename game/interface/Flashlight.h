@@ -50,11 +50,11 @@ class CFlashlight : public CWorldComponent
 
     C3DObject* m_pLight = nullptr;
     C3DObject* m_pMask = nullptr;
-    float m_fReach = 32.0f;              // a press farther than this from the lit light lights it up anew
-    float m_fIdleRate = 1.0f / 90.0f;    // of the idle time, per tick
+    float m_fReach = 32.0f;               // a press farther than this from the lit light lights it up anew
+    float m_fIdleRate = 1.0f / 90.0f;     // of the idle time, per tick
     uint32_t m_dwState = FLASHLIGHT_DARK; // EFlashlightState
-    float m_fLevel = 0.0f;               // 0 dark to 1 lit
-    float m_fIdleTimer = 0.0f;           // 1 after a move, down to 0
+    float m_fLevel = 0.0f;                // 0 dark to 1 lit
+    float m_fIdleTimer = 0.0f;            // 1 after a move, down to 0
     float m_vPosition[3] = {};
 
   private:

@@ -88,8 +88,7 @@ RESULT CScreenLayeredMenu::LoadMeshes()
     char16_t name[kMaxPathChars];
     if (!gs)
         return eFAILED;
-    const int n =
-        FormatText(name, u"%s_menu_%d.obj.3dx", gs->m_szRawPrefix, static_cast<int32_t>(m_wSceneNumber));
+    const int n = FormatText(name, u"%s_menu_%d.obj.3dx", gs->m_szRawPrefix, static_cast<int32_t>(m_wSceneNumber));
     if (n <= 0 || n >= static_cast<int>(kMaxPathChars) - 1 || Failed(LoadObject(m_pDisplayObject, name)))
         return eFAILED;
     return CScene::LoadMeshes();

@@ -32,7 +32,7 @@ uint32_t GameParamColor(const SSharedInfos* sharedInfos, const char16_t* section
 {
     uint32_t color = 0;
     for (int i = 0; i < 4; ++i)
-        {
+    {
         const int32_t value = keys[i] ? GameParamInt(sharedInfos, section, keys[i], values[i]) : values[i];
         color = color << 8 | (static_cast<uint32_t>(value) & 0xFF);
     }
@@ -70,8 +70,8 @@ void SetStripGroup(C3DObject* object, uint32_t group, uint32_t first, uint32_t c
 {
     object->FillIndexRange(first, count);
     object->SetPrimitiveGroup(group, static_cast<int32_t>(first), static_cast<int32_t>(count),
-                              static_cast<int32_t>(first), static_cast<int32_t>(count),
-                              static_cast<int32_t>(count) - 2, PRIMITIVE_TRIANGLE_STRIP, CULL_CCW, -1);
+                              static_cast<int32_t>(first), static_cast<int32_t>(count), static_cast<int32_t>(count) - 2,
+                              PRIMITIVE_TRIANGLE_STRIP, CULL_CCW, -1);
 }
 
 void SetRingStrip(C3DObject* object, uint32_t first, const float inner[4], const float outer[4], uint32_t color)

@@ -54,43 +54,25 @@ TEST(ScreenFiles, TheMenuBodyIsCountLayersOffsetAndFlags)
     EXPECT_EQ(SplashFileName(2, 800, 600), "splashscreen_2_800x600.jpg");
 }
 
-class ScreenFilesRun : public ::testing::Test, protected CSampleCopy
+// The run's packer, with a game state and a math helper for the game's layered menu and the model reader.
+class ScreenFilesRun : public CSampleRunTest
 {
   protected:
     void SetUp() override
     {
-        InitSharedInfos(m_Infos);
+        CSampleRunTest::SetUp();
         m_Infos.m_pGameState = &m_State;
         m_Infos.m_p3DMath = &m_Math;
-        CDataKit kit(Sample(), Data());
-        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
-        m_bModels = kit.Warnings().empty();
-        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
     }
     void TearDown() override
     {
-        PackerClose(&m_Infos.m_MainPacker);
-    }
-    // A packer entry's bytes; empty when it is not there.
-    std::vector<uint8_t> Entry(const std::string& name)
-    {
-        std::vector<uint8_t> bytes;
-        if (Failed(PackerFindEntry(Utf8ToUtf16(name).c_str(), &m_Infos.m_MainPacker)))
-            return bytes;
-        CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
-        if (Failed(stream.Open()))
-            return bytes;
-        bytes.resize(stream.Remaining());
-        if (!bytes.empty() && !stream.Read(bytes.data(), 1, bytes.size()))
-            bytes.clear();
-        stream.Close();
-        return bytes;
+        m_Infos.m_pGameState = nullptr;
+        m_Infos.m_p3DMath = nullptr;
+        CSampleRunTest::TearDown();
     }
 
-    SSharedInfos m_Infos;
     SGameState m_State{};
     C3DMath m_Math;
-    bool m_bModels = false;
 };
 
 TEST_F(ScreenFilesRun, TheSampleMenusReadAsLayeredMenusWithTheirModels)
@@ -124,8 +106,6 @@ TEST_F(ScreenFilesRun, TheSampleMenusReadAsLayeredMenusWithTheirModels)
         EXPECT_GE(skipB, 1u);
         EXPECT_GE(moving, 2u);
 
-        if (!m_bModels)
-            continue; // the engine's writer could not write models here
         ASSERT_EQ(PackerFindEntry(Utf8ToUtf16(LayeredMenuModelName(index)).c_str(), &m_Infos.m_MainPacker), eOK);
         C3DObjectRaw model(&m_Infos);
         ASSERT_EQ(model.LoadFromPacker(&m_Infos.m_MainPacker), eOK);
@@ -144,11 +124,20 @@ TEST_F(ScreenFilesRun, TheSampleMenusReadAsLayeredMenusWithTheirModels)
 TEST_F(ScreenFilesRun, EveryScreenPictureIsAtItsBuiltInNameOfAPowerOfTwoSize)
 {
     const char* const names[] = {
-        "textures/background.png",        "textures/loading_small.png",      "textures/loading_big.png",
-        "textures/logo_publisher.png",    "textures/logo_studio.png",        "textures/logo_collection.png",
-        "textures/touch.png",             "textures/bubble_up_left.png",     "textures/bubble_up_right.png",
-        "textures/bubble_bottom_left.png", "textures/bubble_bottom_right.png", "textures/bubble_body.png",
-        "textures/bubble_arrow.png",      "textures/flashlight.png",
+        "textures/background.png",
+        "textures/loading_small.png",
+        "textures/loading_big.png",
+        "textures/logo_publisher.png",
+        "textures/logo_studio.png",
+        "textures/logo_collection.png",
+        "textures/touch.png",
+        "textures/bubble_up_left.png",
+        "textures/bubble_up_right.png",
+        "textures/bubble_bottom_left.png",
+        "textures/bubble_bottom_right.png",
+        "textures/bubble_body.png",
+        "textures/bubble_arrow.png",
+        "textures/flashlight.png",
     };
     for (const char* name : names)
     {
@@ -185,38 +174,15 @@ TEST_F(ScreenFilesRun, TheSplashIsASquareJpegTheGameDecodesAtItsName)
     picture.Free();
 }
 
-class ScreenFilesMistakes : public ::testing::Test, protected CSampleCopy
+TEST(ScreenFilesMistakes, AreNamedWithTheirFileSectionAndKey)
 {
-  protected:
-    std::vector<std::string> Run()
-    {
-        CDataKit kit(Sample(), Data());
-        EXPECT_FALSE(kit.Run());
-        return kit.Errors();
-    }
-    static bool Mentions(const std::vector<std::string>& errors, const std::string& what)
-    {
-        for (const std::string& e : errors)
-            if (e.find(what) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
-TEST_F(ScreenFilesMistakes, ALayerOfNoObjectAndAnUnknownKeyAreNamed)
-{
-    Edit("menus/intro.params", "LAYER_3_OBJECT = tower", "LAYER_3_OBJECT = castle");
-    Edit("menus/outro.params", "LAYER_2_DX = 16", "LAYER_2_DRIFT = 16");
-    Edit("menus/outro.params", "COUNT = 5", "COUNT = 0");
-    const std::vector<std::string> errors = Run();
-    EXPECT_TRUE(Mentions(errors, "\"castle\" is no object of the scene"));
-    EXPECT_TRUE(Mentions(errors, "LAYER_2_DRIFT"));
-    EXPECT_TRUE(Mentions(errors, "COUNT"));
-}
-
-TEST_F(ScreenFilesMistakes, AMenuPictureThatIsNoPowerOfTwoIsRefused)
-{
-    Edit("menus/intro.params", "WIDTH = 128\nHEIGHT = 256", "WIDTH = 120\nHEIGHT = 256");
-    EXPECT_TRUE(Mentions(Run(), "120 is not a power of two"));
+    const SBreakingEdit edits[] = {
+        {"menus/intro.params", "LAYER_3_OBJECT = tower", "LAYER_3_OBJECT = castle",
+         "\"castle\" is no object of the scene"},
+        {"menus/outro.params", "LAYER_2_DX = 16", "LAYER_2_DRIFT = 16", "LAYER_2_DRIFT"},
+        {"menus/outro.params", "COUNT = 5", "COUNT = 0", "COUNT"},
+        {"menus/intro.params", "WIDTH = 128\nHEIGHT = 256", "WIDTH = 120\nHEIGHT = 256", "120 is not a power of two"},
+    };
+    ExpectEachEditNamed(edits);
 }
 } // namespace

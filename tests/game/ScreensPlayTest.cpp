@@ -4,9 +4,9 @@
 // pictures datakit drew.
 #include "tests/support/GameFixture.h"
 
+#include "engine/3d/3DObject.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/media/Screenshot.h"
-#include "engine/3d/3DObject.h"
 #include "game/interface/Menus.h"
 #include "game/interface/ScreenLayeredMenu.h"
 #include "platform/d3d8/D3D8TestHooks.h"

@@ -82,7 +82,11 @@ TEST_F(CBackgroundTest, TheLogosAndSplashesShowInTheirOrder)
          false,
          1,
          {"splashscreen_1_1024x768.jpg", "logo_A.png", "logo_B.png", "logo_C.png"}},
-        {"splash 2 for logo 2", {u"", u"", u"B", u"C"}, false, true, 2,
+        {"splash 2 for logo 2",
+         {u"", u"", u"B", u"C"},
+         false,
+         true,
+         2,
          {"splashscreen_2_1024x768.jpg", "logo_B.png", "logo_C.png"}},
         {"both splashes replace logos 1 and 2",
          {u"A", u"B", u"C", u"D"},
@@ -115,8 +119,8 @@ TEST_F(CBackgroundTest, TheLogosAndSplashesShowInTheirOrder)
         // The intro states as the world walks them: the first is preloaded, each later one with a picture
         // loads its own; a state's ShowLogo again changes nothing.
         std::vector<std::string> shown;
-        RESULT (CBackground::*show[4])() = {&CBackground::ShowLogo, &CBackground::ShowLogo2, &CBackground::ShowLogo3,
-                                            &CBackground::ShowLogo4};
+        RESULT (CBackground::*show[4])
+        () = {&CBackground::ShowLogo, &CBackground::ShowLogo2, &CBackground::ShowLogo3, &CBackground::ShowLogo4};
         for (uint32_t state = c.m_dwFirstState; state <= 4; ++state)
         {
             const uint32_t logo = state - 1;
@@ -320,8 +324,8 @@ TEST_F(CBackgroundTest, PenaltyBlackFadeAndWaitScreenDrawTheirGroupsInTheirColou
     m_pBg->RenderWaitScreen();
     const std::vector<SGroupDraw> screen = TakeGroupDraws(m_pBg->m_pScreen);
     ASSERT_EQ(screen.size(), 4u);
-    const std::pair<uint32_t, uint32_t> expected[] = {{1, 0xC82C0203u}, {3, 0x80000000u}, {0, 0xFFFFFFFFu},
-                                                      {3, 0xFF000000u}};
+    const std::pair<uint32_t, uint32_t> expected[] = {
+        {1, 0xC82C0203u}, {3, 0x80000000u}, {0, 0xFFFFFFFFu}, {3, 0xFF000000u}};
     for (size_t i = 0; i < screen.size(); ++i)
     {
         EXPECT_EQ(screen[i].m_dwGroup, expected[i].first) << i;

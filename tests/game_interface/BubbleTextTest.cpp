@@ -67,7 +67,8 @@ TEST_F(CBubbleTextTest, LoadsTheFrameAndTheArrowFromSectionBubbleText)
     EXPECT_EQ(m_Bubble.m_fMinWidth, 256.0f);
     EXPECT_EQ(m_Bubble.m_fMinHeight, 64.0f);
     C3DObject* frame = m_Bubble.m_pFrame->GetObject();
-    const char* pieces[9] = {"up_left", "body", "up_right", "body", "body", "body", "bottom_left", "body", "bottom_right"};
+    const char* pieces[9] = {"up_left", "body",        "up_right", "body",        "body",
+                             "body",    "bottom_left", "body",     "bottom_right"};
     for (uint32_t g = 0; g < 9; ++g)
         EXPECT_EQ(NameOf(frame->GetGroupTexture(g, 0)), std::string("textures/bubble_") + pieces[g] + ".png") << g;
     EXPECT_EQ(frame->GetGroupTexture(1, 0), frame->GetGroupTexture(4, 0)) << "one shared picture";
@@ -108,10 +109,8 @@ TEST_F(CBubbleTextTest, TheLayoutTable)
         const float middle = (c.m_Rect[0] + c.m_Rect[2]) / 2, bottom = c.m_Rect[3];
         // The arrow hangs from the middle of the bottom edge, out to the left or mirrored to the right.
         const float far = c.m_bLeft ? middle - 64 : middle + 64;
-        const std::array<std::array<float, 4>, 4> arrow = {{{far, bottom, 0, 0},
-                                                            {middle, bottom, 1, 0},
-                                                            {far, bottom + 64, 0, 1},
-                                                            {middle, bottom + 64, 1, 1}}};
+        const std::array<std::array<float, 4>, 4> arrow = {
+            {{far, bottom, 0, 0}, {middle, bottom, 1, 0}, {far, bottom + 64, 0, 1}, {middle, bottom + 64, 1, 1}}};
         EXPECT_EQ(Arrow(), arrow) << c.m_fWidth << " x " << c.m_fHeight << (c.m_bLeft ? " left" : " right");
     }
 }

@@ -47,7 +47,7 @@ class CFlashlightTest : public CScreenTest
         m_Toolbar.m_dwHeightMode = 1;
         m_World.m_pToolbar = &m_Toolbar;
         m_pLevel = new CShowingLevel(Infos(), 0);
-        m_World.m_ppLevels = new CLevel*[1]{m_pLevel};
+        m_World.m_ppLevels = new CLevel* [1] { m_pLevel };
         m_World.m_dwLevelCount = 1;
         m_World.m_nCurrentLevel = 0;
         ASSERT_EQ(m_Light.Load(), eOK);
@@ -83,7 +83,7 @@ TEST_F(CFlashlightTest, TheRingTheLightAndTheMask)
     ASSERT_EQ(light->GetGroupCount(), 2u);
     // The ring alternates the light's corners (+-256) and those of 2.5 times the background's half size
     // (+-1280, +-960), from the upper left round and back, in black.
-    const float ring[10][2] = {{-256, -256}, {-1280, -960}, {256, -256}, {1280, -960}, {256, 256},
+    const float ring[10][2] = {{-256, -256}, {-1280, -960}, {256, -256},  {1280, -960}, {256, 256},
                                {1280, 960},  {-256, 256},   {-1280, 960}, {-256, -256}, {-1280, -960}};
     for (uint32_t i = 0; i < 10; ++i)
     {
@@ -215,9 +215,9 @@ TEST_F(CFlashlightTest, ThePlayAreaLiesBesideTheMenubarAndAboveTheToolbar)
         float x, y;
         bool m_bInside;
     } cases[] = {
-        {false, false, 100, 678, true},  {false, false, 99.9f, 400, false}, {false, false, 500, 678.1f, false},
-        {true, false, 0, 400, true},     {true, false, 500, 678.1f, false}, {false, true, 500, 768, true},
-        {false, true, 99, 500, false},   {true, true, 0, 768, true},
+        {false, false, 100, 678, true}, {false, false, 99.9f, 400, false}, {false, false, 500, 678.1f, false},
+        {true, false, 0, 400, true},    {true, false, 500, 678.1f, false}, {false, true, 500, 768, true},
+        {false, true, 99, 500, false},  {true, true, 0, 768, true},
     };
     for (const auto& c : cases)
     {

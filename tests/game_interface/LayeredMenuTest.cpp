@@ -40,7 +40,7 @@ std::vector<uint8_t> MenuBody(const std::vector<SLayer>& layers, uint32_t count,
     w.U32(0); // key
     for (int i = 0; i < 7; ++i)
         w.F32(0.0f); // centre, target, radius
-    w.U16(0);         // close-up link
+    w.U16(0);        // close-up link
     w.F32(0.0f);
     w.F32(0.0f); // parallax
     w.U8(0);

@@ -50,11 +50,20 @@ inline RESULT FindEntry(const char16_t* name, SPackerFile* packer)
 inline const std::vector<std::u16string>& BuiltinPictures()
 {
     static const std::vector<std::u16string> names = {
-        u"textures/background.png",      u"textures/loading_small.png",     u"textures/loading_big.png",
-        u"textures/logo_publisher.png",  u"textures/logo_studio.png",       u"textures/logo_collection.png",
-        u"textures/touch.png",           u"textures/bubble_up_left.png",    u"textures/bubble_up_right.png",
-        u"textures/bubble_bottom_left.png", u"textures/bubble_bottom_right.png", u"textures/bubble_body.png",
-        u"textures/bubble_arrow.png",    u"textures/flashlight.png",
+        u"textures/background.png",
+        u"textures/loading_small.png",
+        u"textures/loading_big.png",
+        u"textures/logo_publisher.png",
+        u"textures/logo_studio.png",
+        u"textures/logo_collection.png",
+        u"textures/touch.png",
+        u"textures/bubble_up_left.png",
+        u"textures/bubble_up_right.png",
+        u"textures/bubble_bottom_left.png",
+        u"textures/bubble_bottom_right.png",
+        u"textures/bubble_body.png",
+        u"textures/bubble_arrow.png",
+        u"textures/flashlight.png",
     };
     return names;
 }

@@ -101,8 +101,8 @@ TEST_F(CTouchScreenTest, MarksFadeApartAndATouchAgainStartsOver)
 TEST_F(CTouchScreenTest, AFadeLandingExactlyOnZeroEndsTheMark)
 {
     // 13.333333 x 0.075 is exactly 1 in floats, and two steps of 6.6666665 reach 0 exactly too.
-    for (const std::vector<double>& steps : {std::vector<double>{13.333333f}, std::vector<double>{6.66666651f,
-                                                                                                 6.66666651f}})
+    for (const std::vector<double>& steps :
+         {std::vector<double>{13.333333f}, std::vector<double>{6.66666651f, 6.66666651f}})
     {
         m_Touch.Touch(10, 10, 1);
         for (double delta : steps)

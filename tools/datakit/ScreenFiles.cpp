@@ -90,8 +90,21 @@ void DrawStudio(cairo_t* cr, int w, int h)
 {
     Card(cr, w, h, kStudioColor, [](cairo_t* c) {
         // A tower with its battlements.
-        Polygon(c, {{-50, 110}, {-50, -60}, {-70, -60}, {-70, -110}, {-40, -110}, {-40, -85}, {-15, -85},
-                    {-15, -110}, {15, -110}, {15, -85}, {40, -85}, {40, -110}, {70, -110}, {70, -60}, {50, -60},
+        Polygon(c, {{-50, 110},
+                    {-50, -60},
+                    {-70, -60},
+                    {-70, -110},
+                    {-40, -110},
+                    {-40, -85},
+                    {-15, -85},
+                    {-15, -110},
+                    {15, -110},
+                    {15, -85},
+                    {40, -85},
+                    {40, -110},
+                    {70, -110},
+                    {70, -60},
+                    {50, -60},
                     {50, 110}});
         Fill(c, kTitle);
     });
@@ -270,8 +283,8 @@ void JpegFail(j_common_ptr info)
 
 // The encoder's part that may jump: nothing here owns memory that the jump would lose (libjpeg's own goes
 // with jpeg_destroy_compress, the output buffer with free).
-bool CompressJpeg(jpeg_compress_struct& info, SJpegError& error, const std::vector<uint8_t>& rgb, int width,
-                  int height, int quality, unsigned char*& buffer, unsigned long& size)
+bool CompressJpeg(jpeg_compress_struct& info, SJpegError& error, const std::vector<uint8_t>& rgb, int width, int height,
+                  int quality, unsigned char*& buffer, unsigned long& size)
 {
     if (setjmp(error.m_Jump))
         return false;
@@ -332,8 +345,8 @@ bool BuildLayeredMenu(CDataKit& kit, const char* key, uint32_t index)
     if (!t.Errors().empty())
         return false;
 
-    const SSceneFileNames names{LayeredMenuEntry(index), LayeredMenuTextureFolder(index),
-                                LayeredMenuModelName(index), "", true};
+    const SSceneFileNames names{LayeredMenuEntry(index), LayeredMenuTextureFolder(index), LayeredMenuModelName(index),
+                                "", true};
     std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
     for (const std::vector<uint8_t>& part : {SceneBodyBytes(scene), LayeredMenuBodyBytes(menu)})
         raw.insert(raw.end(), part.begin(), part.end());
