@@ -273,8 +273,17 @@ class CHiddenObjectsWorld : public CManagedWorld
     RESULT SaveProfileFile(uint32_t mode, uint32_t slot);
     RESULT SaveProfileSlot(uint32_t slot, uint32_t mode);
     void ResetProfileFile(uint32_t mode, uint32_t slot, uint8_t clearName);
+    // The web-scoring password kept in the credential store goes (the menus' log-out).
+    void DeleteStoredPassword();
     RESULT OnLoadVirginProfile(uint32_t mode, uint32_t slot);
     void CountPlayTime(uint32_t mode, uint32_t slot);
+
+    // ---- Volumes (the options sliders) ----
+
+    // With an audio module: the sounds manager's volume.
+    void SetSoundVolume(float volume);
+    // With an audio module: the music manager's volume; 0 stops the music, any other volume starts it.
+    void SetMusicVolume(float volume, uint8_t start);
 
     // ---- Options ----
 

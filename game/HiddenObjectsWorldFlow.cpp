@@ -349,6 +349,11 @@ void CHiddenObjectsWorld::ResetProfileFile(uint32_t mode, uint32_t slot, uint8_t
     LogCall(m_pSharedInfos, u"ResetProfileFile", static_cast<int32_t>(mode), static_cast<int32_t>(slot));
 }
 
+void CHiddenObjectsWorld::DeleteStoredPassword()
+{
+    LogCall(m_pSharedInfos, u"DeleteStoredPassword");
+}
+
 RESULT CHiddenObjectsWorld::OnLoadVirginProfile(uint32_t mode, uint32_t slot)
 {
     LogCall(m_pSharedInfos, u"OnLoadVirginProfile", static_cast<int32_t>(mode), static_cast<int32_t>(slot));

@@ -124,9 +124,9 @@ TEST_F(GameFilesRunTest, TutorialFileHoldsFiftyStringsOfTheGameTable)
     }
 }
 
-TEST_F(GameFilesRunTest, DialogHintAndStarsFilesAreTheirHeaderAlone)
+TEST_F(GameFilesRunTest, HintAndStarsFilesAreTheirHeaderAlone)
 {
-    for (const char* name : {kMenuDialogEntry, kHintEntry, kStarsEntry})
+    for (const char* name : {kHintEntry, kStarsEntry})
     {
         CStream* stream = OpenRaw(name);
         ASSERT_NE(stream, nullptr);
@@ -227,8 +227,8 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"sample.params", "BYTE_A = 1", "BYTE_A = 256", "[CONSTRUCT] BYTE_A"},
         {"sample.params", "NUMBER = 1\n", "", "[CONSTRUCT] NUMBER: missing"},
         {"sample.params", "TEXTS = 6 6", "TEXTS = 6", "[TUTORIAL] TEXTS: needs 50 string numbers"},
-        {"sample.params", "TEXTS = 6 6", "TEXTS = 20 6",
-         "[TUTORIAL] TEXTS: 20 is not a string of the game table (it has 20)"},
+        {"sample.params", "TEXTS = 6 6", "TEXTS = 64 6",
+         "[TUTORIAL] TEXTS: 64 is not a string of the game table (it has 64)"},
         {"external/HiddenObjects.External.Desktop.ini", "MAIN_WEB_SITE_URL = https://", "MAIN_WEB_SITE_URL = file:///",
          "[WEB_SCORING] MAIN_WEB_SITE_URL: \"file:///"},
         {"external/HiddenObjects.External.Desktop.ini", "ENABLE_TIME_ATTACK = 1", "ENABLE_TIME_ATTACK = 2",

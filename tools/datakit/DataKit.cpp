@@ -8,6 +8,7 @@
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
+#include "tools/datakit/MenuFiles.h"
 #include "tools/datakit/ParticleTextures.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
@@ -40,7 +41,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
         {"external parameters", &BuildExternalParams},
-        {"menu dialog", &BuildMenuDialog},
+        {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
         {"layered menus", &BuildLayeredMenus},
