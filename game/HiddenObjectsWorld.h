@@ -493,3 +493,9 @@ class CHiddenObjectsWorld : public CManagedWorld
 
 // Allocates and constructs the game's world; null when memory runs out.
 CManagedWorld* CreateGameWorld();
+
+// The game world of a shared record; null when the record belongs to another world.
+inline CHiddenObjectsWorld* GameWorld(const SSharedInfos* sharedInfos)
+{
+    return sharedInfos ? dynamic_cast<CHiddenObjectsWorld*>(sharedInfos->m_pWorld) : nullptr;
+}

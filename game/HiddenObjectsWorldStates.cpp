@@ -12,6 +12,7 @@
 #include "engine/media/StringsManager.h"
 #include "engine/media/VesperFont.h"
 #include "game/Level.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/ScreenTimer.h"
 #include "game/Tooltip.h"
 #include "game/interface/Background.h"
@@ -1002,9 +1003,11 @@ bool CHiddenObjectsWorld::TutorialDone(CLevel& level) const
     return gs->m_Profiles[gs->m_dwMode][gs->m_nPlayerSlot].m_TutorialDone[index] != 0;
 }
 
-// The quiz belongs to the hidden-object level, which runs it when it exists.
+// The quiz belongs to the hidden-object level.
 void CHiddenObjectsWorld::RunQuiz()
 {
+    if (auto* level = dynamic_cast<CLevelHiddenObjects*>(CurrentLevel()))
+        level->RunQuiz();
 }
 
 void CHiddenObjectsWorld::RenderDeveloperOverlay()
