@@ -291,6 +291,11 @@ class CHiddenObjectsWorld : public CManagedWorld
     // open (the file is optional).
     RESULT ReadPrefetchParams();
 
+    // ---- Developer tools ----
+
+    // Completes the current step of the level (or closes the popup that waits) as a player would.
+    void SolveCurrentStep();
+
     // ---- Access ----
 
     SGameState* GameState() const

@@ -278,6 +278,12 @@ void CHiddenObjectsWorld::ShowHintPopup()
     LogCall(m_pSharedInfos, u"ShowHintPopup");
 }
 
+// The solve action; until it arrives the call only leaves its line.
+void CHiddenObjectsWorld::SolveCurrentStep()
+{
+    LogCall(m_pSharedInfos, u"SolveCurrentStep");
+}
+
 int32_t CHiddenObjectsWorld::StartTutorial(uint32_t tutorialIndex)
 {
     LogCall(m_pSharedInfos, u"StartTutorial", static_cast<int32_t>(tutorialIndex));

@@ -57,7 +57,7 @@ class CNotingHint : public CFakeHint
     void AddHints(uint32_t count) override
     {
         Note("hint AddHints " + std::to_string(count));
-        m_dwCount += count;
+        m_wCount = static_cast<uint16_t>(m_wCount + count);
     }
     void SetEnabled(uint8_t enabled) override
     {
