@@ -802,12 +802,6 @@ void CHiddenObjectsWorld::FreeLegalLines()
 
 // ---- Messages and the pointer ----
 
-RESULT CHiddenObjectsWorld::OnMessage(MSG* message)
-{
-    CManagedWorld::OnMessage(message);
-    return eOK;
-}
-
 void CHiddenObjectsWorld::OnBeforeOptions(uint32_t)
 {
 }

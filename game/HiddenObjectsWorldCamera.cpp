@@ -7,6 +7,7 @@
 #include "engine/3d/3DEngine.h"
 #include "engine/core/3DMath.h"
 #include "game/Level.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Background.h"
 #include "game/interface/Hint.h"
@@ -26,8 +27,6 @@ constexpr float kFarEdge = 65535.0f;
 // A release closer than this to its press is a click; farther, a drag (exactly this far: neither).
 constexpr float kClickDistance = 3.0f;
 constexpr float kPinchToWheel = 0.005f;
-// The hidden-object level's mode while the player picks a door.
-constexpr uint32_t kDoorMode = 6;
 
 // a / b, or 0 when b gives no ratio.
 float Ratio(float a, float b)
@@ -515,8 +514,9 @@ bool CHiddenObjectsWorld::ClickWithMisclicks(CLevel* level, float x, float y)
 {
     SGameState* gs = GameState();
     const float window = gs->m_fMissWindowSeconds * 30.0f;
-    // While the level's linked close-up is open or opening the level is not asked: a miss.
-    const CTooltip* linked = nullptr;
+    // While the close-up the selected object belongs to is open or opening the level is not asked: a miss.
+    const auto* objects = dynamic_cast<CLevelHiddenObjects*>(level);
+    const CTooltip* linked = objects ? objects->m_pFlightCloseUp : nullptr;
     const bool asked = !linked || linked->m_dwState == CLOSE_UP_CLOSED || linked->m_dwState == CLOSE_UP_CLOSING;
     const bool hit = asked && Succeeded(level->OnClick(x, y));
     if (hit || level->IsQuizMode() || level->IsMisclickFree())
@@ -524,7 +524,7 @@ bool CHiddenObjectsWorld::ClickWithMisclicks(CLevel* level, float x, float y)
         m_nMisclickCount = 1;
         m_fTimeSinceMiss = window;
     }
-    else if (level->m_dwMode == kDoorMode)
+    else if (level->m_dwMode == kLevelModeDoors)
     {
         m_nMisclickCount = 1;
         m_fTimeSinceMiss = 0.0f;

@@ -71,6 +71,18 @@ template <class T> bool ReadOne(SSharedInfos* si, CStream* stream, CAction*& slo
     return Succeeded(ReadAction<T>(si, stream, slot));
 }
 
+// A quiz branch's six actions in their file order.
+bool ReadBranchActions(SSharedInfos* si, CStream* stream, SQuizBranch& branch)
+{
+    CAction** a = branch.m_pActions;
+    return ReadOne<CActionStartObject>(si, stream, a[QUIZ_ACTION_START_OBJECT]) &&
+           ReadOne<CActionShowObjects>(si, stream, a[QUIZ_ACTION_SHOW_OBJECTS]) &&
+           ReadOne<CActionHideObjects>(si, stream, a[QUIZ_ACTION_HIDE_OBJECTS]) &&
+           ReadOne<CActionDisableItems>(si, stream, a[QUIZ_ACTION_DISABLE_ITEMS]) &&
+           ReadOne<CActionEnableItems>(si, stream, a[QUIZ_ACTION_ENABLE_ITEMS]) &&
+           ReadOne<CActionSetLevelState>(si, stream, a[QUIZ_ACTION_SET_LEVEL_STATE]);
+}
+
 // Every entry names an object of the scene.
 bool EntriesInRange(const std::vector<uint32_t>& entries, uint32_t objects, bool lowBits)
 {
@@ -261,29 +273,13 @@ bool CLevelHiddenObjects::ReadParamPart(CStream* stream, SHiddenObjectsParam& p)
         if (!r.I32(answer.m_nLabel) || !r.U8(answer.m_bCorrect) || !r.I32(answer.m_Right.m_nText))
             return false;
         // Only an answer marked correct carries right actions.
-        if (answer.m_bCorrect)
-        {
-            CAction** a = answer.m_Right.m_pActions;
-            if (!ReadOne<CActionStartObject>(si, stream, a[QUIZ_ACTION_START_OBJECT]) ||
-                !ReadOne<CActionShowObjects>(si, stream, a[QUIZ_ACTION_SHOW_OBJECTS]) ||
-                !ReadOne<CActionHideObjects>(si, stream, a[QUIZ_ACTION_HIDE_OBJECTS]) ||
-                !ReadOne<CActionDisableItems>(si, stream, a[QUIZ_ACTION_DISABLE_ITEMS]) ||
-                !ReadOne<CActionEnableItems>(si, stream, a[QUIZ_ACTION_ENABLE_ITEMS]) ||
-                !ReadOne<CActionSetLevelState>(si, stream, a[QUIZ_ACTION_SET_LEVEL_STATE]))
-                return false;
-        }
+        if (answer.m_bCorrect && !ReadBranchActions(si, stream, answer.m_Right))
+            return false;
         if (!r.I32(answer.m_Right.m_nNextParam) || !r.I32(answer.m_Right.m_nNextLevel) ||
             !r.U16(answer.m_Right.m_wSound) || !r.I32(answer.m_Wrong.m_nText))
             return false;
-        CAction** a = answer.m_Wrong.m_pActions;
-        if (!ReadOne<CActionStartObject>(si, stream, a[QUIZ_ACTION_START_OBJECT]) ||
-            !ReadOne<CActionShowObjects>(si, stream, a[QUIZ_ACTION_SHOW_OBJECTS]) ||
-            !ReadOne<CActionHideObjects>(si, stream, a[QUIZ_ACTION_HIDE_OBJECTS]) ||
-            !ReadOne<CActionDisableItems>(si, stream, a[QUIZ_ACTION_DISABLE_ITEMS]) ||
-            !ReadOne<CActionEnableItems>(si, stream, a[QUIZ_ACTION_ENABLE_ITEMS]) ||
-            !ReadOne<CActionSetLevelState>(si, stream, a[QUIZ_ACTION_SET_LEVEL_STATE]) ||
-            !r.I32(answer.m_Wrong.m_nNextParam) || !r.I32(answer.m_Wrong.m_nNextLevel) ||
-            !r.U16(answer.m_Wrong.m_wSound))
+        if (!ReadBranchActions(si, stream, answer.m_Wrong) || !r.I32(answer.m_Wrong.m_nNextParam) ||
+            !r.I32(answer.m_Wrong.m_nNextLevel) || !r.U16(answer.m_Wrong.m_wSound))
             return false;
     }
     for (uint16_t& sound : p.m_wFindSounds)

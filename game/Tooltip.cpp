@@ -116,3 +116,22 @@ void CTooltip::PopText()
 {
     m_PendingTexts.Pop();
 }
+
+uint32_t CTooltip::GetZoneCount()
+{
+    return 0;
+}
+
+STooltipZone* CTooltip::GetZone(uint32_t)
+{
+    return nullptr;
+}
+
+bool CTooltip::ZoneAcceptsKey(uint32_t, uint32_t)
+{
+    return false;
+}
+
+void CTooltip::UseItem(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+}

@@ -16,6 +16,14 @@ enum ECloseUpState : uint32_t
     CLOSE_UP_CLOSING = 3,
 };
 
+// A zone of an item close-up: one of its own objects, standing for an object (by index) of a level (by number).
+struct STooltipZone
+{
+    uint16_t m_wObject; // 0xFFFF none
+    uint16_t m_wLevel;
+    uint16_t m_wLevelObject;
+};
+
 class CTooltip : public CScene
 {
   public:
@@ -50,6 +58,13 @@ class CTooltip : public CScene
     virtual void RenderCloseUp();
     // A click on the closed close-up's tab: 0 or more when taken.
     virtual RESULT OnClickClosed(float x, float y);
+    // The zones; none until the close-ups arrive.
+    virtual uint32_t GetZoneCount();
+    virtual STooltipZone* GetZone(uint32_t index);
+    // Whether zone takes the item key (level number << 16 | level object index).
+    virtual bool ZoneAcceptsKey(uint32_t zone, uint32_t key);
+    // Uses the item on the zone (of zoneObject), as when the player drops it there.
+    virtual void UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, uint32_t item);
 
     // Open or opening: closing.
     void Close();

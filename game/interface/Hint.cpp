@@ -393,3 +393,13 @@ RESULT CHint::Restore(CStream* stream)
     BuildCounterText();
     return eOK;
 }
+
+RESULT CHint::Save(CStream*)
+{
+    return eOK;
+}
+
+RESULT CHint::Restore(CStream*)
+{
+    return eOK;
+}

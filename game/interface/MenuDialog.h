@@ -181,6 +181,13 @@ class CMenuDialog : public CWorldComponent
     // every other case (a change, a refused character, nothing typed, no entry on the page).
     RESULT EditText(uint32_t maximumLength, const char16_t* allowed);
 
+    // The current page's elements: one background element per item, hit by its code (the tests of what the
+    // player sees find them by id).
+    C3DContainer* GetItemContainer() const
+    {
+        return m_pItems;
+    }
+
     int32_t m_nCurrentPage = -1;
     int32_t m_nRequest = -1; // the item code asking the world to act; -1 after every Update
 

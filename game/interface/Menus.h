@@ -141,7 +141,6 @@ class CMenus : public CMenuDialog
   protected:
     void FormatEntry(const char16_t* entry, char16_t* out, uint32_t capacity) override;
 
-  private:
     CHiddenObjectsWorld* Game() const;
     SGameState* State() const;
     // The template's string (or "MISSING STRING !!!").

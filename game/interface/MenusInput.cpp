@@ -11,6 +11,7 @@
 #include "engine/media/SoundsManager.h"
 #include "engine/media/StringsManager.h"
 #include "game/HiddenObjectsWorld.h"
+#include "game/ProfileRecord.h"
 #include "game/interface/ClickRule.h"
 #include "game/interface/WebScoring.h"
 #include "platform/win32/WinUser.h"
@@ -69,22 +70,23 @@ void CMenus::Render()
     bool click = false;
     if (!DragSliders())
     {
-        uint32_t code = MENU_NAV_NONE;
+        // An item's code (item 4 is the players button: the navigation's "none" is no item code).
         C3DContainer* element = GetClickedElement(si, m_pItems);
         if (element && element != m_pItems)
-            code = element->GetId();
+            click = HandleCode(element->GetId());
         else
         {
             // On the text-entry pages Backspace, Space and Enter belong to the text.
             const bool typing = m_nCurrentPage >= MENU_PAGE_PLAYER_NAME && m_nCurrentPage <= MENU_PAGE_WEB_EMAIL;
             C3DContainer* nav = GetClickedElement(si, m_pNavContainer);
+            uint32_t code = MENU_NAV_NONE;
             if (nav && nav != m_pNavContainer)
                 code = nav->GetId();
             else if (!typing)
                 code = GetNavButtonHit();
+            if (code != MENU_NAV_NONE)
+                click = HandleCode(code);
         }
-        if (code != MENU_NAV_NONE)
-            click = HandleCode(code);
     }
 
     // Text entry.
@@ -299,9 +301,10 @@ bool CMenus::HandleCode(uint32_t code)
             break;
         }
         case MENU_PAGE_LOG_OUT:
+            // The stored password is named after the login: it goes while the login is still known.
+            game->DeleteStoredPassword();
             gs->m_bLoggedIn = 0;
             gs->m_szLogin[0] = gs->m_szPassword[0] = gs->m_szEmail[0] = 0;
-            game->DeleteStoredPassword();
             ShowPage(MENU_PAGE_MAIN);
             break;
         default:
@@ -553,7 +556,7 @@ void CMenus::SetProfileName(const char16_t* text)
                     SProfileData& record = gs->m_Profiles[mode][slot];
                     record.m_bStarted = 1;
                     record.m_bFinished = 1;
-                    record.m_bDateSet = 1;
+                    DateStamp(record);
                     record.m_bScoresSent = 0;
                     record.m_PlayTime = {1680.0f, 21, 11};
                 }

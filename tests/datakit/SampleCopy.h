@@ -6,10 +6,16 @@
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 
+#include "base/Text.h"
+#include "engine/core/Packer.h"
+#include "engine/core/PackerStream.h"
+#include "engine/core/SharedInfos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class CSampleCopy
 {
@@ -38,8 +44,62 @@ class CSampleCopy
         ASSERT_TRUE(WriteHostFile(Sample() + "/" + file, text));
     }
 
+    // The number of the "KEY_n = name" line of a file of the copy (the game table's STRING_n, the sound
+    // list's SOUND_n), or -1.
+    int Number(const std::string& file, const std::string& key, const std::string& name) const
+    {
+        std::string text;
+        if (!ReadHostFile(Sample() + "/" + file, text))
+            return -1;
+        const size_t at = text.find(" = " + name + "\n");
+        const size_t start = at == std::string::npos ? at : text.rfind("\n" + key + "_", at);
+        return start == std::string::npos ? -1 : std::stoi(text.substr(start + key.size() + 2));
+    }
+    int TextNumber(const std::string& name) const
+    {
+        return Number("strings/strings.params", "STRING", name);
+    }
+    int SoundNumber(const std::string& name) const
+    {
+        return Number("sounds/sounds.params", "SOUND", name);
+    }
+
   private:
     CTempFolder m_Root;
+};
+
+// One whole run of a copy of the sample, and its main packer opened as the game opens it.
+class CSampleRunTest : public ::testing::Test, protected CSampleCopy
+{
+  protected:
+    void SetUp() override
+    {
+        InitSharedInfos(m_Infos);
+        CDataKit kit(Sample(), Data());
+        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
+        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
+    }
+    void TearDown() override
+    {
+        PackerClose(&m_Infos.m_MainPacker);
+    }
+    // The bytes of an entry of the packer; empty when it is not there.
+    std::vector<uint8_t> Entry(const std::string& name)
+    {
+        std::vector<uint8_t> bytes;
+        if (Failed(PackerFindEntry(Utf8ToUtf16(name).c_str(), &m_Infos.m_MainPacker)))
+            return bytes;
+        CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
+        if (Failed(stream.Open()))
+            return bytes;
+        bytes.resize(stream.Remaining());
+        if (!bytes.empty() && !stream.Read(bytes.data(), 1, bytes.size()))
+            bytes.clear();
+        stream.Close();
+        return bytes;
+    }
+
+    SSharedInfos m_Infos;
 };
 
 // One edit of a copy of the sample that breaks it, and a text one of the run's errors must hold.

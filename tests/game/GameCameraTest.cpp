@@ -5,6 +5,7 @@
 
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/3DEngine.h"
+#include "game/LevelHiddenObjects.h"
 
 #include <cmath>
 
@@ -511,6 +512,49 @@ TEST_P(CMisclickTest, CountsQuickMissesTowardsThePenalty)
 
 INSTANTIATE_TEST_SUITE_P(Series, CMisclickTest, ::testing::ValuesIn(kMisclickCases),
                          [](const ::testing::TestParamInfo<SMisclickCase>& info) { return info.param.m_szName; });
+
+// A hidden-object level whose selected object belongs to an item close-up.
+class CLinkedLevel : public CLevelHiddenObjects
+{
+  public:
+    using CLevelHiddenObjects::CLevelHiddenObjects;
+    RESULT OnClick(float, float) override
+    {
+        Note("level OnClick");
+        return eOK;
+    }
+    RESULT Unload() override
+    {
+        return eOK;
+    }
+    RESULT Free() override
+    {
+        return eOK;
+    }
+};
+
+class CLinkedCloseUpTest : public CCameraTest, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(CLinkedCloseUpTest, TheLevelIsAskedOnlyWhileItsCloseUpIsClosedOrClosing)
+{
+    const uint32_t state = GetParam();
+    auto* level = new CLinkedLevel(m_World.m_pSharedInfos, 0);
+    level->m_dwMode = 1;
+    level->m_pFlightCloseUp = m_pCloseUps[1];
+    m_pCloseUps[1]->m_dwState = state;
+    delete m_World.m_ppLevels[0];
+    m_World.m_ppLevels[0] = level;
+    m_World.m_fTimeSinceMiss = 0.0f; // a miss now is a quick one
+    ClickAt(400.0f, 300.0f);
+    const bool asked = state == CLOSE_UP_CLOSED || state == CLOSE_UP_CLOSING;
+    EXPECT_EQ(Calls({"level OnClick"}).size(), asked ? 1u : 0u);
+    EXPECT_EQ(m_World.m_nMisclickCount, asked ? 1 : 2) << "a click the level is not asked is a miss";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CLinkedCloseUpTest,
+                         ::testing::Values(CLOSE_UP_OPEN, CLOSE_UP_CLOSED, CLOSE_UP_OPENING, CLOSE_UP_CLOSING));
 
 // ---- Fit and clamp ----
 

@@ -383,6 +383,27 @@ TEST_F(CHoListTest, TheQuizPlacesOneToFourAnswers)
     EXPECT_EQ(m_pRandom->Draws(), 2u + 1u + 3u * 64u);
 }
 
+TEST_F(CHoListTest, ThePlayingStateRunsTheLevelsQuiz)
+{
+    SHoParamFields step;
+    step.m_dwFirstListKind = kListKindQuiz;
+    step.m_nQuizQuestion = 3;
+    step.m_Answers[0].m_nLabel = 1;
+    ASSERT_EQ(LoadHo(HoFields(Keys({100}), {step})), eOK);
+    ASSERT_EQ(m_pHo->Enter(kEnterStep), eOK);
+    m_World.m_nGameState = GAME_STATE_PLAYING;
+    EndFade();
+    Journal().clear();
+    m_World.Render();
+    // The quiz's black layer at its first alpha: the level drew it.
+    EXPECT_EQ(Noted("background black"), (std::vector<std::string>{"background black 1"}));
+    // With an answer chosen the navigation buttons follow.
+    m_pHo->m_nSelectedAnswer = 0;
+    Journal().clear();
+    m_World.Render();
+    EXPECT_EQ(Noted("nav"), (std::vector<std::string>{"nav 010", "nav render"}));
+}
+
 TEST_F(CHoListTest, AQuizWithoutQuestionFallsToDoorMode)
 {
     SHoParamFields step;

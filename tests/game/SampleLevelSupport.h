@@ -1,0 +1,40 @@
+// The sample's levels in process: a level entered as the world enters it, and where its objects are on
+// screen.
+#pragma once
+
+#include "engine/core/3DMath.h"
+#include "engine/core/GameState.h"
+#include "game/LevelHiddenObjects.h"
+#include "game/Tooltip.h"
+#include "tests/support/GameFixture.h"
+
+// What the world's EnterLevel does for a hidden-object level that is not resumed: it becomes the current
+// level with its models loaded (a pending step, when given, its current step), begins its step's first
+// list, and the level and every close-up take their flag snapshots.
+inline CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_t index, int32_t pendingStep = -1)
+{
+    if (index >= world.m_dwLevelCount || world.m_ppLevels[index]->m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
+        return nullptr;
+    auto* level = static_cast<CLevelHiddenObjects*>(world.m_ppLevels[index]);
+    world.m_nCurrentLevel = int32_t(index);
+    world.m_nPendingLevel = -1;
+    if (pendingStep != -1)
+        level->m_dwCurrentParam = uint32_t(pendingStep);
+    if (!level->m_bShown && Failed(level->LoadMeshes()))
+        return nullptr;
+    level->NextList(1, nullptr);
+    level->SnapshotFlags();
+    for (uint32_t i = 0; i < world.m_dwCloseUpCount; ++i)
+        if (world.m_ppCloseUps[i])
+            world.m_ppCloseUps[i]->SnapshotFlags();
+    return level;
+}
+
+// Where object i's centre is on screen: through the level view the camera leaves.
+inline void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, float& y)
+{
+    float at[3];
+    run.Infos().m_p3DMath->Vec3TransformCoord(at, object.m_vCentre, run.Infos().m_pGameState->m_matLevelView);
+    x = at[0];
+    y = at[1];
+}
