@@ -393,13 +393,3 @@ RESULT CHint::Restore(CStream* stream)
     BuildCounterText();
     return eOK;
 }
-
-RESULT CHint::Save(CStream*)
-{
-    return eOK;
-}
-
-RESULT CHint::Restore(CStream*)
-{
-    return eOK;
-}

@@ -977,13 +977,3 @@ RESULT CToolbar::Restore(CStream* stream)
     ResetScroll();
     return eOK;
 }
-
-RESULT CToolbar::Save(CStream*)
-{
-    return eOK;
-}
-
-RESULT CToolbar::Restore(CStream*)
-{
-    return eOK;
-}

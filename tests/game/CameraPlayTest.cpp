@@ -57,8 +57,9 @@ TEST_F(CCameraPlayTest, TheWheelZoomsAboutThePointerAndADragPansAndGlidesOn)
                       level = Play(run);
                       if (!level)
                           return;
-                      EXPECT_EQ(world.m_fZoom, 1.0f);
-                      EXPECT_EQ(world.m_vCamera[0], 0.0f);
+                      // The fit leaves the menubar (60) and the strip (45) free: 964 / 1024 = 723 / 768.
+                      EXPECT_EQ(world.m_fZoom, 964.0f / 1024.0f);
+                      EXPECT_EQ(world.m_vCamera[0], 60.0f);
                       EXPECT_EQ(world.m_vCamera[1], 0.0f);
                       run.MoveTo(100.0f, 100.0f);
                       return;
@@ -79,10 +80,10 @@ TEST_F(CCameraPlayTest, TheWheelZoomsAboutThePointerAndADragPansAndGlidesOn)
                               EXPECT_NEAR(at[1], before[1], 1e-3f) << notches;
                           }
                       }
-                      if (notches == 7)
+                      if (notches == 8)
                       {
                           EXPECT_EQ(world.m_fZoom, 1.3f) << "the wheel stops at the limit";
-                          EXPECT_LT(world.m_vCamera[0], 0.0f);
+                          EXPECT_LT(world.m_vCamera[0], 60.0f);
                           run.Press(700.0f, 500.0f);
                           ++phase;
                           return;
@@ -150,7 +151,7 @@ TEST_F(CCameraPlayTest, AClickAtAnObjectsCentreFindsItAndThreeQuickMissesBringTh
                       level = Play(run);
                       if (!level)
                           return;
-                      const std::vector<SToolbarEntry>& list = world.m_pToolbar->m_Entries;
+                      const std::vector<SToolbarEntry> list = EntriesToFind(*world.m_pToolbar);
                       ASSERT_FALSE(list.empty());
                       entries = list.size();
                       object = list.front().m_wGroup;
@@ -165,7 +166,7 @@ TEST_F(CCameraPlayTest, AClickAtAnObjectsCentreFindsItAndThreeQuickMissesBringTh
                       if (++wait < 2)
                           return;
                       EXPECT_TRUE(level->m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
-                      EXPECT_EQ(world.m_pToolbar->m_Entries.size(), entries - 1);
+                      EXPECT_EQ(EntriesToFind(*world.m_pToolbar).size(), entries - 1);
                       EXPECT_EQ(world.m_nMisclickCount, 1);
                       wait = 0;
                       ++phase;

@@ -226,7 +226,9 @@ TEST_F(CHintTest, TheSavedRecordIsSevenBytesAndAnUnsetCountBecomesTheStartCount)
         EXPECT_EQ(m_pRealHint->m_wCount, c.m_wCount);
         EXPECT_EQ(m_pRealHint->m_nTimerFrame, c.m_nFrame);
         if (c.m_Result == eOK)
+        {
             EXPECT_EQ(Counter(), Utf8ToUtf16(std::to_string(c.m_wCount)));
+        }
     }
 }
 

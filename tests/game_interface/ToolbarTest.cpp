@@ -172,7 +172,9 @@ TEST_F(CToolbarTest, RemoveObjectCases)
         EXPECT_EQ(m_pBar->RemoveObject(c.m_dwKey, c.m_bFade), c.m_bResult);
         EXPECT_EQ(Keys(), c.m_Keys);
         if (!c.m_Keys.empty() && c.m_Keys[0] == 0)
+        {
             EXPECT_EQ(Entries()[0].m_dwState, c.m_dwState);
+        }
     }
     // An unknown key resets the scroll.
     m_pBar->ClearObjects();
@@ -245,9 +247,13 @@ TEST_F(CToolbarTest, AnOverLongEntryScrollsThroughTheFourStates)
             state = m_pBar->m_dwAutoScrollState;
             changes.emplace_back(state, frame);
             if (state == 2)
+            {
                 EXPECT_EQ(m_pBar->m_fScrollOffset, -76.0f);
+            }
             if (state == 0)
+            {
                 EXPECT_EQ(m_pBar->m_fScrollOffset, 0.0f);
+            }
         }
     }
     // A rest of 100 ticks, 38 frames at 2 per tick to reach the end, a rest, then the way back.
@@ -298,7 +304,6 @@ TEST_F(CToolbarTest, AMenubarButtonActsWhenPressedAndReleasedOnIt)
 {
     MakeScenes(1);
     ASSERT_EQ(Read(LevelBody(Fields({SParamFields{}}))), eOK);
-    m_World.m_nGameState = GAME_STATE_PLAYING;
     Load();
     const struct
     {
@@ -327,6 +332,8 @@ TEST_F(CToolbarTest, AMenubarButtonActsWhenPressedAndReleasedOnIt)
     {
         SCOPED_TRACE(c.m_szName);
         LogLines().clear();
+        // The solve action closes the hint text's popup: the state it leaves tells it ran.
+        m_World.m_nGameState = GAME_STATE_HINT_POPUP;
         m_World.m_dwZoomToggle = 0;
         m_World.m_nHintTextIndex = c.m_nHintText;
         m_World.GameState()->m_fMaxZoomRatio = c.m_bFixed ? 1.0f : 1.5f;
@@ -335,8 +342,9 @@ TEST_F(CToolbarTest, AMenubarButtonActsWhenPressedAndReleasedOnIt)
         Pointer(c.m_Press[0], c.m_Press[1], c.m_Release[0], c.m_Release[1]);
         EXPECT_EQ(m_pBar->OnClick(), c.m_Result);
         const std::string call = c.m_szCall ? c.m_szCall : "";
-        for (const char* each : {"ShowHintPopup", "SolveCurrentStep", "Pause"})
+        for (const char* each : {"ShowHintPopup", "Pause"})
             EXPECT_EQ(Called(each), call == each) << each;
+        EXPECT_EQ(m_World.m_nGameState, call == "SolveCurrentStep" ? GAME_STATE_PLAYING : GAME_STATE_HINT_POPUP);
         EXPECT_EQ(m_World.m_dwZoomToggle, call == "zoom" ? 1u : 0u);
     }
 }
@@ -416,7 +424,9 @@ TEST_F(CToolbarTest, TheImagesModeDrawsOnlyPicturesOfLoadedHiddenObjectLevels)
         const std::vector<SMemoryDraw>& draws = AsMemory(ho->m_pSilhouette)->GetDraws();
         ASSERT_EQ(draws.size(), c.m_bDrawn ? 1u : 0u);
         if (c.m_bDrawn)
+        {
             EXPECT_EQ(draws[0].m_dwRecord, 2u);
+        }
     }
     ho->m_bShown = 0;
 }
