@@ -14,6 +14,7 @@
 #include "engine/media/StringsManager.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/Level.h"
+#include "game/interface/ClickRule.h"
 #include "game/interface/QuadMesh.h"
 #include "game/interface/Stars.h"
 
@@ -218,12 +219,8 @@ RESULT CHint::OnClick()
     const bool developer = gs && gs->m_bDeveloper;
     if (!developer && (m_nTimerFrame != kHintTimerFull || m_wCount == 0))
         return eFAILED;
-    const auto inside = [this](float x, float y) {
-        const float cx = m_vTimerPosition[0], cy = m_vTimerPosition[1], h = m_fTimerHalfWidth;
-        return cx - h < x && x < cx + h && cy - h < y && y < cy + h;
-    };
-    if (!inside(m_pSharedInfos->m_fMousePressX, m_pSharedInfos->m_fMousePressY) ||
-        !inside(m_pSharedInfos->m_fMouseX, m_pSharedInfos->m_fMouseY))
+    const float x = m_vTimerPosition[0], y = m_vTimerPosition[1], h = m_fTimerHalfWidth;
+    if (!IsAtPressAndPointer(m_pSharedInfos, x - h, y - h, x + h, y + h))
         return eFAILED;
     if (m_wCount > 0)
     {
