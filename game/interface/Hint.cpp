@@ -127,12 +127,8 @@ RESULT CHint::Unload()
 
 RESULT CHint::ReadRaw(CStream* stream)
 {
-    if (!stream)
-        return eFAILED;
-    CStreamSource source(*stream);
-    CBinaryReader r(source);
     uint32_t word = 0;
-    if (!r.U32(word))
+    if (!ReadRawWord(stream, word))
         return eFAILED;
     // Only the low half names the sound; the high half is not used.
     m_wSound = static_cast<uint16_t>(word & 0xFFFF);

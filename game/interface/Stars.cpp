@@ -55,16 +55,21 @@ RESULT CStars::Unload()
     return eOK;
 }
 
-RESULT CStars::ReadRaw(CStream* stream)
+bool ReadRawWord(CStream* stream, uint32_t& word)
 {
     if (!stream)
-        return eFAILED;
+        return false;
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t sound = 0;
-    if (!r.U32(sound))
+    return r.U32(word);
+}
+
+RESULT CStars::ReadRaw(CStream* stream)
+{
+    uint32_t word = 0;
+    if (!ReadRawWord(stream, word))
         return eFAILED;
-    m_dwSound = sound;
+    m_dwSound = word;
     return eOK;
 }
 

@@ -15,6 +15,9 @@ class CStream;
 // is not 0; an index beyond the list plays its first sound, an empty list nothing.
 void PlayInterfaceSound(SSharedInfos* sharedInfos, uint16_t index);
 
+// The 4-byte body of the star's and the hint's raw files: one little-endian word; false on a short stream.
+bool ReadRawWord(CStream* stream, uint32_t& word);
+
 class CStars : public CWorldComponent
 {
   public:

@@ -42,18 +42,6 @@ constexpr uint16_t kCentred = TEXT_CENTER_X | TEXT_CENTER_Y;
 constexpr size_t kTextCapacity = 512;
 constexpr const char16_t* kMissingGameString = u"MISSING GAME STRING !!!";
 
-const char16_t* const kFrameKeys[FRAME_PIECES][2] = {
-    {u"DLG_UPPER_LEFT_TEXTURE_FILE_NAME", u"toolbar_up_left.png"},
-    {u"DLG_UPPER_TEXTURE_FILE_NAME", u"toolbar_up.png"},
-    {u"DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", u"toolbar_up_right.png"},
-    {u"DLG_LEFT_TEXTURE_FILE_NAME", u"toolbar_left.png"},
-    {u"DLG_BODY_TEXTURE_FILE_NAME", u"toolbar_body.png"},
-    {u"DLG_RIGHT_TEXTURE_FILE_NAME", u"toolbar_right.png"},
-    {u"DLG_LOWER_LEFT_TEXTURE_FILE_NAME", u"toolbar_bottom_left.png"},
-    {u"DLG_LOWER_TEXTURE_FILE_NAME", u"toolbar_bottom.png"},
-    {u"DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", u"toolbar_bottom_right.png"},
-};
-
 SToolbarEntry* AsEntry(uintptr_t value)
 {
     return reinterpret_cast<SToolbarEntry*>(value);
@@ -211,11 +199,7 @@ RESULT CToolbar::LoadFrame()
     if (!world || !renderer)
         return eFAILED;
     C3DTexture* textures[FRAME_PIECES] = {};
-    bool loaded = true;
-    for (uint32_t i = 0; i < FRAME_PIECES && loaded; ++i)
-        loaded = (textures[i] = AutoLoadTextureFromParamEx(world->ResourceKind(), TEXTURE_SHARED, kTextureFlags,
-                                                           u"TOOLBAR", kFrameKeys[i][0], kFrameKeys[i][1],
-                                                           m_pSharedInfos->m_pGameParam, m_pSharedInfos)) != nullptr;
+    const bool loaded = LoadFrameTextures(world->ResourceKind(), u"TOOLBAR", u"toolbar_", m_pSharedInfos, textures);
     if (loaded)
         m_pFrame = new (std::nothrow) CDialogFrame(m_pSharedInfos);
     const bool made = loaded && m_pFrame && Succeeded(m_pFrame->Create(textures));

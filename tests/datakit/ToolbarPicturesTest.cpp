@@ -27,21 +27,14 @@ uint32_t Pixel(const C3DTextureRaw& raw, int x, int y)
     return alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-class ToolbarPicturesTest : public ::testing::Test, protected CSampleCopy
+class ToolbarPicturesTest : public CSampleRunTest
 {
   protected:
     void SetUp() override
     {
-        InitSharedInfos(m_Infos);
-        CDataKit kit(Sample(), Data());
-        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
-        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
+        CSampleRunTest::SetUp();
         for (const SToolbarPicture& p : ToolbarPictures())
             m_Names[p.m_szKey] = p.m_strName;
-    }
-    void TearDown() override
-    {
-        PackerClose(&m_Infos.m_MainPacker);
     }
     // The picture named by key, decoded as the game decodes it.
     void Decode(const std::string& key, C3DTextureRaw& raw)
@@ -56,7 +49,6 @@ class ToolbarPicturesTest : public ::testing::Test, protected CSampleCopy
         EXPECT_EQ(raw.GetHeight() & (raw.GetHeight() - 1), 0) << name << ": a power of two";
     }
 
-    SSharedInfos m_Infos;
     std::map<std::string, std::string> m_Names;
 };
 

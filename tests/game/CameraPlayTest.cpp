@@ -17,19 +17,6 @@ namespace
 class CCameraPlayTest : public CGameFixture
 {
   protected:
-    // Once the main menu shows: level 0 entered and played, its camera at the entry view.
-    static CLevelHiddenObjects* Play(CGameRun& run)
-    {
-        if (run.ScreenState() != GAME_STATE_MAIN_MENU)
-            return nullptr;
-        CHiddenObjectsWorld& world = run.World();
-        CLevelHiddenObjects* level = EnterSampleLevel(world, 0);
-        if (!level)
-            return nullptr;
-        world.m_nGameState = GAME_STATE_PLAYING;
-        world.RestartLevelCamera();
-        return level;
-    }
     // The level point under the pointer.
     static void PointUnderPointer(CGameRun& run, float* at)
     {
@@ -54,7 +41,7 @@ TEST_F(CCameraPlayTest, TheWheelZoomsAboutThePointerAndADragPansAndGlidesOn)
                   CHiddenObjectsWorld& world = run.World();
                   if (!level)
                   {
-                      level = Play(run);
+                      level = PlaySampleLevel(run);
                       if (!level)
                           return;
                       // The fit leaves the menubar (60) and the strip (45) free: 964 / 1024 = 723 / 768.
@@ -148,7 +135,7 @@ TEST_F(CCameraPlayTest, AClickAtAnObjectsCentreFindsItAndThreeQuickMissesBringTh
                   CHiddenObjectsWorld& world = run.World();
                   if (!level)
                   {
-                      level = Play(run);
+                      level = PlaySampleLevel(run);
                       if (!level)
                           return;
                       const std::vector<SToolbarEntry> list = EntriesToFind(*world.m_pToolbar);

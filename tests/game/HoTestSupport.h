@@ -241,15 +241,6 @@ class CHoTest : public CLevelTest
             out.push_back(std::to_string(e.m_dwKey) + "x" + std::to_string(e.m_dwCount));
         return out;
     }
-    // The journal lines that begin with prefix.
-    std::vector<std::string> Noted(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : Journal())
-            if (line.rfind(prefix, 0) == 0)
-                out.push_back(line);
-        return out;
-    }
     // The toolbar's part of a frame of play: its entries placed on the strip and animated by delta.
     void ToolbarFrame(double delta)
     {

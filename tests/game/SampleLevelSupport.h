@@ -33,6 +33,21 @@ inline CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_
     return level;
 }
 
+// Once the main menu shows: level index entered and played (the playing state), its camera at the entry
+// view; null before.
+inline CLevelHiddenObjects* PlaySampleLevel(CGameRun& run, uint32_t index = 0)
+{
+    if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+        return nullptr;
+    CHiddenObjectsWorld& world = run.World();
+    CLevelHiddenObjects* level = EnterSampleLevel(world, index);
+    if (!level)
+        return nullptr;
+    world.m_nGameState = GAME_STATE_PLAYING;
+    world.RestartLevelCamera();
+    return level;
+}
+
 // Where object i's centre is on screen: through the level view the camera leaves.
 inline void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, float& y)
 {

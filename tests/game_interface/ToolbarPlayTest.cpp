@@ -26,19 +26,6 @@ class CToolbarPlayTest : public CGameFixture
                 return true;
         return false;
     }
-    // Once the main menu shows: level 0 entered and played, its camera at the entry view.
-    static CLevelHiddenObjects* Play(CGameRun& run)
-    {
-        if (run.ScreenState() != GAME_STATE_MAIN_MENU)
-            return nullptr;
-        CHiddenObjectsWorld& world = run.World();
-        CLevelHiddenObjects* level = EnterSampleLevel(world, 0);
-        if (!level)
-            return nullptr;
-        world.m_nGameState = GAME_STATE_PLAYING;
-        world.RestartLevelCamera();
-        return level;
-    }
     // The objects the strip lists, as "key x count", each entry's first object of the list's kind with its key.
     static std::vector<std::string> Strip(CToolbar& toolbar, const CLevelHiddenObjects& level)
     {
@@ -76,7 +63,7 @@ TEST_F(CToolbarPlayTest, FindsCountTheStripDownAndTheChargedTimerPointsAtAnObjec
                   CHint& hint = *world.m_pHint;
                   if (!level)
                   {
-                      if ((level = Play(run)) != nullptr)
+                      if ((level = PlaySampleLevel(run)) != nullptr)
                       {
                           // The list as it starts: every listed object of the kind, nothing placed yet.
                           lists.push_back(level->m_dwMode);

@@ -139,15 +139,6 @@ class CInterfaceTest : public CLevelTest
     {
         m_World.m_pSharedInfos->m_dFrameDelta = ticks;
     }
-    // The journal lines that begin with prefix.
-    static std::vector<std::string> Noted(const std::string& prefix)
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : Journal())
-            if (line.rfind(prefix, 0) == 0)
-                out.push_back(line);
-        return out;
-    }
     bool Called(const std::string& call) const
     {
         return Logged("CHiddenObjectsWorld::" + call);
