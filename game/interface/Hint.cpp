@@ -103,7 +103,7 @@ RESULT CHint::Load()
     if (!m_pCounter)
         return eFAILED;
     m_pCounter->SetCallback(&CHiddenObjectsWorld::DrawParticleText);
-    m_pCounter->SetUserData(reinterpret_cast<uintptr_t>(world));
+    m_pCounter->SetUserData(reinterpret_cast<uintptr_t>(GameWorld(m_pSharedInfos)));
     m_pCounter->SetScale(static_cast<float>(world->m_GameFontSize[0]), static_cast<float>(world->m_GameFontSize[1]));
     m_pCounter->SetTextFlags(kCounterTextFlags);
     BuildCounterText();
