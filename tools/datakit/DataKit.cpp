@@ -18,6 +18,7 @@
 #include "tools/datakit/ScenePictures.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
+#include "tools/datakit/ToolbarPictures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
+        {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
