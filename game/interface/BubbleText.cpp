@@ -45,7 +45,7 @@ RESULT CBubbleText::Load()
 
     // The frame's groups hold the textures; the references taken here go once it has them.
     C3DTexture* textures[FRAME_PIECES] = {};
-    const bool loaded = Succeeded(LoadFrameTextures(si, kSection, u"bubble_", textures));
+    const bool loaded = LoadFrameTextures(kind, kSection, u"bubble_", si, textures);
     if (loaded && !m_pFrame)
         m_pFrame = new (std::nothrow) CDialogFrame(si);
     const bool framed = loaded && m_pFrame && Succeeded(m_pFrame->Create(textures));

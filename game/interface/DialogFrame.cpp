@@ -1,11 +1,11 @@
 #include "game/interface/DialogFrame.h"
 
-#include "base/Text.h"
+#include "base/FormatText.h"
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
 #include "engine/3d/AutoLoad3D.h"
-#include "engine/world/ManagedWorld.h"
+#include "engine/core/SharedInfos.h"
 #include "engine/world/World.h"
 
 #include <cmath>
@@ -38,32 +38,32 @@ void SetQuad(C3DObject* object, uint32_t piece, float x0, float x1, float y0, fl
 }
 } // namespace
 
-const char16_t* const kFramePieceKeys[FRAME_PIECES] = {
-    u"DLG_UPPER_LEFT_TEXTURE_FILE_NAME", u"DLG_UPPER_TEXTURE_FILE_NAME", u"DLG_UPPER_RIGHT_TEXTURE_FILE_NAME",
-    u"DLG_LEFT_TEXTURE_FILE_NAME",       u"DLG_BODY_TEXTURE_FILE_NAME",  u"DLG_RIGHT_TEXTURE_FILE_NAME",
-    u"DLG_LOWER_LEFT_TEXTURE_FILE_NAME", u"DLG_LOWER_TEXTURE_FILE_NAME", u"DLG_LOWER_RIGHT_TEXTURE_FILE_NAME",
-};
-
-RESULT LoadFrameTextures(SSharedInfos* sharedInfos, const char16_t* section, const char16_t* defaultPrefix,
-                         C3DTexture* (&textures)[FRAME_PIECES])
+bool LoadFrameTextures(uint32_t kind, const char16_t* section, const char16_t* prefix, SSharedInfos* shared,
+                       C3DTexture* (&textures)[FRAME_PIECES])
 {
-    static const char16_t* const kLeaves[FRAME_PIECES] = {u"up_left.png",     u"up.png",     u"up_right.png",
-                                                          u"left.png",        u"body.png",   u"right.png",
-                                                          u"bottom_left.png", u"bottom.png", u"bottom_right.png"};
-    const uint32_t kind = WorldResourceKind(sharedInfos);
+    static const char16_t* const kPieces[FRAME_PIECES][2] = {
+        {u"DLG_UPPER_LEFT_TEXTURE_FILE_NAME", u"up_left.png"},
+        {u"DLG_UPPER_TEXTURE_FILE_NAME", u"up.png"},
+        {u"DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", u"up_right.png"},
+        {u"DLG_LEFT_TEXTURE_FILE_NAME", u"left.png"},
+        {u"DLG_BODY_TEXTURE_FILE_NAME", u"body.png"},
+        {u"DLG_RIGHT_TEXTURE_FILE_NAME", u"right.png"},
+        {u"DLG_LOWER_LEFT_TEXTURE_FILE_NAME", u"bottom_left.png"},
+        {u"DLG_LOWER_TEXTURE_FILE_NAME", u"bottom.png"},
+        {u"DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", u"bottom_right.png"},
+    };
     for (uint32_t i = 0; i < FRAME_PIECES; ++i)
     {
         if (textures[i])
             continue;
         char16_t name[kMaxPathChars];
-        WStrCopy(name, defaultPrefix);
-        WStrCat(name, kLeaves[i]);
-        textures[i] = AutoLoadTextureFromParamEx(kind, TEXTURE_SHARED, kFrameTextureFlags, section, kFramePieceKeys[i],
-                                                 name, sharedInfos ? sharedInfos->m_pGameParam : nullptr, sharedInfos);
+        FormatText(name, u"%s%s", prefix, kPieces[i][1]);
+        textures[i] = AutoLoadTextureFromParamEx(kind, TEXTURE_SHARED, kFrameTextureFlags, section, kPieces[i][0], name,
+                                                 shared ? shared->m_pGameParam : nullptr, shared);
         if (!textures[i])
-            return eFAILED;
+            return false;
     }
-    return eOK;
+    return true;
 }
 
 CDialogFrame::CDialogFrame(SSharedInfos* sharedInfos) : C3DDrawable(sharedInfos)

@@ -26,14 +26,13 @@ enum EDialogFramePiece : uint32_t
     FRAME_PIECES = 9,
 };
 
-// The texture key of each piece in an owner's section, in piece order.
-extern const char16_t* const kFramePieceKeys[FRAME_PIECES];
-
-// An owner's nine pictures from its section as shared textures of the common texture flags (82): each key's
-// value, else the default formed from the prefix and the piece ("dlg_" gives "dlg_up_left.png" ...
-// "dlg_bottom_right.png"). Textures already held are kept; eFAILED at the first that does not load.
-RESULT LoadFrameTextures(SSharedInfos* sharedInfos, const char16_t* section, const char16_t* defaultPrefix,
-                         C3DTexture* (&textures)[FRAME_PIECES]);
+// The nine pieces' textures as an owner's section names them (keys "DLG_UPPER_LEFT_TEXTURE_FILE_NAME" to
+// "DLG_LOWER_RIGHT_TEXTURE_FILE_NAME"), in piece order, through AutoLoadTextureFromParamEx: each slot still
+// empty gets a texture of its own reference, shared, with the common texture flags. A piece's code default
+// is prefix followed by its name ("dlg_" gives "dlg_up_left.png" to "dlg_bottom_right.png"). False when a
+// piece cannot be loaded; what loaded stays in textures for the owner to release.
+bool LoadFrameTextures(uint32_t kind, const char16_t* section, const char16_t* prefix, SSharedInfos* shared,
+                       C3DTexture* (&textures)[FRAME_PIECES]);
 
 // A laid-out frame in its own coordinates, centred on its origin; the smaller y is the upper side.
 struct SFrameRect

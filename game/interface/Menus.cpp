@@ -365,7 +365,7 @@ RESULT CMenus::Load()
     ReadDeveloperNames();
 
     // 2. The frames, then the slider; the items' texts draw through the world's text callback.
-    if (Failed(LoadFrameTextures(si, u"MENU_DIALOG", u"dlg_", m_pFrameTextures)))
+    if (!LoadFrameTextures(World()->ResourceKind(), u"MENU_DIALOG", u"dlg_", si, m_pFrameTextures))
         return eFAILED;
     for (CDialogFrame** frame : {&m_pTextFrame, &m_pButtonFrame})
     {
