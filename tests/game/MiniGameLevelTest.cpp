@@ -756,7 +756,10 @@ TEST_F(CMiniGameLevelTest, ASpriteTheObjectLacksIsNotDrawn)
     ASSERT_EQ(m_pGame->Enter(kEnterStep), eOK);
     // The level menu lays tiles 0 to 8 out; the picture has 4.
     auto* sprite = static_cast<CRecordingMesh*>(Match3().Sprite());
-    sprite->m_RenderedGroups.clear();
+    sprite->m_GroupsDrawn.clear();
     m_pGame->RenderLevelMenu();
-    EXPECT_EQ(sprite->m_RenderedGroups, (std::vector<uint32_t>{0, 1, 2, 3}));
+    std::vector<uint32_t> drawn;
+    for (const SGroupDraw& draw : sprite->m_GroupsDrawn)
+        drawn.push_back(draw.m_dwGroup);
+    EXPECT_EQ(drawn, (std::vector<uint32_t>{0, 1, 2, 3}));
 }

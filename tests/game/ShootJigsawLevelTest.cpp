@@ -483,12 +483,10 @@ TEST_F(ShootJigsawLevelTest, TheDevelopersSolveEndsTheGallerysStepAsTheSkipDoes)
 }
 // ---- Drawing ----
 
-using SGroupDraw = CRecordingMesh::SGroupDraw;
-
 std::vector<SGroupDraw> Draws(C3DObject* object)
 {
     auto* mesh = static_cast<CRecordingMesh*>(object);
-    return std::exchange(mesh->m_GroupDraws, {});
+    return std::exchange(mesh->m_GroupsDrawn, {});
 }
 
 TEST_F(ShootJigsawLevelTest, TheGalleryDrawsItsTargetsFadingAndTheOverlayColoursThem)

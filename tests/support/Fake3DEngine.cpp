@@ -1,7 +1,7 @@
 #include "tests/support/Fake3DEngine.h"
 
-#include "base/Text.h"
 #include "engine/core/PackerFile.h"
+#include "base/Text.h"
 
 #include <cstring>
 #include <new>
@@ -36,16 +36,20 @@ void CRecordingMesh::Render()
         }
         draw.m_Groups.push_back(std::move(group));
     }
+    draw.m_dwSequence = static_cast<CFake3DEngine*>(GetEngine())->m_dwDraws++;
     m_Drawn.push_back(std::move(draw));
     C3DObjectMemory::Render();
 }
 
 void CRecordingMesh::RenderGroup(uint32_t group)
 {
-    m_RenderedGroups.push_back(group);
-    SGroupDraw draw{group, GetColor(), {}, group < GetGroupCount() ? GetGroupTexture(group, 0) : nullptr};
+    SGroupDraw draw{};
+    draw.m_dwGroup = group;
+    draw.m_dwColor = GetColor();
     std::memcpy(draw.m_Matrix, GetMatrix(), sizeof draw.m_Matrix);
-    m_GroupDraws.push_back(draw);
+    draw.m_pTexture = group < GetGroupCount() ? GetGroupTexture(group, 0) : nullptr;
+    draw.m_dwSequence = static_cast<CFake3DEngine*>(GetEngine())->m_dwDraws++;
+    m_GroupsDrawn.push_back(draw);
     C3DObjectMemory::RenderGroup(group);
 }
 

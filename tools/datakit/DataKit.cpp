@@ -16,8 +16,10 @@
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
+#include "tools/datakit/ScreenFiles.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
+#include "tools/datakit/ToolbarPictures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +48,9 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
+        {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
+        {"screens", &BuildScreens},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
         {"particle textures", &BuildParticleTextures},
