@@ -763,3 +763,42 @@ TEST_F(CMiniGameLevelTest, ASpriteTheObjectLacksIsNotDrawn)
         drawn.push_back(draw.m_dwGroup);
     EXPECT_EQ(drawn, (std::vector<uint32_t>{0, 1, 2, 3}));
 }
+
+TEST_F(CMiniGameLevelTest, ASoundPlaysOnlyWithAnAudioModuleAndAVolumeAndTheStepsSoundsAreAskedFor)
+{
+    ASSERT_EQ(Load<CTestMatch3>(Match3Body({SMatch3StepFields{}})), eOK);
+    Match3().Match3().NewBoard(true);
+    Journal().clear();
+    Match3().Host().PlaySound(1);
+    EXPECT_TRUE(Noted("sound").empty()) << "no audio module";
+    WithSounds(8);
+    for (uint32_t i = 0; i < 8; ++i)
+        m_pSounds->m_pSounds[i].m_dwState = SOUND_NOT_LOADED;
+    m_pGame->PreloadSounds();
+    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 1 load loop 0", "sound 2 load loop 0",
+                                                        "sound 3 load loop 0"}));
+    Journal().clear();
+    Match3().Match3().PressButton(MINI_BUTTON_SKIP);
+    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 1 Play"}));
+    m_pSounds->m_fVolume = 0.0f;
+    Journal().clear();
+    Match3().Match3().PressButton(MINI_BUTTON_SKIP);
+    EXPECT_TRUE(Noted("sound").empty()) << "at volume 0";
+    m_pSounds->m_fVolume = 1.0f;
+    Match3().Host().PlaySound(kNoSound);
+    EXPECT_TRUE(Noted("sound").empty());
+}
+
+TEST_F(CMiniGameLevelTest, UnloadFreesTheButtonPictureAndTheBoardsContents)
+{
+    ASSERT_EQ(Load<CTestMatch3>(Match3Body({SMatch3StepFields{}})), eOK);
+    Models();
+    Match3().GameStep(0)->m_szPicture[0] = 0;
+    ASSERT_EQ(Match3().BuildBoard(), eOK);
+    ASSERT_GT(m_pGame->Sprite()->GetGroupCount(), 0u);
+    Journal().clear();
+    EXPECT_EQ(m_pGame->Unload(), eOK);
+    EXPECT_EQ(Noted("menus FreeGames"), (std::vector<std::string>{"menus FreeGamesButtonTexture"}));
+    EXPECT_EQ(m_pGame->Sprite()->GetGroupCount(), 0u);
+    EXPECT_EQ(m_pGame->Frame()->GetVertexCount(), 0u);
+}
