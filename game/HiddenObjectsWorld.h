@@ -323,6 +323,13 @@ class CHiddenObjectsWorld : public CManagedWorld
     // Adds the frame's delta to record [mode][slot]'s play time and to the current level's.
     void CountPlayTime(uint32_t mode, uint32_t slot);
 
+    // ---- Volumes (the options sliders) ----
+
+    // With an audio module: the sounds manager's volume.
+    void SetSoundVolume(float volume);
+    // With an audio module: the music manager's volume; 0 stops the music, any other volume starts it.
+    void SetMusicVolume(float volume, uint8_t start);
+
     // ---- Options ----
 
     // Reads "prefetch.params" of the data folder into the developer switches; eFAILED when it does not

@@ -138,9 +138,9 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
     EXPECT_EQ(distinct.size(), 15u);
 }
 
-TEST_F(GameFilesRunTest, DialogHintAndStarsFilesAreTheirHeaderAlone)
+TEST_F(GameFilesRunTest, HintAndStarsFilesAreTheirHeaderAlone)
 {
-    for (const char* name : {kMenuDialogEntry, kHintEntry, kStarsEntry})
+    for (const char* name : {kHintEntry, kStarsEntry})
     {
         CStream* stream = OpenRaw(name);
         ASSERT_NE(stream, nullptr);

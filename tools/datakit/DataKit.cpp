@@ -10,6 +10,7 @@
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/LevelFiles.h"
+#include "tools/datakit/MenuFiles.h"
 #include "tools/datakit/NewPlayerProfile.h"
 #include "tools/datakit/ParticleTextures.h"
 #include "tools/datakit/SampleScene.h"
@@ -44,7 +45,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
         {"external parameters", &BuildExternalParams},
-        {"menu dialog", &BuildMenuDialog},
+        {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
         {"layered menus", &BuildLayeredMenus},

@@ -12,7 +12,6 @@
 const char* const kConstructEntry = "_raw.full.Win32/_construct.raw";
 const char* const kTutorialEntry = "_raw.full.Win32/_menu_tuto.raw";
 const char* const kExternalDesktopEntry = "HiddenObjects.External.Desktop.ini";
-const char* const kMenuDialogEntry = "_raw.full.Win32/_menu_dialog.raw";
 const char* const kHintEntry = "_raw.full.Win32/_menu_hint.raw";
 const char* const kStarsEntry = "_raw.full.Win32/_menu_stars.raw";
 const char* const kTimerEntry = "_raw.full.Win32/_timer_0.raw";
@@ -215,12 +214,7 @@ bool BuildExternalParams(CDataKit& kit)
     return kit.Add(kExternalDesktopEntry, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// The menu dialog, the hint and the stars hold only their header until those components read a body.
-bool BuildMenuDialog(CDataKit& kit)
-{
-    return AddRaw(kit, kMenuDialogEntry, {});
-}
-
+// The hint and the stars hold only their header until those components read a body.
 bool BuildHint(CDataKit& kit)
 {
     return AddRaw(kit, kHintEntry, {});

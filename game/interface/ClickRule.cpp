@@ -1,0 +1,21 @@
+#include "game/interface/ClickRule.h"
+
+#include "engine/3d/Container.h"
+#include "engine/core/SharedInfos.h"
+
+C3DContainer* GetElementAtPressAndPointer(const SSharedInfos* sharedInfos, C3DContainer* root)
+{
+    if (!sharedInfos || !root)
+        return nullptr;
+    const float press[2] = {sharedInfos->m_fMousePressX, sharedInfos->m_fMousePressY};
+    const float pointer[2] = {sharedInfos->m_fMouseX, sharedInfos->m_fMouseY};
+    C3DContainer* pressed = root->HitTestDeep(press);
+    return pressed && pressed == root->HitTestDeep(pointer) ? pressed : nullptr;
+}
+
+C3DContainer* GetClickedElement(const SSharedInfos* sharedInfos, C3DContainer* root)
+{
+    if (!sharedInfos || !sharedInfos->m_MouseReleased[0])
+        return nullptr;
+    return GetElementAtPressAndPointer(sharedInfos, root);
+}
