@@ -94,6 +94,16 @@ void OpenWithShell(const char16_t* address, uint8_t quit)
         PostQuitMessage(0);
 }
 
+// A component made on demand: unloaded and deleted.
+template <class T> void DeleteComponent(T*& component)
+{
+    if (!component)
+        return;
+    component->Unload();
+    delete component;
+    component = nullptr;
+}
+
 bool IsEmpty(const CPopupText* popup)
 {
     return !popup->GetText() || !popup->GetText()[0];
@@ -549,7 +559,7 @@ RESULT CHiddenObjectsWorld::CreateMoreGames(uint32_t language)
     m_pMoreGames = new (std::nothrow) CMoreGames(m_pSharedInfos);
     if (!m_pMoreGames || Failed(m_pMoreGames->Load(language)))
     {
-        ReleaseMoreGames();
+        DeleteComponent(m_pMoreGames);
         return eFAILED;
     }
     return eOK;
@@ -557,12 +567,7 @@ RESULT CHiddenObjectsWorld::CreateMoreGames(uint32_t language)
 
 void CHiddenObjectsWorld::ReleaseMoreGames()
 {
-    if (m_pMoreGames)
-    {
-        m_pMoreGames->Unload();
-        delete m_pMoreGames;
-        m_pMoreGames = nullptr;
-    }
+    DeleteComponent(m_pMoreGames);
 }
 
 RESULT CHiddenObjectsWorld::CreateMoreBonus(uint32_t language)
@@ -570,9 +575,10 @@ RESULT CHiddenObjectsWorld::CreateMoreBonus(uint32_t language)
     NoteCall(m_pSharedInfos, u"CreateMoreBonus", static_cast<int32_t>(language));
     ReleaseMoreBonus();
     m_pMoreBonus = new (std::nothrow) CMoreBonus(m_pSharedInfos);
+    // A screen that could not be made started no level.
     if (!m_pMoreBonus || Failed(m_pMoreBonus->Load(language)))
     {
-        ReleaseMoreBonus();
+        DeleteComponent(m_pMoreBonus);
         return eFAILED;
     }
     return eOK;
@@ -582,9 +588,7 @@ void CHiddenObjectsWorld::ReleaseMoreBonus()
 {
     if (!m_pMoreBonus)
         return;
-    m_pMoreBonus->Unload();
-    delete m_pMoreBonus;
-    m_pMoreBonus = nullptr;
+    DeleteComponent(m_pMoreBonus);
     // The level the screen started goes with it.
     if (CLevel* level = CurrentLevel(); level && level->m_bShown)
         level->Unload();
