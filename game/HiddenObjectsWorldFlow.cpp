@@ -94,14 +94,15 @@ void OpenWithShell(const char16_t* address, uint8_t quit)
         PostQuitMessage(0);
 }
 
-// A component made on demand: unloaded and deleted.
-template <class T> void DeleteComponent(T*& component)
+// A screen made on demand and loaded with a language; one that cannot be made is released again (it started
+// nothing).
+template <class T> RESULT MakeScreen(SSharedInfos* sharedInfos, T*& screen, uint32_t language)
 {
-    if (!component)
-        return;
-    component->Unload();
-    delete component;
-    component = nullptr;
+    screen = new (std::nothrow) T(sharedInfos);
+    if (screen && Succeeded(screen->Load(language)))
+        return eOK;
+    ReleaseComponent(screen);
+    return eFAILED;
 }
 
 bool IsEmpty(const CPopupText* popup)
@@ -556,39 +557,26 @@ RESULT CHiddenObjectsWorld::CreateMoreGames(uint32_t language)
 {
     NoteCall(m_pSharedInfos, u"CreateMoreGames", static_cast<int32_t>(language));
     ReleaseMoreGames();
-    m_pMoreGames = new (std::nothrow) CMoreGames(m_pSharedInfos);
-    if (!m_pMoreGames || Failed(m_pMoreGames->Load(language)))
-    {
-        DeleteComponent(m_pMoreGames);
-        return eFAILED;
-    }
-    return eOK;
+    return MakeScreen(m_pSharedInfos, m_pMoreGames, language);
 }
 
 void CHiddenObjectsWorld::ReleaseMoreGames()
 {
-    DeleteComponent(m_pMoreGames);
+    ReleaseComponent(m_pMoreGames);
 }
 
 RESULT CHiddenObjectsWorld::CreateMoreBonus(uint32_t language)
 {
     NoteCall(m_pSharedInfos, u"CreateMoreBonus", static_cast<int32_t>(language));
     ReleaseMoreBonus();
-    m_pMoreBonus = new (std::nothrow) CMoreBonus(m_pSharedInfos);
-    // A screen that could not be made started no level.
-    if (!m_pMoreBonus || Failed(m_pMoreBonus->Load(language)))
-    {
-        DeleteComponent(m_pMoreBonus);
-        return eFAILED;
-    }
-    return eOK;
+    return MakeScreen(m_pSharedInfos, m_pMoreBonus, language);
 }
 
 void CHiddenObjectsWorld::ReleaseMoreBonus()
 {
     if (!m_pMoreBonus)
         return;
-    DeleteComponent(m_pMoreBonus);
+    ReleaseComponent(m_pMoreBonus);
     // The level the screen started goes with it.
     if (CLevel* level = CurrentLevel(); level && level->m_bShown)
         level->Unload();

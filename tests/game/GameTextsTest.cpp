@@ -2,6 +2,7 @@
 // units wide: the credits table read as one text up to its capacity, the extra credits appended within it,
 // the legal lines with their links, the word breaks of the languages written without spaces, and the
 // tables refused.
+#include "tests/media_strings/StringsTestSupport.h"
 #include "tests/support/MediaWorldTest.h"
 
 #include "engine/core/BuiltinParams.h"
@@ -10,55 +11,9 @@
 #include "game/HiddenObjectsWorld.h"
 
 #include <algorithm>
-#include <map>
 
 namespace
 {
-std::map<std::u16string, std::vector<uint8_t>>& Resources()
-{
-    static std::map<std::u16string, std::vector<uint8_t>> resources;
-    return resources;
-}
-
-RESULT FindResource(const char16_t* name, SStaticResource* resource)
-{
-    const auto found = Resources().find(name);
-    if (found == Resources().end())
-        return eFAILED;
-    resource->m_pAddress = found->second.data();
-    resource->m_dwSize = static_cast<uint32_t>(found->second.size());
-    return eOK;
-}
-
-// A string table written field by field: the text as given (its nulls included) and the offsets.
-std::vector<uint8_t> Table(const std::u16string& text, const std::vector<uint16_t>& offsets)
-{
-    SFileBytes b;
-    b.U8(2);
-    b.U32(static_cast<uint32_t>(text.size()));
-    b.U8(2);
-    b.U32(static_cast<uint32_t>(offsets.size()));
-    for (const char16_t c : text)
-        b.U16(c);
-    for (const uint16_t offset : offsets)
-        b.U16(offset);
-    return b.m_Bytes;
-}
-
-// The strings, each ended by a null.
-std::vector<uint8_t> TableOf(const std::vector<std::u16string>& strings)
-{
-    std::u16string text;
-    std::vector<uint16_t> offsets;
-    for (const std::u16string& s : strings)
-    {
-        offsets.push_back(static_cast<uint16_t>(text.size()));
-        text += s;
-        text += u'\0';
-    }
-    return Table(text, offsets);
-}
-
 std::vector<std::string>& Lines()
 {
     static std::vector<std::string> lines;
@@ -84,12 +39,12 @@ class CGameTextsTest : public TMediaWorldTest<CHiddenObjectsWorld>
     void SetUp() override
     {
         TMediaWorldTest::SetUp();
-        Resources().clear();
+        Blocks().clear();
         Lines().clear();
         log_test::SetObserver(ObserveLine, nullptr);
         UseWholeUnitFont();
         SetGameParameters(std::string(BuiltinGameParamText()));
-        Infos()->pfGetResStatic = FindResource;
+        Infos()->pfGetResStatic = GetBlock;
         m_World.m_dwResourceWord = (RES__STATIC << 12) | 0x422;
         m_World.m_wPopupBorder = 24;
         m_World.m_GameFontSize[0] = m_World.m_GameFontSize[1] = 10;
@@ -114,7 +69,7 @@ TEST_F(CGameTextsTest, ACreditsTableOfExactly4096CharactersLoadsAsOneTerminatedT
 {
     // 2000 + "|" + 2000, then 93: with the two nulls 4096 characters.
     const std::u16string first = std::u16string(2000, u'a') + u"|" + std::u16string(2000, u'b');
-    Resources()[kCredits] = TableOf({first, std::u16string(93, u'c')});
+    Blocks()[kCredits] = Table({first, std::u16string(93, u'c')});
     std::vector<char16_t> buffer(kCreditsTextCapacity + 1, u'Z');
     ASSERT_EQ(m_World.ReadTextFile(kCredits, buffer.data()), eOK);
     EXPECT_EQ(buffer[2000], u'\n') << "the line symbol";
@@ -133,7 +88,7 @@ TEST_F(CGameTextsTest, ACreditsTableOfExactly4096CharactersLoadsAsOneTerminatedT
 
 TEST_F(CGameTextsTest, ACreditsTableOf4097CharactersIsTooBig)
 {
-    Resources()[kCredits] = TableOf({std::u16string(4001, u'a'), std::u16string(94, u'c')});
+    Blocks()[kCredits] = Table({std::u16string(4001, u'a'), std::u16string(94, u'c')});
     std::vector<char16_t> buffer(kCreditsTextCapacity + 1, u'Z');
     EXPECT_EQ(m_World.ReadTextFile(kCredits, buffer.data()), eFAILED);
     EXPECT_TRUE(Logged("CHiddenObjectsWorld::OnWhoisTextEx failed! \"strings/_strings.en.credits_main.utf8.ucs2.raw\" "
@@ -148,17 +103,13 @@ TEST_F(CGameTextsTest, CreditsTablesThatCannotBeRead)
     EXPECT_TRUE(Logged("CHiddenObjectsWorld::OnWhoisTextEx failed! \"strings/_strings.en.credits_main.utf8.ucs2.raw\" "
                        "is missing !!!"));
     // Ten characters said, four there.
-    std::vector<uint8_t> shortTable = Table(u"abcd", {});
-    shortTable[1] = 10;
-    Resources()[kCredits] = shortTable;
+    Blocks()[kCredits] = TableBytes(10, 0, u"abcd", {});
     EXPECT_EQ(m_World.ReadTextFile(kCredits, buffer.data()), eFAILED);
     // A character size other than 2.
-    std::vector<uint8_t> wide = TableOf({u"abc"});
-    wide[0] = 4;
-    Resources()[kCredits] = wide;
+    Blocks()[kCredits] = TableBytes(4, 1, std::u16string(u"abc\0", 4), {0}, 4);
     EXPECT_EQ(m_World.ReadTextFile(kCredits, buffer.data()), eFAILED);
     // A text without its final null is still one terminated text.
-    Resources()[kCredits] = Table(u"ab|", {});
+    Blocks()[kCredits] = TableBytes(3, 0, u"ab|", {});
     ASSERT_EQ(m_World.ReadTextFile(kCredits, buffer.data()), eOK);
     EXPECT_EQ(std::u16string(buffer.data()), u"ab|") << "the last unit is not a line";
 }
@@ -172,11 +123,11 @@ TEST_F(CGameTextsTest, TheExtraCreditsAreAppendedOnlyUpToTheCapacity)
     SetGameParameters(game);
     // Small enough that nothing wraps.
     m_World.GameState()->m_LegalFontSize[0] = 0.001f;
-    Resources()[kCredits] = TableOf({std::u16string(4000, u'a')});
+    Blocks()[kCredits] = Table({std::u16string(4000, u'a')});
     ASSERT_EQ(m_World.OnWhoisTextEx(0), eOK);
     EXPECT_EQ(std::u16string(m_World.m_pCreditsText), std::u16string(4000, u'a')) << "without its file, no extra";
 
-    Resources()[u"strings/_strings.en.extra.utf8.ucs2.raw"] = TableOf({std::u16string(500, u'b')});
+    Blocks()[u"strings/_strings.en.extra.utf8.ucs2.raw"] = Table({std::u16string(500, u'b')});
     ASSERT_EQ(m_World.OnWhoisTextEx(0), eOK);
     // 4096 units joined; the wrapped text, terminated within the credits buffer, holds 4095 of them.
     EXPECT_EQ(std::u16string(m_World.m_pCreditsText), std::u16string(4000, u'a') + std::u16string(95, u'b'));
@@ -196,7 +147,7 @@ TEST_F(CGameTextsTest, LegalLinesWithLinksAndALinkToNowhere)
             for (std::u16string& line : lines)
                 line = Indexed(line);
         }
-        Resources()[name] = TableOf(lines);
+        Blocks()[name] = Table(lines);
         m_World.m_fCreditsScroll = 50.0f;
         m_World.m_bCreditsFirstFrame = 0;
         ASSERT_EQ(m_World.Load_Legals(0), eOK);
@@ -228,8 +179,8 @@ TEST_F(CGameTextsTest, LanguagesWrittenWithoutSpacesBreakAnywhere)
     std::u16string words;
     for (int i = 0; i < 30; ++i)
         words += u"word ";
-    Resources()[kLegals] = TableOf({words});
-    Resources()[u"strings/_strings.jp.copyrights.utf8.ucs2.raw"] = TableOf({words});
+    Blocks()[kLegals] = Table({words});
+    Blocks()[u"strings/_strings.jp.copyrights.utf8.ucs2.raw"] = Table({words});
     const auto firstLine = [&](uint32_t language) {
         EXPECT_EQ(m_World.Load_Legals(language), eOK);
         const std::vector<const SLegalLine*> read = LegalLines();
@@ -244,16 +195,16 @@ TEST_F(CGameTextsTest, LanguagesWrittenWithoutSpacesBreakAnywhere)
 
 TEST_F(CGameTextsTest, LegalTablesThatAreRefusedLeaveNoLines)
 {
-    Resources()[kLegals] = TableOf({u"a", u"b"});
+    Blocks()[kLegals] = Table({u"a", u"b"});
     ASSERT_EQ(m_World.Load_Legals(0), eOK);
     ASSERT_EQ(LegalLines().size(), 2u);
     // An offset at the text's end names no string.
-    Resources()[kLegals] = Table(std::u16string(u"ab\0", 3), {0, 3});
+    Blocks()[kLegals] = TableBytes(3, 2, std::u16string(u"ab\0", 3), {0, 3});
     EXPECT_EQ(m_World.Load_Legals(0), eFAILED);
     EXPECT_TRUE(LegalLines().empty());
     EXPECT_TRUE(Logged("CHiddenObjectsWorld::Load_Legals failed! \"strings/_strings.en.copyrights.utf8.ucs2.raw\" is "
                        "not a string table !!!"));
-    Resources().clear();
+    Blocks().clear();
     EXPECT_EQ(m_World.Load_Legals(0), eFAILED);
     EXPECT_TRUE(Logged(
         "CHiddenObjectsWorld::Load_Legals failed! \"strings/_strings.en.copyrights.utf8.ucs2.raw\" is missing !!!"));
