@@ -19,6 +19,7 @@
 #include "tools/datakit/ScenePictures.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
+#include "tools/datakit/ToolbarPictures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +49,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
+        {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
