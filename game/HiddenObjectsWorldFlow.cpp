@@ -40,12 +40,6 @@
 
 namespace
 {
-// The menu pages the flow shows.
-constexpr int32_t kPageMain = 0;
-constexpr int32_t kPageIngame = 1;
-constexpr int32_t kPageModes = 2;
-constexpr int32_t kPageQuitConfirmation = 3;
-
 constexpr const char16_t* kMissingString = u"MISSING STRING !!!";
 constexpr const char16_t* kCreditsMissing = u"# CHiddenObjectsWorld::OnWhoisTextEx failed! \"%s\" is missing !!!\n";
 constexpr const char16_t* kCreditsTooBig = u"# CHiddenObjectsWorld::OnWhoisTextEx failed! \"%s\" is too big !!!\n";
@@ -444,7 +438,7 @@ RESULT CHiddenObjectsWorld::FailEnterLevel(int32_t index)
     if (m_pIntroPopup)
         m_pIntroPopup->Reset();
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageMain);
+        m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetGameState(GAME_STATE_FADE_TO_MENU, 1);
     return eFAILED;
 }
@@ -521,7 +515,7 @@ void CHiddenObjectsWorld::ReturnToMainMenu()
         m_nCurrentLevel = -1;
     }
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageMain);
+        m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetGameState(GAME_STATE_FADE_TO_MENU, 1);
 }
 
@@ -535,7 +529,7 @@ void CHiddenObjectsWorld::Pause()
 {
     NoteCall(m_pSharedInfos, u"Pause");
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageIngame);
+        m_pMenus->ShowPage(MENU_PAGE_INGAME);
     SetGameState(GAME_STATE_PAUSE, 1);
 }
 
@@ -543,7 +537,7 @@ void CHiddenObjectsWorld::ShowModeMenu()
 {
     NoteCall(m_pSharedInfos, u"ShowModeMenu");
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageModes);
+        m_pMenus->ShowPage(MENU_PAGE_MODES);
     SetGameState(GAME_STATE_FADE_TO_MENU, 1);
 }
 
@@ -898,7 +892,7 @@ void CHiddenObjectsWorld::RequestUrl(const char16_t* address)
     }
     WStrCopy(gs->m_szPendingUrl, kept);
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageQuitConfirmation);
+        m_pMenus->ShowPage(MENU_PAGE_QUIT);
     SetGameState(GAME_STATE_MAIN_MENU, 1);
 }
 
