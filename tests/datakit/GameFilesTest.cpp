@@ -164,7 +164,7 @@ TEST(GameFiles, AHintOrStarsSoundOutsideTheSoundListIsNamed)
     ExpectEachEditNamed(edits);
 }
 
-TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveTheirModels)
+TEST_F(GameFilesRunTest, TheTimerAndLabelsReadAsScenesWithTheirModels)
 {
     const struct
     {
@@ -173,8 +173,6 @@ TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveThei
         std::string m_strModel; // empty: none yet
         std::string m_strFirstTexture;
     } cases[] = {
-        {LayeredMenuEntry(0), 3, "", ""},
-        {LayeredMenuEntry(1), 2, "", ""},
         {kTimerEntry, 1, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
         {kLabelsEntry, 1, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
     };

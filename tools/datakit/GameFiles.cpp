@@ -249,13 +249,6 @@ bool BuildStars(CDataKit& kit)
     return BuildSoundIndexRaw(kit, "STARS_SOUND", kStarsEntry);
 }
 
-bool BuildLayeredMenus(CDataKit& kit)
-{
-    const bool intro = BuildInterfaceScene(kit, "INTRO_MENU", {LayeredMenuEntry(0), "", "", ""});
-    const bool outro = BuildInterfaceScene(kit, "OUTRO_MENU", {LayeredMenuEntry(1), "", "", ""});
-    return intro && outro;
-}
-
 bool BuildTimer(CDataKit& kit)
 {
     return BuildInterfaceScene(kit, "TIMER",
