@@ -427,18 +427,8 @@ RESULT CHiddenObjectsWorld::Load(HWND window, uint16_t width, uint16_t height, u
             LoadProfileFile(mode, slot, 0);
 
     ShowCursor(TRUE);
-    {
-        // A background size of 0 gives no ratio; without either the fit stays the identity.
-        float scale = 0.0f;
-        if (gs->m_fBackgroundTextureWidth > 0.0f)
-            scale = static_cast<float>(si->m_wVirtualWidth) / gs->m_fBackgroundTextureWidth;
-        if (gs->m_fBackgroundTextureHeight > 0.0f)
-            scale = std::max(scale, static_cast<float>(si->m_wVirtualHeight) / gs->m_fBackgroundTextureHeight);
-        if (!(scale > 0.0f) || !std::isfinite(scale))
-            scale = 1.0f;
-        m_p3DMath->MatrixIdentity(gs->m_matBackgroundFit);
-        m_p3DMath->MatrixScaleUniform(gs->m_matBackgroundFit, scale);
-    }
+    m_p3DMath->MatrixIdentity(gs->m_matBackgroundFit);
+    m_p3DMath->MatrixScaleUniform(gs->m_matBackgroundFit, BackgroundScale());
     RestartClock();
     BeginStep(u"eOK 035");
     return eOK;
@@ -808,42 +798,4 @@ RESULT CHiddenObjectsWorld::OnMessage(MSG* message)
 
 void CHiddenObjectsWorld::OnBeforeOptions(uint32_t)
 {
-}
-
-void CHiddenObjectsWorld::SetOrientation(uint32_t)
-{
-}
-
-void CHiddenObjectsWorld::OnTilt(float, float, float)
-{
-}
-
-RESULT CHiddenObjectsWorld::OnMouseDown(float, float, uint32_t)
-{
-    return eOK;
-}
-
-RESULT CHiddenObjectsWorld::OnMouseMove(float, float, uint32_t)
-{
-    return eOK;
-}
-
-RESULT CHiddenObjectsWorld::OnMouseReset()
-{
-    return eOK;
-}
-
-RESULT CHiddenObjectsWorld::OnMouseUp(float, float, uint32_t)
-{
-    return eOK;
-}
-
-RESULT CHiddenObjectsWorld::OnPinch(float, float, float, float)
-{
-    return eOK;
-}
-
-RESULT CHiddenObjectsWorld::OnMouseWheel(float)
-{
-    return eOK;
 }

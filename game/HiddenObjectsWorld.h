@@ -5,8 +5,9 @@
 //
 // Its sources follow its parts: HiddenObjectsWorld.cpp (construction, Load, Unload), ...Prepare.cpp (the
 // construct file), ...States.cpp (the screen states), ...Flow.cpp (modes, levels, popups, links, the
-// language reload, the saved-game calls), ...Options.cpp (the options and developer switches) and
-// ...PopupHost.cpp (what the popups reach through the world).
+// language reload, the saved-game calls), ...Options.cpp (the options and developer switches),
+// ...PopupHost.cpp (what the popups reach through the world) and ...Camera.cpp (the level camera, the view
+// matrices and the pointer).
 #pragma once
 
 #include "engine/core/GameState.h"
@@ -191,11 +192,36 @@ class CHiddenObjectsWorld : public CManagedWorld
     // menu's camera vector.
     void ComputeParallax(bool intoMenu);
 
-    // ---- Camera (built with the camera issue) ----
+    // ---- Camera ----
 
+    // Clamps and zooms a camera position and zoom against the current level: the wheel step about the
+    // pointer, the toggle between fit and the zoom limit about the screen centre, the rubber band while
+    // zoomHold (may be null) is above 0. eFAILED, changing nothing, without a level or a level size.
     RESULT UpdateCamera(float* position, float* zoom, float wheel, uint32_t toggle, float* zoomHold,
                         uint8_t pointerHeld);
+    // The level, timer and overlay views of the game state for the current state and camera.
     void UpdateViewMatrices();
+    // Glides the camera to the clamped target (x, -y, z) and zoom (-1: fit) when the level lets the player
+    // zoom and the target differs from the view.
+    void StartAutoCentre(float x, float y, float z, float zoom);
+    // The fit zoom with the level's left edge at the menubar and its top or bottom edge in view.
+    void AutoCentreTopLeft();
+    void AutoCentreBottomLeft();
+    void StopAutoCentre();
+    // The level-entry view: unless an auto-centre runs, the reset; then the clamp and the view matrices.
+    void RestartLevelCamera();
+    void ResetLevelCamera();
+    // Level pixels to virtual units for a picture to fill the free screen: the larger of the two axes'
+    // ratios; the toolbar's height and the menubar's width are left out when ignored. 0 for a size of 0.
+    float FitZoom(float width, float height, uint8_t ignoreToolbar, uint8_t ignoreMenubar) const;
+    float FitZoomX(float width, uint8_t ignoreMenubar) const;
+    float FitZoomY(float height, uint8_t ignoreToolbar) const;
+    // True when the player cannot zoom: no level, a fixed zoom mode, or a zoom limit of 1.
+    bool IsViewFixed() const;
+    // Asks for the toggle between fit and the zoom limit at the next camera update.
+    void ToggleZoom();
+    // A click for the close-ups: the closed ones' tabs first, then the open one; eFAILED when none takes it.
+    RESULT ClickCloseUps(float x, float y);
 
     // ---- Game flow ----
 
@@ -423,6 +449,23 @@ class CHiddenObjectsWorld : public CManagedWorld
     // The logo state after logo (1 to 4) that has something to show, or 5.
     int32_t NextLogoState(int32_t logo) const;
 
+    // ---- Camera and pointer ----
+    // Update's camera part: the drag glide in every state, then in play the auto-centre and the clamp.
+    void StepCamera();
+    void StepAutoCentre();
+    // The free screen's margins for a level (0 when it hides the menubar or the toolbar, or without one).
+    float MenubarMargin(CLevel* level) const;
+    float ToolbarMargin(CLevel* level) const;
+    float LevelFitZoom(CLevel* level) const;
+    float ZoomLimit(CLevel* level) const;
+    // max(virtual width / background width, virtual height / background height); 1 without a background
+    // size.
+    float BackgroundScale() const;
+    // The release in play offered to the interface and then the level; true when one took it.
+    bool OfferRelease(CLevel* level, float x, float y, bool click);
+    // The hidden-object level's click with the misclick count; true for a hit.
+    bool ClickWithMisclicks(CLevel* level, float x, float y);
+
     // ---- Flow ----
     RESULT SwapFontPages(uint32_t language);
     CScreenLayeredMenu* ShowLayeredMenu(CScreenLayeredMenu* menu, CScreenLayeredMenu* other);
@@ -439,3 +482,9 @@ class CHiddenObjectsWorld : public CManagedWorld
 
 // Allocates and constructs the game's world; null when memory runs out.
 CManagedWorld* CreateGameWorld();
+
+// The game world of a shared record; null when the record belongs to another world.
+inline CHiddenObjectsWorld* GameWorld(const SSharedInfos* sharedInfos)
+{
+    return sharedInfos ? dynamic_cast<CHiddenObjectsWorld*>(sharedInfos->m_pWorld) : nullptr;
+}

@@ -12,6 +12,7 @@
 #include "engine/media/StringsManager.h"
 #include "engine/media/VesperFont.h"
 #include "game/Level.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/ScreenTimer.h"
 #include "game/Tooltip.h"
 #include "game/interface/Background.h"
@@ -139,23 +140,7 @@ RESULT CHiddenObjectsWorld::Update()
 
     CManagedWorld::Update();
 
-    if (m_pInertia)
-    {
-        const D3DVECTOR step = m_pInertia->GetStep();
-        if (step.x != 0.0f && step.y != 0.0f)
-        {
-            CLevel* level = CurrentLevel();
-            const float sign = level && level->IsDragInverted() ? -1.0f : 1.0f;
-            m_vCamera[0] += sign * step.x;
-            m_vCamera[1] += sign * step.y;
-        }
-    }
-    if (m_nGameState == GAME_STATE_PLAYING)
-    {
-        UpdateCamera(m_vCamera, &m_fZoom, m_fWheelZoom, m_dwZoomToggle, &m_fZoomHold, m_bPointerHeld);
-        m_fWheelZoom = 0.0f;
-        m_dwZoomToggle = 0;
-    }
+    StepCamera();
     UpdateViewMatrices();
 
     const float delta = static_cast<float>(si->m_dFrameDelta);
@@ -1025,9 +1010,11 @@ bool CHiddenObjectsWorld::TutorialDone(CLevel& level) const
     return gs->m_Profiles[gs->m_dwMode][gs->m_nPlayerSlot].m_TutorialDone[index] != 0;
 }
 
-// The quiz belongs to the hidden-object level, which runs it when it exists.
+// The quiz belongs to the hidden-object level.
 void CHiddenObjectsWorld::RunQuiz()
 {
+    if (auto* level = dynamic_cast<CLevelHiddenObjects*>(CurrentLevel()))
+        level->RunQuiz();
 }
 
 void CHiddenObjectsWorld::RenderDeveloperOverlay()
@@ -1095,16 +1082,4 @@ void CHiddenObjectsWorld::RenderDeveloperOverlay()
     else
         FormatText(text, u"lvl %d - param %d%s", number, param, kindText(*level));
     draw(text, 0.0f, 0.0f, 1.0f);
-}
-
-// ---- Camera ----
-
-// The camera and its view matrices are the camera's own work; until it comes the view stays as it is.
-RESULT CHiddenObjectsWorld::UpdateCamera(float*, float*, float, uint32_t, float*, uint8_t)
-{
-    return eOK;
-}
-
-void CHiddenObjectsWorld::UpdateViewMatrices()
-{
 }

@@ -1,6 +1,7 @@
 #include "game/SceneFactory.h"
 
 #include "engine/3d/SceneBase.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
 
@@ -15,6 +16,8 @@ CScene* CreateGameScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t numbe
 {
     switch (kind)
     {
+    case SCENE_KIND_LEVEL_HIDDEN_OBJECTS:
+        return new (std::nothrow) CLevelHiddenObjects(sharedInfos, number);
     case SCENE_KIND_TIMER:
         return new (std::nothrow) CScreenTimer(sharedInfos, number);
     case SCENE_KIND_LABELS:

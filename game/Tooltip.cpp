@@ -69,6 +69,25 @@ bool CTooltip::Open(int32_t)
     return false;
 }
 
+int32_t CTooltip::StartObject(uint32_t, uint32_t, uint8_t)
+{
+    return -1;
+}
+
+void CTooltip::ShowHint()
+{
+}
+
+void CTooltip::RenderPreview(uint8_t)
+{
+}
+
+void CTooltip::Close()
+{
+    if (IsOpen())
+        m_dwState = CLOSE_UP_CLOSING;
+}
+
 int32_t CTooltip::UpdateCloseUp()
 {
     return 0;

@@ -39,11 +39,20 @@ class CTooltip : public CScene
     virtual bool CheckAllFound();
     // Opens the close-up with an item selected (-1 none); true when it takes the item.
     virtual bool Open(int32_t item);
+    // Shows the close-up's own copy of object of level; the close-up object's index, or -1 when it has none.
+    virtual int32_t StartObject(uint32_t level, uint32_t object, uint8_t animate);
+    // Points the hint at the zone that takes the selected item.
+    virtual void ShowHint();
+    // The tutorial's picture of the close-up, at its open place when showPosition is set.
+    virtual void RenderPreview(uint8_t showPosition);
     // The slide and the fades; 3 while busy, else 0.
     virtual int32_t UpdateCloseUp();
     virtual void RenderCloseUp();
     // A click on the closed close-up's tab: 0 or more when taken.
     virtual RESULT OnClickClosed(float x, float y);
+
+    // Open or opening: closing.
+    void Close();
 
     // The pending texts, first in first out.
     uint32_t QueueText(int32_t stringIndex);
@@ -54,5 +63,6 @@ class CTooltip : public CScene
     uint8_t m_bHidden = 0; // neither drawn nor clicked
     uint8_t m_bDone = 0;
     uint32_t m_dwCounter = 0;
+    float m_fPanelX = 0.0f; // the x offset when fully open, in scene units
     CTextQueue m_PendingTexts;
 };

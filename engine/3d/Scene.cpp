@@ -1,10 +1,10 @@
 #include "engine/3d/Scene.h"
 
+#include "base/BinaryIO.h"
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/core/3DMath.h"
-#include "base/BinaryIO.h"
 #include "engine/core/GameState.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
@@ -245,6 +245,18 @@ void CScene::Reset()
 {
 }
 
+void FinishFade(SSceneObject& o)
+{
+    const bool fadingIn = (o.m_dwFlags & SCENE_OBJECT_FADING_IN) && o.m_fFade < 1.0f;
+    const bool fadingOut = !fadingIn && (o.m_dwFlags & SCENE_OBJECT_FADING_OUT) && o.m_fFade > 0.0f;
+    if (fadingIn)
+        o.m_dwFlags |= SCENE_OBJECT_VISIBLE;
+    else if (fadingOut)
+        o.m_dwFlags &= ~SCENE_OBJECT_VISIBLE;
+    if (fadingIn || fadingOut)
+        o.m_dwFlags &= ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+}
+
 uint32_t CScene::FlagObjectCount() const
 {
     const uint32_t groups = m_pDisplayObject ? m_pDisplayObject->GetGroupCount() : 0;
@@ -279,14 +291,7 @@ bool CScene::ApplyFlagChanges(uint32_t eventKey, uint32_t skipped)
         SSceneObject& o = m_pObjects[i];
         if (i == skipped || o.m_dwFlags == m_pFlagsSnapshot[i])
             continue;
-        const bool fadingIn = (o.m_dwFlags & SCENE_OBJECT_FADING_IN) && o.m_fFade < 1.0f;
-        const bool fadingOut = !fadingIn && (o.m_dwFlags & SCENE_OBJECT_FADING_OUT) && o.m_fFade > 0.0f;
-        if (fadingIn)
-            o.m_dwFlags |= SCENE_OBJECT_VISIBLE;
-        else if (fadingOut)
-            o.m_dwFlags &= ~SCENE_OBJECT_VISIBLE;
-        if (fadingIn || fadingOut)
-            o.m_dwFlags &= ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+        FinishFade(o);
 
         if ((o.m_dwFlags & SCENE_OBJECT_WAITING) && (o.m_dwKind == eventKey || o.m_dwKind == kSceneObjectKindEveryKey))
         {

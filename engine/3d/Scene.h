@@ -53,6 +53,10 @@ struct SSceneObject
     uint8_t m_nMaskIndex; // for occluders, the index into the level's mask table
 };
 
+// Ends a running fade at once: a fade in (below 1) leaves the object visible, a fade out (above 0) hidden,
+// and both fade bits are cleared; a fade at its end is left as it is.
+void FinishFade(SSceneObject& object);
+
 class CScene : public CSceneBase
 {
   public:

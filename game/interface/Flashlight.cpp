@@ -10,6 +10,11 @@ RESULT CFlashlight::OnMouseMove(float, float)
     return eFAILED;
 }
 
+RESULT CFlashlight::OnMouseUp(float, float)
+{
+    return eFAILED;
+}
+
 void CFlashlight::Reset()
 {
 }

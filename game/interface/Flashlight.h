@@ -14,6 +14,7 @@ class CFlashlight : public CWorldComponent
 
     virtual RESULT OnMouseDown(float x, float y);
     virtual RESULT OnMouseMove(float x, float y);
+    virtual RESULT OnMouseUp(float x, float y);
     // Back to its first state when a level starts.
     virtual void Reset();
 };

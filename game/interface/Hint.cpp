@@ -26,6 +26,14 @@ void CHint::RenderSparkle()
 {
 }
 
+void CHint::RenderTimerStrip(float)
+{
+}
+
+void CHint::ShowAt(const float*, float, float, uint8_t)
+{
+}
+
 void CHint::AddHints(uint32_t)
 {
 }

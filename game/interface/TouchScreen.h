@@ -15,4 +15,6 @@ class CTouchScreen : public CWorldComponent
 
     // The marks' half width, colour (ARGB) and the parameter naming their picture; 0 when made.
     virtual RESULT Init(float halfWidth, uint32_t color, const char16_t* section, const char16_t* key);
+    // Shows a mark at (x, y): mark 1 for a non-zero mark, else mark 0.
+    virtual void Touch(float x, float y, uint32_t mark);
 };

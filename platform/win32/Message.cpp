@@ -357,6 +357,14 @@ void PostToQueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool atF
 {
     SState& state = State();
     MSG msg{hwnd, message, wParam, lParam, GetTickCount(), state.m_ptCursor};
+    // As on Win32, moves that follow each other for one window are one move, the newest: the game sees about
+    // one per frame, and presses and releases keep their place and position between them.
+    if (!atFront && message == WM_MOUSEMOVE && !state.m_Queue.empty() && state.m_Queue.back().message == WM_MOUSEMOVE &&
+        state.m_Queue.back().hwnd == hwnd)
+    {
+        state.m_Queue.back() = msg;
+        return;
+    }
     if (atFront)
         state.m_Queue.push_front(msg);
     else

@@ -2,12 +2,13 @@
 // through LoadObject by a scene that loads them as the levels do, then hit-tested at every object.
 #include "tests/3d_scene/SceneTestSupport.h"
 
+#include "base/Text.h"
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/core/Packer.h"
 #include "engine/core/PackerStream.h"
-#include "base/Text.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
+#include "tools/datakit/SampleText.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
 
@@ -50,13 +51,13 @@ class CSampleScene : public CScene
     }
 };
 
-// The level's description as the sample gives it.
+// The level's scene as the sample describes it (its level part is datakit's tests').
 void ReadSampleDesc(SSceneDesc& desc)
 {
     std::string text;
     ASSERT_TRUE(ReadHostFile(std::string(GRIM_SAMPLE_DIR) + "/levels/level_0.params", text));
-    std::vector<std::string> errors;
-    ASSERT_TRUE(ReadSceneDesc(text, "level_0.params", desc, errors));
+    CSampleText t(text, "level_0.params");
+    ASSERT_TRUE(ReadSceneDesc(t, desc)) << t.Errors()[0];
 }
 
 // Opens the data set's main packer in the record and reads the level's raw file into the scene.
@@ -81,7 +82,11 @@ void OpenSampleScene(SSharedInfos& infos, CScene& scene)
     ASSERT_TRUE(r.Bytes(name, length));
     EXPECT_STREQ(name, kApplication);
     ASSERT_EQ(scene.ReadRaw(&stream), eOK);
-    EXPECT_EQ(stream.Remaining(), 0u);
+    // The level's own part follows, from its step count (which the scene value holds too).
+    uint32_t steps = 0;
+    ASSERT_TRUE(r.U32(steps));
+    EXPECT_EQ(steps, scene.m_dwSceneValue);
+    EXPECT_GT(steps, 0u);
 }
 
 class SampleSceneTest : public ::testing::Test
@@ -123,7 +128,14 @@ class SampleSceneTest : public ::testing::Test
         ADD_FAILURE() << "the sample scene has no empty spot";
         return {-1, -1};
     }
-    // Every object with a collision shape is hit at its centre by itself alone; the empty spot by none.
+    // Whether a point lies inside object j's box.
+    bool InBox(uint32_t j, const SPoint& p) const
+    {
+        const SObjectDesc& o = m_Desc.m_Objects[j];
+        return p.x >= o.m_fX && p.x <= o.m_fX + o.m_fWidth && p.y >= o.m_fY && p.y <= o.m_fY + o.m_fHeight;
+    }
+    // Every object with a collision shape is hit at its centre by itself and by the objects whose collision
+    // covers their whole box there (an occluder in front); the empty spot by none.
     void ExpectEachCentreHitsItsObjectOnly()
     {
         const uint32_t n = uint32_t(m_Desc.m_Objects.size());
@@ -134,7 +146,8 @@ class SampleSceneTest : public ::testing::Test
                 continue;
             const SPoint c = Centre(i);
             for (uint32_t j = 0; j < n; ++j)
-                EXPECT_EQ(m_Scene.HitTest(j, c.x, c.y, nullptr, nullptr) == eOK, i == j)
+                EXPECT_EQ(m_Scene.HitTest(j, c.x, c.y, nullptr, nullptr) == eOK,
+                          i == j || (m_Desc.m_Objects[j].m_bBoxCollision && InBox(j, c)))
                     << m_Desc.m_Objects[j].m_Name << " at the centre of " << m_Desc.m_Objects[i].m_Name;
             // The centre of the box is the middle of its picture.
             float u = -1, v = -1;
@@ -219,7 +232,7 @@ class SampleSceneFrameTest : public ::testing::TestWithParam<ERenderer>
     void SetUp() override
     {
         m_pRenderer = GetParam() == ERenderer::Direct3D ? MakeDirect3DTestRenderer(kWidth, kHeight)
-                                                         : MakeOpenGLTestRenderer(kWidth, kHeight);
+                                                        : MakeOpenGLTestRenderer(kWidth, kHeight);
         ASSERT_NE(m_pRenderer, nullptr);
         m_pInfos = m_pRenderer->SharedInfos();
         for (float* m : {m_GameState.m_matLevelView, m_GameState.m_matOverlayView, m_GameState.m_matTimerView,
@@ -307,8 +320,7 @@ TEST_P(SampleSceneFrameTest, TheDisplayObjectDrawsAsDatakitPaintedIt)
     ASSERT_TRUE(DrawObjectPicture(*meadow, background, error)) << error;
     for (const SPoint spot : {SPoint{8, 8}, SPoint{1000, 740}, SPoint{512, 300}})
         EXPECT_TRUE(NearRgb(frame.At(int(spot.x), int(spot.y)), background.Pixel(int(spot.x), int(spot.y)), 4))
-            << std::hex << "0x" << frame.At(int(spot.x), int(spot.y)) << " at " << std::dec << spot.x << ","
-            << spot.y;
+            << std::hex << "0x" << frame.At(int(spot.x), int(spot.y)) << " at " << std::dec << spot.x << "," << spot.y;
 
     // The whole frame against the stored reference picture (GRIM_WRITE_REFERENCE=1 writes it from the
     // Direct3D frame).

@@ -39,7 +39,9 @@ class CVectorStream : public CStream
         const size_t n = elementSize * count;
         if (n > m_Bytes.size() - m_nPos)
             return false;
-        std::memcpy(buffer, m_Bytes.data() + m_nPos, n);
+        // As the engine's streams, an empty read may come with no buffer.
+        if (n != 0)
+            std::memcpy(buffer, m_Bytes.data() + m_nPos, n);
         m_nPos += n;
         return true;
     }

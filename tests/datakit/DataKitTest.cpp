@@ -364,15 +364,15 @@ TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
     CDataKit kit(Sample(), Data());
     EXPECT_FALSE(kit.Run());
     ASSERT_EQ(kit.Errors().size(), 2u);
-    EXPECT_NE(kit.Errors()[0].find("levels/level_0.params: [OBJECT_1] KIND"), std::string::npos) << kit.Errors()[0];
-    EXPECT_NE(kit.Errors()[1].find("[OBJECT_2] SHAPE"), std::string::npos) << kit.Errors()[1];
+    EXPECT_NE(kit.Errors()[0].find("levels/level_0.params: [OBJECT_2] KIND"), std::string::npos) << kit.Errors()[0];
+    EXPECT_NE(kit.Errors()[1].find("[OBJECT_4] SHAPE"), std::string::npos) << kit.Errors()[1];
     EXPECT_EQ(fs::last_write_time(Data() + "/Grimholt_full_Win32.pak"), before);
 }
 
 TEST(DataKitRun, UnknownKeysAndBadSizesOfEveryFileAreNamedByFileSectionAndKey)
 {
     const SBreakingEdit cases[] = {
-        {"sample.params", "COUNT = 1\n", "COUNT = 1\nCUONT = 1\n",
+        {"sample.params", "COUNT = 2\n", "COUNT = 2\nCUONT = 1\n",
          "sample.params: [LEVELS] CUONT: not a key of this section"},
         {"sample.params", "[SOUNDS]", "[SONUDS]", "sample.params: [SONUDS]: not a section of this file"},
         {"sample.params", "CHARSET_CHAR_SIZE = 32", "CHARSET_CHAR_SIZE = -32",

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -92,36 +94,48 @@ class GameFilesRunTest : public ::testing::Test, protected CSampleCopy
     bool m_bModels = false;
 };
 
-TEST_F(GameFilesRunTest, ConstructFileListsNoLevelAndNoCloseUpYet)
+TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelWithItsKindAndNoCloseUp)
 {
     CStream* stream = OpenRaw(kConstructEntry);
     ASSERT_NE(stream, nullptr);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t number = 0, levels = 1, closeUps = 1;
+    uint32_t number = 0, levels = 0, kind0 = 0, kind1 = 0, closeUps = 1;
     uint8_t a = 0, b = 0;
-    ASSERT_TRUE(r.U32(number) && r.U32(levels) && r.U32(closeUps) && r.U8(a) && r.U8(b));
+    ASSERT_TRUE(r.U32(number) && r.U32(levels));
+    ASSERT_EQ(levels, 2u);
+    ASSERT_TRUE(r.U32(kind0) && r.U32(kind1) && r.U32(closeUps) && r.U8(a) && r.U8(b));
     EXPECT_EQ(number, 1u);
-    EXPECT_EQ(levels, 0u);
+    EXPECT_EQ(kind0, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kind1, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
     EXPECT_EQ(closeUps, 0u);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(stream->Remaining(), 0u);
 }
 
-TEST_F(GameFilesRunTest, TutorialFileHoldsFiftyStringsOfTheGameTable)
+TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
 {
+    std::map<uint32_t, std::string> named = {{2, "TUTORIAL_WELCOME"},
+                                             {3, "TUTORIAL_TOOLBAR_TITLE"},
+                                             {9, "TUTORIAL_BUTTONS"},
+                                             {16, "TUTORIAL_STAR"},
+                                             {17, "TUTORIAL_END"}};
     CStream* stream = OpenRaw(kTutorialEntry);
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(stream->Remaining(), 4u * kTutorialTextCount);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    for (uint32_t i = 0; i < kTutorialTextCount; ++i)
-    {
-        uint32_t text = 0;
+    std::vector<uint32_t> texts(kTutorialTextCount);
+    for (uint32_t& text : texts)
         ASSERT_TRUE(r.U32(text));
-        EXPECT_EQ(text, 6u) << i; // the level's intro
-    }
+    for (const auto& [entry, name] : named)
+        EXPECT_EQ(int(texts[entry]), TextNumber(name)) << entry;
+    for (uint32_t entry : {0u, 1u, 8u, 18u, 49u})
+        EXPECT_EQ(int(texts[entry]), TextNumber("TUTORIAL_END")) << entry;
+    // Every entry names a different text but for the default.
+    std::set<uint32_t> distinct(texts.begin() + 2, texts.begin() + 18);
+    EXPECT_EQ(distinct.size(), 15u);
 }
 
 TEST_F(GameFilesRunTest, DialogHintAndStarsFilesAreTheirHeaderAlone)
@@ -218,17 +232,20 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         const char* m_szTo;
         const char* m_szMessage;
     } cases[] = {
-        {"sample.params", "LEVELS =\n", "LEVELS = HIDDEN_OBJECTS MAZE\n",
-         "[CONSTRUCT] LEVELS: \"MAZE\" is not a known kind"},
-        {"sample.params", "LEVELS =\n", "LEVELS = HIDDEN_OBJECTS JIGSAW\n",
-         "[CONSTRUCT] LEVELS: 2 levels listed, but [LEVELS] describes 1"},
+        {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = MAZE\n",
+         "[LEVELS] LEVEL_1_KIND: \"MAZE\" is not a known value"},
+        {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "", "[LEVELS] LEVEL_1_KIND: missing"},
+        {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = JIGSAW\n",
+         "[LEVELS] LEVEL_1_KIND: datakit describes hidden-object levels only"},
         {"sample.params", "CLOSE_UPS =\n", "CLOSE_UPS = FIND_ALL\n",
          "[CONSTRUCT] CLOSE_UPS: the sample describes no close-up"},
         {"sample.params", "BYTE_A = 1", "BYTE_A = 256", "[CONSTRUCT] BYTE_A"},
         {"sample.params", "NUMBER = 1\n", "", "[CONSTRUCT] NUMBER: missing"},
-        {"sample.params", "TEXTS = 6 6", "TEXTS = 6", "[TUTORIAL] TEXTS: needs 50 string numbers"},
-        {"sample.params", "TEXTS = 6 6", "TEXTS = 20 6",
-         "[TUTORIAL] TEXTS: 20 is not a string of the game table (it has 20)"},
+        {"sample.params", "TEXT_2 = TUTORIAL_WELCOME", "TEXT_2 = WELCOME",
+         "[TUTORIAL] TEXT_2: \"WELCOME\" names no string of the game table"},
+        {"sample.params", "DEFAULT = TUTORIAL_END\n", "", "[TUTORIAL] DEFAULT: missing"},
+        {"sample.params", "TEXT_17 = TUTORIAL_END", "TEXT_50 = TUTORIAL_END",
+         "[TUTORIAL] TEXT_50: the table has entries 0 to 49"},
         {"external/HiddenObjects.External.Desktop.ini", "MAIN_WEB_SITE_URL = https://", "MAIN_WEB_SITE_URL = file:///",
          "[WEB_SCORING] MAIN_WEB_SITE_URL: \"file:///"},
         {"external/HiddenObjects.External.Desktop.ini", "ENABLE_TIME_ATTACK = 1", "ENABLE_TIME_ATTACK = 2",

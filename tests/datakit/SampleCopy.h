@@ -38,6 +38,26 @@ class CSampleCopy
         ASSERT_TRUE(WriteHostFile(Sample() + "/" + file, text));
     }
 
+    // The number of the "KEY_n = name" line of a file of the copy (the game table's STRING_n, the sound
+    // list's SOUND_n), or -1.
+    int Number(const std::string& file, const std::string& key, const std::string& name) const
+    {
+        std::string text;
+        if (!ReadHostFile(Sample() + "/" + file, text))
+            return -1;
+        const size_t at = text.find(" = " + name + "\n");
+        const size_t start = at == std::string::npos ? at : text.rfind("\n" + key + "_", at);
+        return start == std::string::npos ? -1 : std::stoi(text.substr(start + key.size() + 2));
+    }
+    int TextNumber(const std::string& name) const
+    {
+        return Number("strings/strings.params", "STRING", name);
+    }
+    int SoundNumber(const std::string& name) const
+    {
+        return Number("sounds/sounds.params", "SOUND", name);
+    }
+
   private:
     CTempFolder m_Root;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
+#include "game/Level.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
 #include "game/interface/Menus.h"
@@ -59,7 +60,11 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     EXPECT_EQ(Utf16ToUtf8(gs.m_szLogoNames[1]), "PUBLISHER");
     EXPECT_EQ(gs.m_wPopupTextFlags, 12);
     EXPECT_EQ(world.m_wPopupBorder, 200);
-    EXPECT_EQ(world.m_dwLevelCount, 0u);
+    // The sample's two hidden-object levels, of one and three steps.
+    ASSERT_EQ(world.m_dwLevelCount, 2u);
+    for (uint32_t i = 0; i < world.m_dwLevelCount; ++i)
+        EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, SCENE_KIND_LEVEL_HIDDEN_OBJECTS) << i;
+    EXPECT_EQ(gs.m_dwLevelParamTotal, 4u);
     EXPECT_EQ(world.m_dwCloseUpCount, 0u);
     ASSERT_NE(world.m_pLabels, nullptr);
     ASSERT_NE(world.m_pTimer, nullptr);

@@ -564,6 +564,8 @@ const SDispatchCase kDispatchCases[] = {
      [](CStateTest& t) {
          As(t).Level().m_dwTutorial = 1;
          As(t).World().GameState()->m_dwMode = GAME_MODE_NORMAL;
+         // The level's one tutorial step: nothing before it.
+         As(t).World().GameState()->m_dwTutorialStep = 0;
          As(t).Menus().m_dwNavHit = 999;
      },
      {"nav 001", "click", "level RenderTutorialStep"},

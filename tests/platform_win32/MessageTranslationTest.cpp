@@ -185,11 +185,28 @@ const STranslationCase kCases[] = {
       {WM_RBUTTONUP, MK_MBUTTON, 0x00040003}}},
     {"CapturedMovesOutsideTheWindowKeepTheirSignedCoordinates",
      [](uint32_t w) {
-         return std::vector<SDL_Event>{Motion(w, -5, 700), Motion(w, 650, -3)};
+         // A character between the moves keeps them apart.
+         return std::vector<SDL_Event>{Motion(w, -5, 700), Text(w, "a"), Motion(w, 650, -3)};
      },
      {WM_MOUSEMOVE, WM_SETCURSOR},
      {{WM_MOUSEMOVE, 0, 0x02BCFFFB}, {WM_MOUSEMOVE, 0, 0xFFFD028A}},
      [](HWND hwnd) { SetCapture(hwnd); }},
+    {"MovesOneAfterAnotherArriveAsTheNewest",
+     [](uint32_t w) {
+         return std::vector<SDL_Event>{Motion(w, 10, 20), Motion(w, 30, 40), Motion(w, 50, 60)};
+     },
+     {WM_MOUSEMOVE},
+     {{WM_MOUSEMOVE, 0, 0x003C0032}}},
+    {"AButtonBetweenMovesKeepsEveryMessageInItsPlace",
+     [](uint32_t w) {
+         return std::vector<SDL_Event>{Motion(w, 10, 20), Button(w, true, SDL_BUTTON_LEFT, 10, 20), Motion(w, 30, 40),
+                                       Motion(w, 35, 45), Button(w, false, SDL_BUTTON_LEFT, 35, 45)};
+     },
+     {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP},
+     {{WM_MOUSEMOVE, 0, 0x0014000A},
+      {WM_LBUTTONDOWN, MK_LBUTTON, 0x0014000A},
+      {WM_MOUSEMOVE, MK_LBUTTON, 0x002D0023},
+      {WM_LBUTTONUP, 0, 0x002D0023}}},
     {"WheelNotchesAreMultiplesOf120",
      [](uint32_t w) {
          return std::vector<SDL_Event>{Wheel(w, 1, false, 5, 6), Wheel(w, -2, false, 5, 6), Wheel(w, 1, true, 5, 6),
@@ -256,6 +273,24 @@ TEST_F(CPlatformTest, MovesInsideTheClientAskForTheCursorFirst)
         {WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
         {WM_MOUSEMOVE, 0, 0x0014000A}};
     EXPECT_EQ(Received({WM_SETCURSOR, WM_MOUSEMOVE}), expected);
+}
+
+TEST_F(CPlatformTest, OnlyMovesForOneWindowOneAfterAnotherMerge)
+{
+    HWND first = MakeWindow();
+    HWND second = MakeWindow();
+    ASSERT_TRUE(PostMessageW(first, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1)));
+    ASSERT_TRUE(PostMessageW(second, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)));
+    ASSERT_TRUE(PostMessageW(second, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)));
+    ASSERT_TRUE(PostMessageW(first, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4)));
+    EXPECT_EQ(win32_test::GetQueueLength(), 3u);
+    MSG msg;
+    std::vector<std::pair<HWND, LPARAM>> moves;
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
+        moves.emplace_back(msg.hwnd, msg.lParam);
+    const std::vector<std::pair<HWND, LPARAM>> expected{
+        {first, MAKELPARAM(1, 1)}, {second, MAKELPARAM(3, 3)}, {first, MAKELPARAM(4, 4)}};
+    EXPECT_EQ(moves, expected);
 }
 
 TEST_F(CPlatformTest, KeyStateFollowsRetrievedMessages)

@@ -8,6 +8,7 @@
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
+#include "tools/datakit/LevelFiles.h"
 #include "tools/datakit/ParticleTextures.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
@@ -143,6 +144,30 @@ const SSampleStrings* CDataKit::SampleStrings()
     return m_pStrings.get();
 }
 
+const SSampleSounds* CDataKit::SampleSounds()
+{
+    if (!m_bSoundsRead)
+    {
+        m_bSoundsRead = true;
+        auto sounds = std::make_unique<SSampleSounds>();
+        if (ReadSampleSounds(*this, *sounds))
+            m_pSounds = std::move(sounds);
+    }
+    return m_pSounds.get();
+}
+
+const std::vector<SSampleLevel>* CDataKit::SampleLevels()
+{
+    if (!m_bLevelsRead)
+    {
+        m_bLevelsRead = true;
+        auto levels = std::make_unique<std::vector<SSampleLevel>>();
+        if (ReadSampleLevels(*this, *levels))
+            m_pLevels = std::move(levels);
+    }
+    return m_pLevels.get();
+}
+
 const CGlyphTable* CDataKit::GlyphTable()
 {
     if (!m_bGlyphTableRead)
@@ -243,6 +268,70 @@ bool CDataKit::Run()
     return true;
 }
 
+bool AddScenePictures(CDataKit& kit, const std::string& description, const SSceneDesc& scene,
+                      const SSceneFileNames& names,
+                      const std::function<void(uint32_t object, const CPicture& picture)>& onPicture)
+{
+    bool ok = true;
+    if (names.m_bPowerOfTwoPictures)
+        for (size_t i = 0; i < scene.m_Objects.size(); ++i)
+        {
+            const SObjectDesc& o = scene.m_Objects[i];
+            const std::string section = "[OBJECT_" + std::to_string(i) + "] ";
+            for (const auto& [key, size] : {std::pair{"WIDTH", o.m_fWidth}, std::pair{"HEIGHT", o.m_fHeight}})
+            {
+                const uint32_t pixels = uint32_t(std::ceil(size));
+                if (pixels & (pixels - 1))
+                    ok = kit.Error(description + ": " + section + key + ": " + std::to_string(pixels) +
+                                   " is not a power of two (the game takes only power-of-two pictures)");
+            }
+        }
+    if (!ok)
+        return false;
+
+    for (uint32_t i = 0; i < scene.m_Objects.size(); ++i)
+    {
+        const SObjectDesc& object = scene.m_Objects[i];
+        CPicture picture;
+        std::string error;
+        std::vector<uint8_t> png;
+        if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
+        {
+            ok = kit.Error(description + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
+            continue;
+        }
+        if (onPicture)
+            onPicture(i, picture);
+        ok = kit.Add(SceneTextureName(names.m_strTextureFolder, object.m_Name), std::move(png)) && ok;
+    }
+    return ok;
+}
+
+bool AddSceneModels(CDataKit& kit, const std::string& description, const SSceneDesc& scene,
+                    const SSceneFileNames& names)
+{
+    bool ok = true;
+    C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos()), silhouette(kit.SharedInfos());
+    const bool withCollision = !names.m_strCollisionModel.empty();
+    const bool withSilhouette = !names.m_strSilhouetteModel.empty();
+    if (!BuildDisplayModel(scene, names.m_strTextureFolder, display) ||
+        (withCollision && !BuildCollisionModel(scene, collision)) ||
+        (withSilhouette && !BuildSilhouetteModel(scene, names.m_strTextureFolder, silhouette)))
+        ok = kit.Error(description + ": the models cannot be built");
+    else
+    {
+        ok = kit.AddModel(names.m_strDisplayModel, display, kDisplayModelParts) && ok;
+        if (withCollision)
+            ok = kit.AddModel(names.m_strCollisionModel, collision, kCollisionModelParts) && ok;
+        if (withSilhouette)
+            ok = kit.AddModel(names.m_strSilhouetteModel, silhouette, kDisplayModelParts) && ok;
+    }
+    display.Release();
+    collision.Release();
+    silhouette.Release();
+    return ok;
+}
+
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names)
 {
     std::string text;
@@ -263,74 +352,6 @@ bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SScene
     bool ok = kit.Add(names.m_strRaw, std::move(raw));
     if (names.m_strDisplayModel.empty())
         return ok;
-
-    if (names.m_bPowerOfTwoPictures)
-        for (size_t i = 0; i < scene.m_Objects.size(); ++i)
-        {
-            const SObjectDesc& o = scene.m_Objects[i];
-            const std::string section = "[OBJECT_" + std::to_string(i) + "] ";
-            for (const auto& [key, size] : {std::pair{"WIDTH", o.m_fWidth}, std::pair{"HEIGHT", o.m_fHeight}})
-            {
-                const uint32_t pixels = uint32_t(std::ceil(size));
-                if (pixels & (pixels - 1))
-                    ok = kit.Error(description + ": " + section + key + ": " + std::to_string(pixels) +
-                                   " is not a power of two (the game takes only power-of-two pictures)");
-            }
-        }
-    if (!ok)
-        return false;
-
-    for (const SObjectDesc& object : scene.m_Objects)
-    {
-        CPicture picture;
-        std::string error;
-        std::vector<uint8_t> png;
-        if (!DrawObjectPicture(object, picture, error) || !picture.EncodePng(png))
-            ok = kit.Error(description + ": " + object.m_Name + ": " + (error.empty() ? "PNG not written" : error));
-        else
-            ok = kit.Add(SceneTextureName(names.m_strTextureFolder, object.m_Name), std::move(png)) && ok;
-    }
-
-    C3DObjectRaw display(kit.SharedInfos()), collision(kit.SharedInfos());
-    const bool withCollision = !names.m_strCollisionModel.empty();
-    if (!BuildDisplayModel(scene, names.m_strTextureFolder, display) ||
-        (withCollision && !BuildCollisionModel(scene, collision)))
-        ok = kit.Error(description + ": the models cannot be built");
-    else
-    {
-        ok = kit.AddModel(names.m_strDisplayModel, display, kDisplayModelParts) && ok;
-        if (withCollision)
-            ok = kit.AddModel(names.m_strCollisionModel, collision, kCollisionModelParts) && ok;
-    }
-    display.Release();
-    collision.Release();
-    return ok;
-}
-
-bool BuildLevels(CDataKit& kit)
-{
-    CSampleText& sample = kit.Sample();
-    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_0 .. LEVEL_{COUNT-1}, as they are read
-    int64_t count = 0;
-    if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
-    {
-        sample.Declare("LEVELS", {"LEVEL_#"});
-        return false;
-    }
-    bool ok = true;
-    const std::string app = kit.ApplicationName();
-    for (uint32_t level = 0; level < count; ++level)
-    {
-        const std::string key = "LEVEL_" + std::to_string(level);
-        std::string file;
-        if (!sample.String("LEVELS", key.c_str(), file))
-        {
-            ok = false;
-            continue;
-        }
-        const SSceneFileNames names{LevelRawName(level), LevelTextureFolder(level), LevelDisplayModelName(app, level),
-                                    LevelCollisionModelName(app, level)};
-        ok = BuildSceneFiles(kit, file, names) && ok;
-    }
-    return ok;
+    ok = AddScenePictures(kit, description, scene, names) && ok;
+    return ok && AddSceneModels(kit, description, scene, names);
 }

@@ -13,12 +13,15 @@
 #include "tools/pak/PackerWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class C3DObjectRaw;
 class CGlyphTable;
+struct SSampleLevel;
+struct SSampleSounds;
 struct SSampleStrings;
 
 class CDataKit
@@ -46,6 +49,9 @@ class CDataKit
     // do not read (their problems are then reported once).
     const SSampleStrings* SampleStrings();
     const CGlyphTable* GlyphTable();
+    // Likewise the sounds description and the levels of [LEVELS] (their files and kinds).
+    const SSampleSounds* SampleSounds();
+    const std::vector<SSampleLevel>* SampleLevels();
     // Reads a file of the description, by its path relative to the sample folder.
     bool ReadSampleFile(const std::string& relative, std::string& text);
     // The host path of a file the description names (relative to the sample folder, or absolute).
@@ -101,7 +107,9 @@ class CDataKit
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_LooseFiles;
     std::unique_ptr<SSampleStrings> m_pStrings;
     std::unique_ptr<CGlyphTable> m_pGlyphTable;
-    bool m_bStringsRead = false, m_bGlyphTableRead = false;
+    std::unique_ptr<SSampleSounds> m_pSounds;
+    std::unique_ptr<std::vector<SSampleLevel>> m_pLevels;
+    bool m_bStringsRead = false, m_bGlyphTableRead = false, m_bSoundsRead = false, m_bLevelsRead = false;
     std::vector<std::string> m_Errors;
     std::vector<std::string> m_Warnings;
     std::string m_StageFolder;
@@ -129,10 +137,23 @@ struct SSceneFileNames
     std::string m_strCollisionModel; // empty: none
     // The game asks for power-of-two textures: each picture's size (its box, rounded up) must be one.
     bool m_bPowerOfTwoPictures = false;
+    // The toolbar's pictures of the objects (a level's), or empty: none.
+    std::string m_strSilhouetteModel{};
 };
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names);
 
-// The levels of [LEVELS]: for level n, its raw file, the pictures of its objects and its two models.
+// The parts of BuildSceneFiles: the objects' pictures (each handed to onPicture once drawn, when given), and
+// the models. false when anything failed (reported).
+struct SSceneDesc;
+class CPicture;
+bool AddScenePictures(CDataKit& kit, const std::string& description, const SSceneDesc& scene,
+                      const SSceneFileNames& names,
+                      const std::function<void(uint32_t object, const CPicture& picture)>& onPicture = {});
+bool AddSceneModels(CDataKit& kit, const std::string& description, const SSceneDesc& scene,
+                    const SSceneFileNames& names);
+
+// The levels of [LEVELS]: for level n, its raw file (the scene body and the level body), the pictures of its
+// objects, its display, collision and silhouette models.
 bool BuildLevels(CDataKit& kit);
 
 // Whether name is a relative path inside the data folder: "/" between folders, no empty, "." or ".." part,

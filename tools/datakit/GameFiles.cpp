@@ -3,6 +3,7 @@
 #include "base/BinaryIO.h"
 #include "engine/3d/SceneBase.h"
 #include "tools/datakit/DataKit.h"
+#include "tools/datakit/LevelFiles.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 
@@ -21,13 +22,6 @@ const char* const kLabelsTextureFolder = "interface/labels_0";
 
 namespace
 {
-const std::vector<CSampleText::SWord> kLevelKindWords = {
-    {"HIDDEN_OBJECTS", SCENE_KIND_LEVEL_HIDDEN_OBJECTS},
-    {"JIGSAW", SCENE_KIND_LEVEL_JIGSAW},
-    {"SHOOTING", SCENE_KIND_LEVEL_SHOOT},
-    {"SLIDING", SCENE_KIND_LEVEL_SLIDING},
-    {"MATCH3", SCENE_KIND_LEVEL_MATCH3},
-};
 const std::vector<CSampleText::SWord> kCloseUpKindWords = {
     {"FIND_ALL", SCENE_KIND_CLOSE_UP_FIND_ALL},
     {"USE_ITEMS", SCENE_KIND_CLOSE_UP_USE_ITEMS},
@@ -124,20 +118,21 @@ bool BuildConstruct(CDataKit& kit)
 {
     CSampleText& t = kit.Sample();
     SConstructDesc construct;
-    int64_t v = 0, levels = 0;
+    int64_t v = 0;
     bool ok = t.Int("CONSTRUCT", "NUMBER", 0, UINT32_MAX, v);
     construct.m_dwNumber = uint32_t(v);
     ok = t.Int("CONSTRUCT", "BYTE_A", 0, 255, v) && ok;
     construct.m_nByteA = uint8_t(v);
     ok = t.Int("CONSTRUCT", "BYTE_B", 0, 255, v) && ok;
     construct.m_nByteB = uint8_t(v);
-    ok = KindList(t, "CONSTRUCT", "LEVELS", kLevelKindWords, construct.m_LevelKinds) && ok;
+    // Every level the levels step builds, with its kind.
+    const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    if (!levels)
+        ok = false;
+    else
+        for (const SSampleLevel& level : *levels)
+            construct.m_LevelKinds.push_back(level.m_dwKind);
     ok = KindList(t, "CONSTRUCT", "CLOSE_UPS", kCloseUpKindWords, construct.m_CloseUpKinds) && ok;
-    // The game reads level n's file for each level listed: it must be one the levels step builds.
-    if (t.Int("LEVELS", "COUNT", 0, 9999, levels) && construct.m_LevelKinds.size() > size_t(levels))
-        ok = t.Fail("CONSTRUCT", "LEVELS",
-                    std::to_string(construct.m_LevelKinds.size()) + " levels listed, but [LEVELS] describes " +
-                        std::to_string(levels));
     // No close-up is described yet, so none can be listed.
     if (!construct.m_CloseUpKinds.empty())
         ok = t.Fail("CONSTRUCT", "CLOSE_UPS", "the sample describes no close-up");
@@ -147,27 +142,41 @@ bool BuildConstruct(CDataKit& kit)
 bool BuildTutorial(CDataKit& kit)
 {
     CSampleText& t = kit.Sample();
-    std::vector<int64_t> texts;
-    if (!t.Ints("TUTORIAL", "TEXTS", 0, UINT32_MAX, texts))
-        return false;
-    if (texts.size() != kTutorialTextCount)
-        return t.Fail("TUTORIAL", "TEXTS", "needs " + std::to_string(kTutorialTextCount) + " string numbers");
+    t.Declare("TUTORIAL", {"DEFAULT", "TEXT_#"});
     // Their problems are reported by the strings step.
     const SSampleStrings* strings = kit.SampleStrings();
     if (!strings)
         return false;
-    bool ok = true;
-    for (int64_t text : texts)
-        if (size_t(text) >= strings->m_Names.size())
-            ok = t.Fail("TUTORIAL", "TEXTS",
-                        std::to_string(text) + " is not a string of the game table (it has " +
-                            std::to_string(strings->m_Names.size()) + ")");
+    const std::vector<std::string>& names = strings->m_Names;
+    auto text = [&](const char* key, uint32_t& out, bool required) {
+        std::string name;
+        if (!t.String("TUTORIAL", key, name, required))
+            return !required;
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            return t.Fail("TUTORIAL", key, "\"" + name + "\" names no string of the game table");
+        out = uint32_t(found - names.begin());
+        return true;
+    };
+    uint32_t fallback = 0;
+    bool ok = text("DEFAULT", fallback, true);
+    std::vector<uint32_t> texts(kTutorialTextCount, fallback);
+    for (uint32_t i = 0; i < kTutorialTextCount; ++i)
+        ok = text(("TEXT_" + std::to_string(i)).c_str(), texts[i], false) && ok;
+    // A key beyond the table would be lost.
+    for (const std::string& key : t.Keys("TUTORIAL"))
+    {
+        int64_t n = 0;
+        if (key.rfind("TEXT_", 0) == 0 && ParseWholeInt(key.substr(5), n) && n >= int64_t(kTutorialTextCount))
+            ok =
+                t.Fail("TUTORIAL", key.c_str(), "the table has entries 0 to " + std::to_string(kTutorialTextCount - 1));
+    }
     if (!ok)
         return false;
     CVectorSink sink;
     CBinaryWriter w(sink);
-    for (int64_t text : texts)
-        w.U32(uint32_t(text));
+    for (uint32_t index : texts)
+        w.U32(index);
     return AddRaw(kit, kTutorialEntry, sink.m_Bytes);
 }
 

@@ -20,7 +20,14 @@ const std::vector<CSampleText::SWord> kShapeWords = {
     {"POLYGON", uint32_t(EShape::Polygon)},
     {"LANDSCAPE", uint32_t(EShape::Landscape)},
 };
-const std::vector<CSampleText::SWord> kCollisionWords = {{"SHAPE", 1}, {"NONE", 0}};
+enum ECollision : uint32_t
+{
+    COLLISION_NONE,
+    COLLISION_SHAPE,
+    COLLISION_BOX,
+};
+const std::vector<CSampleText::SWord> kCollisionWords = {
+    {"SHAPE", COLLISION_SHAPE}, {"BOX", COLLISION_BOX}, {"NONE", COLLISION_NONE}};
 
 bool ValidName(const std::string& name)
 {
@@ -100,10 +107,10 @@ void ReadObject(CSampleText& t, const std::string& sectionName, SObjectDesc& o)
     uint32_t shape = 0;
     if (t.Choice(s, "SHAPE", kShapeWords, shape))
         o.m_Shape = EShape(shape);
-    o.m_bCollision = o.m_Shape != EShape::Landscape;
-    uint32_t collision = o.m_bCollision;
+    uint32_t collision = o.m_Shape != EShape::Landscape ? COLLISION_SHAPE : COLLISION_NONE;
     t.Choice(s, "COLLISION", kCollisionWords, collision, false);
-    o.m_bCollision = collision != 0;
+    o.m_bCollision = collision != COLLISION_NONE;
+    o.m_bBoxCollision = collision == COLLISION_BOX;
 
     if (o.m_Shape == EShape::Landscape)
     {
@@ -161,6 +168,19 @@ void ReadObject(CSampleText& t, const std::string& sectionName, SObjectDesc& o)
 bool ReadSceneDesc(const std::string& text, const std::string& label, SSceneDesc& out, std::vector<std::string>& errors)
 {
     CSampleText t(text, label);
+    SSceneDesc scene;
+    ReadSceneDesc(t, scene);
+    t.CheckKnownKeys();
+    errors.insert(errors.end(), t.Errors().begin(), t.Errors().end());
+    if (!t.Errors().empty())
+        return false;
+    out = std::move(scene);
+    return true;
+}
+
+bool ReadSceneDesc(CSampleText& t, SSceneDesc& out)
+{
+    const size_t errorsBefore = t.Errors().size();
     t.Declare("SCENE", {"WIDTH", "HEIGHT", "VALUE", "OBJECTS", "ORDER"});
     SSceneDesc scene;
     if (t.Float("SCENE", "WIDTH", scene.m_fWidth))
@@ -197,12 +217,24 @@ bool ReadSceneDesc(const std::string& text, const std::string& label, SSceneDesc
             for (size_t i = 0; i < scene.m_Objects.size(); ++i)
                 scene.m_Order.push_back(uint16_t(i));
     }
-    t.CheckKnownKeys();
-    errors.insert(errors.end(), t.Errors().begin(), t.Errors().end());
-    if (!t.Errors().empty())
-        return false;
     out = std::move(scene);
-    return true;
+    return t.Errors().size() == errorsBefore;
+}
+
+namespace
+{
+std::vector<SPoint> BoxOutline(const SObjectDesc& o)
+{
+    return {{o.m_fX, o.m_fY},
+            {o.m_fX + o.m_fWidth, o.m_fY},
+            {o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
+            {o.m_fX, o.m_fY + o.m_fHeight}};
+}
+} // namespace
+
+std::vector<SPoint> CollisionOutline(const SObjectDesc& o)
+{
+    return o.m_bBoxCollision ? BoxOutline(o) : ShapeOutline(o);
 }
 
 std::vector<SPoint> ShapeOutline(const SObjectDesc& o)
@@ -212,10 +244,7 @@ std::vector<SPoint> ShapeOutline(const SObjectDesc& o)
     {
     case EShape::Box:
     case EShape::Landscape:
-        out = {{o.m_fX, o.m_fY},
-               {o.m_fX + o.m_fWidth, o.m_fY},
-               {o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
-               {o.m_fX, o.m_fY + o.m_fHeight}};
+        out = BoxOutline(o);
         break;
     case EShape::Ellipse:
         for (int i = 0; i < kEllipseSides; ++i)

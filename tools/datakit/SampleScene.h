@@ -34,6 +34,7 @@ struct SObjectDesc
     uint32_t m_dwSkyTop = 0, m_dwSkyBottom = 0, m_dwGround = 0;
     float m_fHorizon = 0.5f;
     bool m_bCollision = true;
+    bool m_bBoxCollision = false; // clickable over its whole box (an occluder's mask says where it is opaque)
 };
 
 struct SSceneDesc
@@ -44,12 +45,19 @@ struct SSceneDesc
     std::vector<uint16_t> m_Order;
 };
 
+class CSampleText;
+
 // Reads a scene description (label names it in messages). false, with every problem found in errors, when
 // anything is missing or wrong.
 bool ReadSceneDesc(const std::string& text, const std::string& label, SSceneDesc& out,
                    std::vector<std::string>& errors);
+// Reads the scene's sections of a description that holds more (a level's), reporting into it; the caller
+// checks the keys once every part is read. false when this part added a problem.
+bool ReadSceneDesc(CSampleText& text, SSceneDesc& out);
 
 // An object's outline in scene units: the box's four corners, the polygon's corners, or the ellipse as a
 // polygon of kEllipseSides; a landscape covers its box.
 constexpr int kEllipseSides = 32;
 std::vector<SPoint> ShapeOutline(const SObjectDesc& object);
+// The outline its collision shape covers: its box or its shape's outline.
+std::vector<SPoint> CollisionOutline(const SObjectDesc& object);

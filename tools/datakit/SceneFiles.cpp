@@ -1,8 +1,9 @@
 #include "tools/datakit/SceneFiles.h"
 
+#include "base/BinaryIO.h"
 #include "engine/3d/3DObjectIndex.h"
 #include "engine/3d/3DObjectRaw.h"
-#include "base/BinaryIO.h"
+#include "tools/datakit/LevelFiles.h"
 
 namespace
 {
@@ -114,6 +115,11 @@ std::string LevelCollisionModelName(const std::string& applicationName, uint32_t
     return applicationName + "_level_" + std::to_string(level) + ".col.3dx";
 }
 
+std::string LevelSilhouetteModelName(const std::string& applicationName, uint32_t level)
+{
+    return applicationName + "_level_" + std::to_string(level) + ".sil.3dx";
+}
+
 std::string LevelTextureFolder(uint32_t level)
 {
     return "levels/level_" + std::to_string(level);
@@ -129,17 +135,39 @@ std::string LevelTextureName(uint32_t level, const std::string& objectName)
     return SceneTextureName(LevelTextureFolder(level), objectName);
 }
 
+namespace
+{
+// Group g: a quad of the object's picture over the box (x, y, w, h), v running down the picture.
+bool AddPictureQuad(C3DObjectRaw& raw, uint32_t g, const SObjectDesc& o, const std::string& textureFolder, float x,
+                    float y, float w, float h)
+{
+    const struct
+    {
+        float x, y, u, v;
+    } corners[] = {{x, y, 0, 0}, {x + w, y, 1, 0}, {x + w, y + h, 1, 1}, {x, y + h, 0, 1}};
+    for (int k : {0, 1, 2, 0, 2, 3})
+        if (Failed(raw.AddVertex(g, corners[k].x, corners[k].y, kSceneDepth, 0xFFFFFFFF, corners[k].u, corners[k].v, 0,
+                                 0, 0, 0)))
+            return false;
+    // Shared through the texture cache, with the common texture flags.
+    raw.SetGroupTexture(g, SceneTextureName(textureFolder, o.m_Name).c_str(), 1, 82);
+    return true;
+}
+} // namespace
+
 bool BuildDisplayModel(const SSceneDesc& scene, const std::string& textureFolder, C3DObjectRaw& raw)
 {
     return BuildSceneModel(scene, raw, [&](uint32_t g, const SObjectDesc& o) {
-        const SPoint tl{o.m_fX, o.m_fY}, tr{o.m_fX + o.m_fWidth, o.m_fY}, br{o.m_fX + o.m_fWidth, o.m_fY + o.m_fHeight},
-            bl{o.m_fX, o.m_fY + o.m_fHeight};
-        for (const SPoint& p : {tl, tr, br, tl, br, bl})
-            if (!AddCorner(raw, g, o, p))
-                return false;
-        // Shared through the texture cache, with the common texture flags.
-        raw.SetGroupTexture(g, SceneTextureName(textureFolder, o.m_Name).c_str(), 1, 82);
-        return true;
+        return AddPictureQuad(raw, g, o, textureFolder, o.m_fX, o.m_fY, o.m_fWidth, o.m_fHeight);
+    });
+}
+
+bool BuildSilhouetteModel(const SSceneDesc& scene, const std::string& textureFolder, C3DObjectRaw& raw)
+{
+    return BuildSceneModel(scene, raw, [&](uint32_t g, const SObjectDesc& o) {
+        float w, h;
+        SilhouetteSize(o, w, h);
+        return AddPictureQuad(raw, g, o, textureFolder, -w / 2, -h / 2, w, h);
     });
 }
 
@@ -149,7 +177,7 @@ bool BuildCollisionModel(const SSceneDesc& scene, C3DObjectRaw& raw)
         if (!o.m_bCollision)
             return true;
         // The outline is convex: a fan from its first corner covers it.
-        const std::vector<SPoint> outline = ShapeOutline(o);
+        const std::vector<SPoint> outline = CollisionOutline(o);
         for (size_t k = 1; k + 1 < outline.size(); ++k)
             for (const SPoint& p : {outline[0], outline[k], outline[k + 1]})
                 if (!AddCorner(raw, g, o, p))

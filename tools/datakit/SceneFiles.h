@@ -27,6 +27,7 @@ std::string RawEntryName(const std::string& name);
 std::string LevelRawName(uint32_t level);
 std::string LevelDisplayModelName(const std::string& applicationName, uint32_t level);
 std::string LevelCollisionModelName(const std::string& applicationName, uint32_t level);
+std::string LevelSilhouetteModelName(const std::string& applicationName, uint32_t level);
 std::string LevelTextureName(uint32_t level, const std::string& objectName);
 // The folder of level n's pictures, "levels/level_n".
 std::string LevelTextureFolder(uint32_t level);
@@ -43,3 +44,6 @@ constexpr uint32_t kCollisionModelParts = 0x0150000; // positions, diffuse, coor
 // model cannot be built.
 bool BuildDisplayModel(const SSceneDesc& scene, const std::string& textureFolder, C3DObjectRaw& raw);
 bool BuildCollisionModel(const SSceneDesc& scene, C3DObjectRaw& raw);
+// A level's pictures as the toolbar draws them in its image row: group i a quad of object i's picture,
+// centred on the origin, of SilhouetteSize (LevelFiles.h).
+bool BuildSilhouetteModel(const SSceneDesc& scene, const std::string& textureFolder, C3DObjectRaw& raw);

@@ -286,9 +286,10 @@ bool ReadSampleSounds(CDataKit& kit, SSampleSounds& sounds)
 
 bool BuildSounds(CDataKit& kit)
 {
-    SSampleSounds sounds;
-    if (!ReadSampleSounds(kit, sounds))
+    const SSampleSounds* read = kit.SampleSounds();
+    if (!read)
         return false;
+    const SSampleSounds& sounds = *read;
     // The music is the loose file the engine's parameters name.
     CSampleText builtin(std::string(BuiltinGameParamText()), "the engine's game parameters");
     std::string musicFile;

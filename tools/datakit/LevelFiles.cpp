@@ -1,0 +1,912 @@
+#include "tools/datakit/LevelFiles.h"
+
+#include "base/BinaryIO.h"
+#include "engine/3d/SceneBase.h"
+#include "tools/datakit/DataKit.h"
+#include "tools/datakit/SampleStrings.h"
+#include "tools/datakit/SampleText.h"
+#include "tools/datakit/SceneFiles.h"
+#include "tools/datakit/ScenePictures.h"
+#include "tools/datakit/SoundFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace
+{
+const char* const kListNames[4] = {"EXTRA", "HIDDEN", "COLLECTION", "BONUS"};
+// How many toolbar entries a step shows at once unless it says.
+constexpr uint32_t kDefaultRevealLimit = 10;
+
+// The forms of action entries.
+enum class EEntry
+{
+    ObjectReference, // 16-bit: level number << 8 | object index (bit 15 clear: a level)
+    ObjectPair,      // 16-bit level pair: level number << 8 | object index
+    StepPair,        // 16-bit level pair: level number << 8 | step index
+    CloseUpNumber,   // 8-bit
+    CloseUpLink,     // 32-bit: close-up number << 16 | object index of the level
+};
+
+uint32_t EntryBytes(EEntry form)
+{
+    switch (form)
+    {
+    case EEntry::CloseUpNumber:
+        return 1;
+    case EEntry::CloseUpLink:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+// The entry forms of the action slots, in file order.
+constexpr EEntry kEnterForms[6] = {EEntry::ObjectReference, EEntry::ObjectReference, EEntry::ObjectReference,
+                                   EEntry::ObjectReference, EEntry::CloseUpNumber,   EEntry::CloseUpNumber};
+const char* const kEnterKeys[6] = {"ENTER_SHOW_OBJECTS", "ENTER_HIDE_OBJECTS",  "ENTER_DISABLE_ITEMS",
+                                   "ENTER_ENABLE_ITEMS", "ENTER_HIDE_TOOLTIPS", "ENTER_SHOW_TOOLTIPS"};
+constexpr EEntry kResetForms[7] = {EEntry::CloseUpNumber,   EEntry::CloseUpNumber,   EEntry::StepPair,
+                                   EEntry::ObjectReference, EEntry::ObjectReference, EEntry::ObjectReference,
+                                   EEntry::ObjectReference};
+const char* const kResetKeys[7] = {"RESET_HIDE_TOOLTIPS", "RESET_SHOW_TOOLTIPS", "RESET_SET_LEVEL_STATE",
+                                   "RESET_SHOW_OBJECTS",  "RESET_HIDE_OBJECTS",  "RESET_DISABLE_ITEMS",
+                                   "RESET_ENABLE_ITEMS"};
+constexpr EEntry kBranchForms[6] = {EEntry::CloseUpLink,     EEntry::ObjectReference, EEntry::ObjectReference,
+                                    EEntry::ObjectReference, EEntry::ObjectReference, EEntry::StepPair};
+const char* const kBranchActionKeys[6] = {"START_OBJECT",  "SHOW_OBJECTS", "HIDE_OBJECTS",
+                                          "DISABLE_ITEMS", "ENABLE_ITEMS", "SET_LEVEL_STATE"};
+// The keys of a branch besides its actions.
+const char* const kBranchKeys[4] = {"TEXT", "NEXT_STEP", "NEXT_LEVEL", "SOUND"};
+
+// Reads one level's description part; every problem goes to the text.
+class CLevelReader
+{
+  public:
+    CLevelReader(CSampleText& text, SSceneDesc& scene, const SLevelContext& context)
+        : t(text), m_Scene(scene), m_Context(context)
+    {
+        for (uint32_t i = 0; i < scene.m_Objects.size(); ++i)
+            m_Objects.emplace(scene.m_Objects[i].m_Name, i);
+    }
+
+    void Read(SLevelDesc& out)
+    {
+        if (t.Has("SCENE", "VALUE"))
+            t.Fail("SCENE", "VALUE", "a level's scene value is its step count, [LEVEL] STEPS");
+        ReadLevel(out);
+        ReadObjects(out);
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            SLevelStepDesc step;
+            ReadStep(i, out, step);
+            out.m_Steps.push_back(std::move(step));
+        }
+        m_Scene.m_dwValue = uint32_t(out.m_Steps.size());
+    }
+
+  private:
+    bool Flag(const char* section, const char* key, uint8_t& out)
+    {
+        int64_t v = out;
+        const bool read = t.Int(section, key, 0, 1, v, false);
+        out = uint8_t(v);
+        return read;
+    }
+    void Byte(const char* section, const char* key, uint8_t& out)
+    {
+        int64_t v = out;
+        t.Int(section, key, 0, 255, v, false);
+        out = uint8_t(v);
+    }
+    // One word of a key: out stays when the key is absent.
+    bool Word(const char* section, const char* key, std::string& out)
+    {
+        std::string value;
+        if (!t.String(section, key, value, false))
+            return false;
+        const std::vector<std::string> words = SplitWords(value);
+        if (words.size() != 1)
+            return t.Fail(section, key, "needs one word");
+        out = words[0];
+        return true;
+    }
+    // A game text by its name, or NONE.
+    void Text(const char* section, const char* key, int32_t& out)
+    {
+        std::string name;
+        if (!Word(section, key, name))
+            return;
+        if (name == "NONE")
+        {
+            out = -1;
+            return;
+        }
+        const std::vector<std::string>& names = *m_Context.m_pTextNames;
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            t.Fail(section, key, "\"" + name + "\" names no string of the game table");
+        else
+            out = int32_t(found - names.begin());
+    }
+    void TextGroup(const char* section, const std::string& prefix, SLevelTextDesc& out)
+    {
+        Text(section, (prefix + "_TEXT").c_str(), out.m_nText);
+        Flag(section, (prefix + "_REPEAT").c_str(), out.m_bRepeat);
+    }
+    // A sound by its sound-list section, or NONE.
+    bool SoundName(const char* section, const char* key, const std::string& name, uint16_t& out)
+    {
+        if (name == "NONE")
+        {
+            out = kNoSound;
+            return true;
+        }
+        const std::vector<std::string>& names = *m_Context.m_pSoundNames;
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            return t.Fail(section, key, "\"" + name + "\" is no sound of the sound list");
+        out = uint16_t(found - names.begin());
+        return true;
+    }
+    void Sound(const char* section, const char* key, uint16_t& out)
+    {
+        std::string name;
+        if (Word(section, key, name))
+            SoundName(section, key, name, out);
+    }
+    bool Object(const char* section, const char* key, const std::string& name, uint32_t& out)
+    {
+        const auto found = m_Objects.find(name);
+        if (found == m_Objects.end())
+            return t.Fail(section, key, "\"" + name + "\" names no object of the level");
+        out = found->second;
+        return true;
+    }
+    // Object names, as object indices.
+    void Objects(const char* section, const char* key, std::vector<uint32_t>& out, size_t most)
+    {
+        std::string value;
+        if (!t.String(section, key, value, false))
+            return;
+        const std::vector<std::string> words = SplitWords(value);
+        if (words.size() > most)
+        {
+            t.Fail(section, key, "holds at most " + std::to_string(most) + " objects");
+            return;
+        }
+        for (const std::string& word : words)
+        {
+            uint32_t object = 0;
+            if (Object(section, key, word, object))
+                out.push_back(object);
+        }
+    }
+    // A step of this level.
+    bool StepNumber(const char* section, const char* key, const std::string& word, uint32_t& out)
+    {
+        int64_t step = 0;
+        if (!ParseWholeInt(word, step) || step < 0 || step >= int64_t(m_dwSteps))
+            return t.Fail(section, key,
+                          "\"" + word + "\" is not a step of the level (0 to " +
+                              std::to_string(int64_t(m_dwSteps) - 1) + ")");
+        out = uint32_t(step);
+        return true;
+    }
+    bool CloseUpNumber(const char* section, const char* key, const std::string& word, uint32_t& out)
+    {
+        int64_t number = 0;
+        if (!ParseWholeInt(word, number) || number < 0 || number >= int64_t(m_Context.m_dwCloseUpCount))
+            return t.Fail(section, key,
+                          "\"" + word + "\" is not a close-up of the game (it has " +
+                              std::to_string(m_Context.m_dwCloseUpCount) + ")");
+        out = uint32_t(number);
+        return true;
+    }
+    // An action's entries in their file form.
+    void Action(const char* section, const char* key, EEntry form, std::vector<uint32_t>& out)
+    {
+        std::string value;
+        if (!t.String(section, key, value, false))
+            return;
+        const std::vector<std::string> words = SplitWords(value);
+        if (words.size() > 255)
+        {
+            t.Fail(section, key, "an action holds at most 255 entries");
+            return;
+        }
+        const uint32_t level = m_Context.m_dwLevel;
+        for (const std::string& word : words)
+        {
+            uint32_t a = 0, b = 0;
+            switch (form)
+            {
+            case EEntry::ObjectReference:
+            case EEntry::ObjectPair:
+                if (!Object(section, key, word, a))
+                    continue;
+                if (a > 255 || level > (form == EEntry::ObjectReference ? 127u : 255u))
+                {
+                    t.Fail(section, key,
+                           "\"" + word + "\": an entry names objects 0 to 255 of levels 0 to " +
+                               (form == EEntry::ObjectReference ? "127" : "255"));
+                    continue;
+                }
+                out.push_back(level << 8 | a);
+                break;
+            case EEntry::StepPair:
+                if (!StepNumber(section, key, word, a))
+                    continue;
+                if (a > 255 || level > 255)
+                {
+                    t.Fail(section, key, "\"" + word + "\": an entry names steps 0 to 255 of levels 0 to 255");
+                    continue;
+                }
+                out.push_back(level << 8 | a);
+                break;
+            case EEntry::CloseUpNumber:
+                if (CloseUpNumber(section, key, word, a))
+                    out.push_back(a);
+                break;
+            case EEntry::CloseUpLink: {
+                // close-up:object
+                const size_t colon = word.find(':');
+                if (colon == std::string::npos)
+                {
+                    t.Fail(section, key, "\"" + word + "\" is not close-up:object");
+                    continue;
+                }
+                if (CloseUpNumber(section, key, word.substr(0, colon), a) &&
+                    Object(section, key, word.substr(colon + 1), b))
+                    out.push_back(a << 16 | b);
+                break;
+            }
+            }
+        }
+    }
+    // NONE, or a step of the level.
+    void NextStep(const char* section, const char* key, int32_t& out)
+    {
+        std::string word;
+        uint32_t step = 0;
+        if (!Word(section, key, word))
+            return;
+        if (word == "NONE")
+            out = -1;
+        else if (StepNumber(section, key, word, step))
+            out = int32_t(step);
+    }
+    // NONE, END (the end of the game: the level count), or a level.
+    bool LevelWord(const char* section, const char* key, const std::string& word, int32_t& out, bool none)
+    {
+        if (none && word == "NONE")
+            out = -1;
+        else if (word == "END")
+            out = int32_t(m_Context.m_dwLevelCount);
+        else
+        {
+            int64_t level = 0;
+            if (!ParseWholeInt(word, level) || level < 0 || level >= int64_t(m_Context.m_dwLevelCount))
+                return t.Fail(section, key,
+                              "\"" + word + "\" is not " + (none ? "NONE, " : "") +
+                                  "END or a level of the game (0 to " +
+                                  std::to_string(int64_t(m_Context.m_dwLevelCount) - 1) + ")");
+            out = int32_t(level);
+        }
+        return true;
+    }
+    void NextLevel(const char* section, const char* key, int32_t& out)
+    {
+        std::string word;
+        if (Word(section, key, word))
+            LevelWord(section, key, word, out, true);
+    }
+    // A list kind: the four lists, DOORS, QUIZ; for a next list also SAME and NONE.
+    void ListKind(const char* section, const char* key, int32_t& out, bool next)
+    {
+        std::string word;
+        if (!Word(section, key, word))
+            return;
+        for (uint32_t k = 0; k < 4; ++k)
+            if (word == kListNames[k])
+            {
+                out = int32_t(k);
+                return;
+            }
+        if (word == "DOORS")
+            out = kListKindDoors;
+        else if (word == "QUIZ")
+            out = kListKindQuiz;
+        else if (next && word == "SAME")
+            out = kListKindSame;
+        else if (next && word == "NONE")
+            out = -1;
+        else
+            t.Fail(section, key,
+                   "\"" + word + "\" is not EXTRA, HIDDEN, COLLECTION, BONUS, DOORS or QUIZ" +
+                       (next ? std::string(", SAME or NONE") : std::string()));
+    }
+    // A number of seconds, kept in ticks.
+    void Seconds(const char* section, const char* key, float& ticks)
+    {
+        float seconds = ticks / 30.0f;
+        if (!t.Float(section, key, seconds, false))
+            return;
+        if (!(seconds >= 0.0f && seconds <= 3600.0f))
+            t.Fail(section, key, "must be 0 to 3600 seconds");
+        else
+            ticks = seconds * 30.0f;
+    }
+
+    void ReadLevel(SLevelDesc& out)
+    {
+        const char* s = "LEVEL";
+        int64_t v = 0;
+        if (t.Int(s, "STEPS", 1, 255, v))
+            m_dwSteps = uint32_t(v);
+        else
+        {
+            // The step sections are unread, so not reported again.
+            t.Declare("STEP_#", {"*"});
+            t.Declare("STEP_#_*", {"*"});
+        }
+        if (t.Int(s, "INITIAL_STEP", 0, 255, v, false))
+        {
+            if (v >= int64_t(m_dwSteps))
+                t.Fail(s, "INITIAL_STEP", "is not a step of the level");
+            else
+                out.m_dwInitialStep = uint32_t(v);
+        }
+        Flag(s, "SHAKE", out.m_bShake);
+        int64_t doors = 0;
+        t.Int(s, "DOORS", 0, 255, doors, false);
+        t.Declare(s, {"DOOR_#_OBJECT", "DOOR_#_TARGET"});
+        for (int64_t d = 0; d < doors; ++d)
+        {
+            const std::string prefix = "DOOR_" + std::to_string(d);
+            SLevelDoorDesc door{0, 0};
+            std::string word;
+            if (t.String(s, (prefix + "_OBJECT").c_str(), word) &&
+                Object(s, (prefix + "_OBJECT").c_str(), word, door.m_dwObject) &&
+                m_Scene.m_Objects[door.m_dwObject].m_Record.m_dwKind != kObjectKindDoor)
+                t.Fail(s, (prefix + "_OBJECT").c_str(), "\"" + word + "\" is not a door (KIND 6)");
+            int32_t target = 0;
+            if (t.String(s, (prefix + "_TARGET").c_str(), word) &&
+                LevelWord(s, (prefix + "_TARGET").c_str(), word, target, false))
+                door.m_dwTarget = uint32_t(target);
+            out.m_Doors.push_back(door);
+        }
+    }
+
+    void ReadObjects(SLevelDesc& out)
+    {
+        out.m_Objects.resize(m_Scene.m_Objects.size());
+        uint32_t masks = 0;
+        for (uint32_t i = 0; i < m_Scene.m_Objects.size(); ++i)
+        {
+            const std::string section = "OBJECT_" + std::to_string(i);
+            const char* s = section.c_str();
+            SLevelObjectDesc& o = out.m_Objects[i];
+            Flag(s, "NO_BURST", o.m_bNoBurst);
+            Flag(s, "MARKER", o.m_bMarker);
+            Flag(s, "NOT_LISTED", o.m_bNotListed);
+            Objects(s, "LINKED", o.m_Linked, 65535);
+            Objects(s, "DEPENDANTS", o.m_Dependants, 65535);
+            for (const auto& [key, list] : {std::pair{"LINKED", &o.m_Linked}, std::pair{"DEPENDANTS", &o.m_Dependants}})
+                if (std::count(list->begin(), list->end(), i))
+                    t.Fail(s, key, "an object cannot name itself");
+            // The occluders' masks follow in object order.
+            SSceneObject& record = m_Scene.m_Objects[i].m_Record;
+            if (t.Has(s, "MASK_INDEX"))
+                t.Fail(s, "MASK_INDEX", "datakit numbers the occluders' masks in a level");
+            if (record.m_dwKind == kObjectKindOccluder)
+            {
+                if (masks == 255)
+                    t.Fail(s, "KIND", "a level holds at most 255 occluders");
+                record.m_nMaskIndex = uint8_t(masks++);
+            }
+        }
+    }
+
+    void ReadList(uint32_t step, uint32_t kind, SLevelListDesc& l)
+    {
+        const std::string section = "STEP_" + std::to_string(step) + "_" + kListNames[kind];
+        const char* s = section.c_str();
+        t.Declare(s, {});
+        Byte(s, "BURST_SHAPE", l.m_nBurstShape);
+        Byte(s, "MARKER_SHAPE", l.m_nMarkerShape);
+        TextGroup(s, "START", l.m_Start);
+        TextGroup(s, "END", l.m_End);
+        Flag(s, "RANDOM_SUBSET", l.m_bRandomSubset);
+        int64_t v = 0;
+        if (t.Int(s, "EXTRA_SECONDS", 0, 3600, v, false))
+            l.m_nExtraSeconds = int32_t(v);
+        Flag(s, "FLASHLIGHT", l.m_bFlashlight);
+        Flag(s, "KIND_8", l.m_bKind8Member);
+        NextStep(s, "NEXT_STEP", l.m_nNextStep);
+        NextLevel(s, "NEXT_LEVEL", l.m_nNextLevel);
+        ListKind(s, "NEXT_LIST", l.m_nNextList, true);
+        Action(s, "END_HIDE_TOOLTIPS", EEntry::CloseUpNumber, l.m_EndHideTooltips);
+        Action(s, "END_SHOW_TOOLTIPS", EEntry::CloseUpNumber, l.m_EndShowTooltips);
+        Objects(s, "OBJECTS", l.m_Objects, 65535);
+        Sound(s, "FIND_SOUND", l.m_wFindSound);
+        Sound(s, "COMPLETE_SOUND", l.m_wCompleteSound);
+    }
+
+    void ReadBranch(const char* section, const std::string& prefix, SQuizBranchDesc& b)
+    {
+        Text(section, (prefix + "TEXT").c_str(), b.m_nText);
+        for (size_t k = 0; k < b.m_Actions.size(); ++k)
+            Action(section, (prefix + kBranchActionKeys[k]).c_str(), kBranchForms[k], b.m_Actions[k]);
+        NextStep(section, (prefix + "NEXT_STEP").c_str(), b.m_nNextStep);
+        NextLevel(section, (prefix + "NEXT_LEVEL").c_str(), b.m_nNextLevel);
+        Sound(section, (prefix + "SOUND").c_str(), b.m_wSound);
+    }
+
+    void ReadAnswer(uint32_t step, uint32_t m, SQuizAnswerDesc& a)
+    {
+        const std::string section = "STEP_" + std::to_string(step) + "_ANSWER_" + std::to_string(m);
+        const char* s = section.c_str();
+        t.Declare(s, {});
+        if (t.Keys(s).empty())
+            return; // no such answer
+        Text(s, "LABEL", a.m_nLabel);
+        if (a.m_nLabel < 0)
+            t.Fail(s, "LABEL", "an answer needs its text");
+        Flag(s, "CORRECT", a.m_bCorrect);
+        // Only one branch of an answer is ever taken: the right one of a correct answer, else the wrong one.
+        const std::string used = a.m_bCorrect ? "RIGHT_" : "WRONG_";
+        const std::string unused = a.m_bCorrect ? "WRONG_" : "RIGHT_";
+        ReadBranch(s, used, a.m_bCorrect ? a.m_Right : a.m_Wrong);
+        const std::vector<std::string> keys = t.Keys(s);
+        std::vector<std::string> unusedKeys;
+        for (const char* name : kBranchKeys)
+            unusedKeys.push_back(unused + name);
+        for (const char* name : kBranchActionKeys)
+            unusedKeys.push_back(unused + name);
+        for (const std::string& key : unusedKeys)
+            if (std::count(keys.begin(), keys.end(), key))
+            {
+                t.Fail(s, key.c_str(),
+                       std::string("a ") + (a.m_bCorrect ? "correct" : "wrong") + " answer takes only " + used +
+                           " keys");
+                t.Has(s, key.c_str()); // reported once
+            }
+    }
+
+    void ReadStep(uint32_t index, const SLevelDesc& level, SLevelStepDesc& step)
+    {
+        const std::string section = "STEP_" + std::to_string(index);
+        const char* s = section.c_str();
+        t.Declare(s, {});
+        Flag(s, "MISCLICK_FREE", step.m_bMisclickFree);
+        int64_t v = 0;
+        if (t.Int(s, "ZOOM_MODE", 0, UINT32_MAX, v, false))
+            step.m_dwZoomMode = uint32_t(v);
+        Flag(s, "HANDLES_DRAG", step.m_bHandlesDrag);
+        Flag(s, "DRAG_INVERTED", step.m_bDragInverted);
+        Flag(s, "HUD_HIDDEN", step.m_bHudHidden);
+        Flag(s, "TOOLBAR_HIDDEN", step.m_bToolbarHidden);
+        if (t.Float(s, "EXTRA_ZOOM", step.m_fExtraZoom, false) && !(step.m_fExtraZoom >= 0.0f))
+            t.Fail(s, "EXTRA_ZOOM", "must not be negative");
+        if (t.Float(s, "TOOLBAR_SPEED", step.m_fToolbarSpeed, false) && !(step.m_fToolbarSpeed > 0.0f))
+            t.Fail(s, "TOOLBAR_SPEED", "must be above 0");
+        Flag(s, "START_EDGE_FLIPPED", step.m_bStartEdgeFlipped);
+        Sound(s, "INTRO_SOUND", step.m_wIntroSound);
+        TextGroup(s, "INTRO", step.m_Intro);
+        std::string picture;
+        uint32_t object = 0;
+        if (Word(s, "PICTURE", picture) && Object(s, "PICTURE", picture, object))
+            step.m_Picture = SceneTextureName(m_Context.m_TextureFolder, picture);
+        if (step.m_Picture.size() > 259)
+            t.Fail(s, "PICTURE", "the picture's name is longer than 259 characters");
+        TextGroup(s, "ENTER", step.m_Enter);
+        for (size_t k = 0; k < step.m_EnterActions.size(); ++k)
+            Action(s, kEnterKeys[k], kEnterForms[k], step.m_EnterActions[k]);
+        Text(s, "FINISH_TEXT", step.m_nFinishText);
+        Sound(s, "STEP_SOUND", step.m_wStepSound);
+        TextGroup(s, "LEAVE", step.m_Leave);
+        for (size_t k = 0; k < step.m_ResetActions.size(); ++k)
+            Action(s, kResetKeys[k], kResetForms[k], step.m_ResetActions[k]);
+        for (int a = 0; a < 2; ++a)
+        {
+            const std::string prefix = "AMBIENT_" + std::to_string(a) + "_";
+            SLevelAmbientDesc& ambient = step.m_Ambient[a];
+            Sound(s, (prefix + "SOUND").c_str(), ambient.m_wSound);
+            Seconds(s, (prefix + "MIN_DELAY").c_str(), ambient.m_fMinTicks);
+            Seconds(s, (prefix + "MAX_DELAY").c_str(), ambient.m_fMaxTicks);
+            Flag(s, (prefix + "ONCE").c_str(), ambient.m_bOnce);
+            if (ambient.m_fMinTicks > ambient.m_fMaxTicks)
+                t.Fail(s, (prefix + "MAX_DELAY").c_str(), "must not be below the minimum");
+        }
+        step.m_DoorSounds.assign(level.m_Doors.size(), kNoSound);
+        std::string value;
+        if (t.String(s, "DOOR_SOUNDS", value, false))
+        {
+            const std::vector<std::string> words = SplitWords(value);
+            if (words.size() != level.m_Doors.size())
+                t.Fail(s, "DOOR_SOUNDS", "needs one sound per door ([LEVEL] DOORS)");
+            else
+                for (size_t d = 0; d < words.size(); ++d)
+                    SoundName(s, "DOOR_SOUNDS", words[d], step.m_DoorSounds[d]);
+        }
+        Flag(s, "DOOR_KIND_8", step.m_bDoorKind8);
+
+        step.m_dwRevealLimit = kDefaultRevealLimit;
+        if (t.Int(s, "REVEAL_LIMIT", 1, 255, v, false))
+            step.m_dwRevealLimit = uint32_t(v);
+        if (t.Int(s, "RANDOM_KEEP", 0, 65535, v, false))
+            step.m_dwRandomKeep = uint32_t(v);
+        int32_t first = -1;
+        if (!t.Has(s, "FIRST_LIST"))
+            t.Fail(s, "FIRST_LIST", "missing");
+        ListKind(s, "FIRST_LIST", first, false);
+        step.m_dwFirstList = uint32_t(std::max(first, 0));
+        Action(s, "ALWAYS_WANTED", EEntry::ObjectPair, step.m_AlwaysWanted);
+        Action(s, "SCREEN_SPACE", EEntry::ObjectPair, step.m_ScreenSpace);
+        NextStep(s, "WANTED_NEXT_STEP", step.m_nWantedNextStep);
+        NextLevel(s, "WANTED_NEXT_LEVEL", step.m_nWantedNextLevel);
+        ListKind(s, "WANTED_NEXT_LIST", step.m_nWantedNextList, true);
+        TextGroup(s, "WANTED", step.m_WantedText);
+        for (uint32_t k = 0; k < 4; ++k)
+            ReadList(index, k, step.m_Lists[k]);
+        Sound(s, "KIND_8_FIND_SOUND", step.m_wKind8FindSound);
+        Byte(s, "KIND_8_MARKER_SHAPE", step.m_nKind8MarkerShape);
+        Byte(s, "KIND_8_BURST_SHAPE", step.m_nKind8BurstShape);
+        Text(s, "QUIZ_QUESTION", step.m_nQuizQuestion);
+        if (t.Int(s, "QUIZ_LAYOUT", 1, 2, v, false))
+            step.m_dwQuizLayout = uint32_t(v);
+        for (uint32_t m = 0; m < 4; ++m)
+            ReadAnswer(index, m, step.m_Answers[m]);
+        CheckStep(s, level, step);
+    }
+
+    // What the game would refuse or never reach.
+    void CheckStep(const char* s, const SLevelDesc& level, const SLevelStepDesc& step)
+    {
+        std::vector<int32_t> kinds = {int32_t(step.m_dwFirstList), step.m_nWantedNextList};
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const SLevelListDesc& l = step.m_Lists[k];
+            kinds.push_back(l.m_nNextList);
+            if (l.m_bRandomSubset && step.m_dwRandomKeep == 0)
+                t.Fail(s, "RANDOM_KEEP",
+                       std::string("must be at least 1: the ") + kListNames[k] + " list keeps a random subset");
+        }
+        if (std::count(kinds.begin(), kinds.end(), int32_t(kListKindQuiz)))
+        {
+            if (step.m_nQuizQuestion < 0)
+                t.Fail(s, "QUIZ_QUESTION", "missing: the step plays the quiz");
+            if (std::none_of(step.m_Answers.begin(), step.m_Answers.end(),
+                             [](const SQuizAnswerDesc& a) { return a.m_nLabel >= 0; }))
+                t.Fail(s, "", "the step plays the quiz but has no answer");
+        }
+        if (std::count(kinds.begin(), kinds.end(), int32_t(kListKindDoors)) && level.m_Doors.empty())
+            t.Fail(s, "", "the step enters door mode but the level has no door");
+    }
+
+    CSampleText& t;
+    SSceneDesc& m_Scene;
+    const SLevelContext& m_Context;
+    std::map<std::string, uint32_t> m_Objects;
+    uint32_t m_dwSteps = 0;
+};
+
+void WriteText(CBinaryWriter& w, const SLevelTextDesc& text)
+{
+    // text, repeat, spare, shown (0: not shown yet)
+    w.I32(text.m_nText);
+    w.U8(text.m_bRepeat);
+    w.U32(0);
+    w.U8(0);
+}
+
+void WriteAction(CBinaryWriter& w, const std::vector<uint32_t>& entries, EEntry form)
+{
+    w.U8(uint8_t(entries.size()));
+    for (uint32_t e : entries)
+        switch (EntryBytes(form))
+        {
+        case 1:
+            w.U8(uint8_t(e));
+            break;
+        case 2:
+            w.U16(uint16_t(e));
+            break;
+        default:
+            w.U32(e);
+            break;
+        }
+}
+
+void WriteIndices(CBinaryWriter& w, const std::vector<uint32_t>& indices)
+{
+    w.U16(uint16_t(indices.size()));
+    for (uint32_t i : indices)
+        w.U32(i);
+}
+
+void WriteCommonStep(CBinaryWriter& w, const SLevelStepDesc& p)
+{
+    w.U8(p.m_bMisclickFree);
+    w.U32(p.m_dwZoomMode);
+    w.U8(p.m_bHandlesDrag);
+    w.U8(p.m_bDragInverted);
+    w.U8(p.m_bHudHidden);
+    w.U8(p.m_bToolbarHidden);
+    w.F32(p.m_fExtraZoom);
+    w.F32(p.m_fToolbarSpeed);
+    w.U8(p.m_bStartEdgeFlipped);
+    w.U16(p.m_wIntroSound);
+    WriteText(w, p.m_Intro);
+    w.Name(p.m_Picture.c_str(), 260);
+    WriteText(w, p.m_Enter);
+    for (size_t k = 0; k < p.m_EnterActions.size(); ++k)
+        WriteAction(w, p.m_EnterActions[k], kEnterForms[k]);
+    WriteText(w, {p.m_nFinishText, 0});
+    w.U16(p.m_wStepSound);
+    WriteText(w, p.m_Leave);
+    for (size_t k = 0; k < p.m_ResetActions.size(); ++k)
+        WriteAction(w, p.m_ResetActions[k], kResetForms[k]);
+    for (const SLevelAmbientDesc& a : p.m_Ambient)
+    {
+        w.F32(a.m_fMinTicks);
+        w.F32(a.m_fMaxTicks);
+        w.U16(a.m_wSound);
+        w.U8(a.m_bOnce);
+    }
+    for (uint16_t sound : p.m_DoorSounds)
+        w.U16(sound);
+    w.U8(p.m_bDoorKind8);
+}
+
+void WriteBranch(CBinaryWriter& w, const SQuizBranchDesc& b, bool actions)
+{
+    if (actions)
+        for (size_t k = 0; k < b.m_Actions.size(); ++k)
+            WriteAction(w, b.m_Actions[k], kBranchForms[k]);
+    w.I32(b.m_nNextStep);
+    w.I32(b.m_nNextLevel);
+    w.U16(b.m_wSound);
+}
+
+void WriteHiddenObjectsStep(CBinaryWriter& w, const SLevelStepDesc& p, const SLevelDesc& level)
+{
+    w.U32(p.m_dwRevealLimit);
+    w.U32(p.m_dwRandomKeep);
+    w.U32(p.m_dwFirstList);
+    WriteAction(w, p.m_AlwaysWanted, EEntry::ObjectPair);
+    w.I32(p.m_nWantedNextStep);
+    w.I32(p.m_nWantedNextLevel);
+    w.I32(p.m_nWantedNextList);
+    w.I32(p.m_WantedText.m_nText);
+    w.U8(p.m_WantedText.m_bRepeat);
+    w.U32(0);
+    w.U8(0);
+    WriteAction(w, p.m_ScreenSpace, EEntry::ObjectPair);
+    for (const SLevelListDesc& l : p.m_Lists)
+    {
+        w.U8(l.m_nBurstShape);
+        w.U8(l.m_nMarkerShape);
+        WriteText(w, l.m_Start);
+        WriteText(w, l.m_End);
+        w.U8(l.m_bRandomSubset);
+        w.I32(l.m_nExtraSeconds);
+        w.U8(l.m_bFlashlight);
+        w.U8(0); // spare
+        w.U8(l.m_bKind8Member);
+        w.I32(l.m_nNextStep);
+        w.I32(l.m_nNextLevel);
+        w.I32(l.m_nNextList);
+        WriteAction(w, l.m_EndHideTooltips, EEntry::CloseUpNumber);
+        WriteAction(w, l.m_EndShowTooltips, EEntry::CloseUpNumber);
+        WriteIndices(w, l.m_Objects);
+    }
+    for (const SLevelObjectDesc& o : level.m_Objects)
+        w.U8(o.m_bNoBurst);
+    for (const SLevelObjectDesc& o : level.m_Objects)
+        w.U8(o.m_bMarker);
+    for (const SLevelObjectDesc& o : level.m_Objects)
+    {
+        w.U8(o.m_bNotListed);
+        WriteIndices(w, o.m_Linked);
+    }
+    for (const SLevelObjectDesc& o : level.m_Objects)
+    {
+        w.U16(0); // spare
+        WriteIndices(w, o.m_Dependants);
+    }
+    w.U16(p.m_wKind8FindSound);
+    w.U8(p.m_nKind8MarkerShape);
+    w.U8(p.m_nKind8BurstShape);
+    w.I32(p.m_nQuizQuestion);
+    w.U32(p.m_dwQuizLayout);
+    for (const SQuizAnswerDesc& a : p.m_Answers)
+    {
+        w.I32(a.m_nLabel);
+        w.U8(a.m_bCorrect);
+        w.I32(a.m_Right.m_nText);
+        WriteBranch(w, a.m_Right, a.m_bCorrect != 0);
+        w.I32(a.m_Wrong.m_nText);
+        WriteBranch(w, a.m_Wrong, true);
+    }
+    for (const SLevelListDesc& l : p.m_Lists)
+        w.U16(l.m_wFindSound);
+    for (const SLevelListDesc& l : p.m_Lists)
+        w.U16(l.m_wCompleteSound);
+}
+
+const std::vector<CSampleText::SWord> kLevelKindWords = {
+    {"HIDDEN_OBJECTS", SCENE_KIND_LEVEL_HIDDEN_OBJECTS},
+    {"JIGSAW", SCENE_KIND_LEVEL_JIGSAW},
+    {"SHOOTING", SCENE_KIND_LEVEL_SHOOT},
+    {"SLIDING", SCENE_KIND_LEVEL_SLIDING},
+    {"MATCH3", SCENE_KIND_LEVEL_MATCH3},
+};
+} // namespace
+
+bool ReadLevelDesc(CSampleText& text, SSceneDesc& scene, const SLevelContext& context, SLevelDesc& out)
+{
+    const size_t before = text.Errors().size();
+    SLevelDesc level;
+    CLevelReader(text, scene, context).Read(level);
+    out = std::move(level);
+    return text.Errors().size() == before;
+}
+
+std::vector<uint32_t> OccluderMask(const CPicture& picture)
+{
+    const uint32_t w = uint32_t(picture.Width()), h = uint32_t(picture.Height());
+    std::vector<uint32_t> words((size_t(w) * h + 31) / 32, 0);
+    for (uint32_t row = 0; row < h; ++row)
+        for (uint32_t x = 0; x < w; ++x)
+            // Opaque from half coverage on, so the antialiased rim goes with the shape it rounds.
+            if ((picture.Pixel(int(x), int(row)) >> 24) >= 128)
+            {
+                const size_t bit = size_t(h - 1 - row) * w + x;
+                words[bit / 32] |= 1u << (bit % 32);
+            }
+    return words;
+}
+
+void SilhouetteSize(const SObjectDesc& object, float& width, float& height)
+{
+    const float scale = kSilhouetteBox / std::max(object.m_fWidth, object.m_fHeight);
+    width = object.m_fWidth * scale;
+    height = object.m_fHeight * scale;
+}
+
+std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& level,
+                                    const std::vector<std::vector<uint32_t>>& masks)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.U32(uint32_t(level.m_Steps.size()));
+    w.U32(level.m_dwInitialStep);
+    w.U32(uint32_t(level.m_Doors.size()));
+    for (const SLevelDoorDesc& door : level.m_Doors)
+    {
+        w.U32(door.m_dwObject);
+        w.U32(door.m_dwTarget);
+    }
+    for (const SLevelStepDesc& step : level.m_Steps)
+        WriteCommonStep(w, step);
+    for (const SLevelStepDesc& step : level.m_Steps)
+        WriteHiddenObjectsStep(w, step, level);
+    for (const SObjectDesc& o : scene.m_Objects)
+    {
+        float width, height;
+        SilhouetteSize(o, width, height);
+        w.F32(width);
+        w.F32(height);
+    }
+    w.U8(level.m_bShake);
+    w.U8(0); // the shake is not done yet
+    w.U8(uint8_t(masks.size()));
+    for (const std::vector<uint32_t>& mask : masks)
+    {
+        w.U32(uint32_t(mask.size()));
+        for (uint32_t word : mask)
+            w.U32(word);
+    }
+    return sink.m_Bytes;
+}
+
+bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels)
+{
+    CSampleText& sample = kit.Sample();
+    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_n, LEVEL_n_KIND for n below COUNT, as they are read
+    int64_t count = 0;
+    if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
+    {
+        sample.Declare("LEVELS", {"LEVEL_#", "LEVEL_#_KIND"});
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t level = 0; level < count; ++level)
+    {
+        const std::string key = "LEVEL_" + std::to_string(level);
+        SSampleLevel entry{"", 0};
+        ok = sample.String("LEVELS", key.c_str(), entry.m_File) && ok;
+        ok = sample.Choice("LEVELS", (key + "_KIND").c_str(), kLevelKindWords, entry.m_dwKind) && ok;
+        levels.push_back(entry);
+    }
+    return ok;
+}
+
+bool BuildLevels(CDataKit& kit)
+{
+    const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    const SSampleStrings* strings = kit.SampleStrings();
+    const SSampleSounds* sounds = kit.SampleSounds();
+    // Their problems are reported where they are read.
+    if (!levels || !strings || !sounds)
+        return false;
+    std::vector<std::string> soundNames;
+    for (const SSoundDesc& sound : sounds->m_List)
+        soundNames.push_back(sound.m_Name);
+
+    bool ok = true;
+    const std::string app = kit.ApplicationName();
+    for (uint32_t n = 0; n < levels->size(); ++n)
+    {
+        const SSampleLevel& entry = (*levels)[n];
+        if (entry.m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
+        {
+            ok = kit.Error("sample.params: [LEVELS] LEVEL_" + std::to_string(n) +
+                           "_KIND: datakit describes hidden-object levels only");
+            continue;
+        }
+        std::string text;
+        if (!kit.ReadSampleFile(entry.m_File, text))
+        {
+            ok = false;
+            continue;
+        }
+        const SSceneFileNames names{LevelRawName(n),
+                                    LevelTextureFolder(n),
+                                    LevelDisplayModelName(app, n),
+                                    LevelCollisionModelName(app, n),
+                                    true,
+                                    LevelSilhouetteModelName(app, n)};
+        CSampleText t(text, entry.m_File);
+        SSceneDesc scene;
+        SLevelDesc level;
+        // The sample describes no close-up (the construct step says so).
+        const SLevelContext context{n,           uint32_t(levels->size()), 0, &strings->m_Names,
+                                    &soundNames, names.m_strTextureFolder};
+        // The level's part names the scene's objects: without them it is left unread (and unreported).
+        ReadSceneDesc(t, scene);
+        if (!scene.m_Objects.empty())
+            ReadLevelDesc(t, scene, context, level);
+        else
+            for (const char* section : {"LEVEL", "STEP_*"})
+                t.Declare(section, {"*"});
+        t.CheckKnownKeys();
+        for (const std::string& e : t.Errors())
+            kit.Error(e);
+        if (!t.Errors().empty())
+        {
+            ok = false;
+            continue;
+        }
+
+        // The pictures, and the occluders' masks from them.
+        std::vector<std::vector<uint32_t>> masks;
+        if (!AddScenePictures(kit, entry.m_File, scene, names, [&](uint32_t i, const CPicture& picture) {
+                if (scene.m_Objects[i].m_Record.m_dwKind == kObjectKindOccluder)
+                    masks.push_back(OccluderMask(picture));
+            }))
+        {
+            ok = false;
+            continue;
+        }
+        std::vector<uint8_t> raw = RawFileHeader(app);
+        for (const std::vector<uint8_t>& part : {SceneBodyBytes(scene), LevelBodyBytes(scene, level, masks)})
+            raw.insert(raw.end(), part.begin(), part.end());
+        ok = kit.Add(names.m_strRaw, std::move(raw)) && ok;
+        ok = AddSceneModels(kit, entry.m_File, scene, names) && ok;
+    }
+    return ok;
+}
