@@ -257,6 +257,45 @@ void FinishFade(SSceneObject& o)
         o.m_dwFlags &= ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
 }
 
+void StartToggleFade(SSceneObject& o)
+{
+    if (o.m_dwFlags & SCENE_OBJECT_VISIBLE)
+    {
+        o.m_dwFlags = (o.m_dwFlags & ~SCENE_OBJECT_FADING_IN) | SCENE_OBJECT_FADING_OUT;
+        o.m_fFade = 1.0f;
+    }
+    else
+    {
+        o.m_dwFlags = (o.m_dwFlags & ~SCENE_OBJECT_FADING_OUT) | SCENE_OBJECT_FADING_IN;
+        o.m_fFade = 0.0f;
+    }
+}
+
+bool StepFade(SSceneObject& o, float step)
+{
+    if (o.m_dwFlags & SCENE_OBJECT_FADING_IN)
+    {
+        o.m_fFade += step;
+        if (o.m_fFade > 1.0f)
+        {
+            o.m_fFade = 1.0f;
+            o.m_dwFlags = (o.m_dwFlags | SCENE_OBJECT_VISIBLE) & ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+        }
+        return true;
+    }
+    if (o.m_dwFlags & SCENE_OBJECT_FADING_OUT)
+    {
+        o.m_fFade -= step;
+        if (o.m_fFade < 0.0f)
+        {
+            o.m_fFade = 0.0f;
+            o.m_dwFlags &= ~(SCENE_OBJECT_VISIBLE | SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+        }
+        return true;
+    }
+    return false;
+}
+
 uint32_t CScene::FlagObjectCount() const
 {
     const uint32_t groups = m_pDisplayObject ? m_pDisplayObject->GetGroupCount() : 0;

@@ -15,6 +15,8 @@
 #include "engine/core/PackerStream.h"
 #include "engine/core/ParamText.h"
 #include "engine/world/ManagedWorld.h"
+#include "game/ScreenLabels.h"
+#include "game/ScreenTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -148,30 +150,33 @@ TEST_F(GameFilesRunTest, DialogHintAndStarsFilesAreTheirHeaderAlone)
     }
 }
 
-TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveTheirModels)
+TEST_F(GameFilesRunTest, InterfaceScenesReadAsTheGameReadsThemAndTheTimerAndLabelsHaveTheirModels)
 {
+    CScene menu0(&m_Infos, 0), menu1(&m_Infos, 1);
+    CScreenTimer timer(&m_Infos, 0);
+    CScreenLabels labels(&m_Infos, 0);
     const struct
     {
         std::string m_strRaw;
+        CScene* m_pScene;
         uint32_t m_dwObjects;
-        std::string m_strModel; // empty: none yet
+        std::string m_strModel; // empty: none
         std::string m_strFirstTexture;
     } cases[] = {
-        {LayeredMenuEntry(0), 3, "", ""},
-        {LayeredMenuEntry(1), 2, "", ""},
-        {kTimerEntry, 1, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
-        {kLabelsEntry, 1, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
+        {LayeredMenuEntry(0), &menu0, 3, "", ""},
+        {LayeredMenuEntry(1), &menu1, 2, "", ""},
+        {kTimerEntry, &timer, 2, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
+        {kLabelsEntry, &labels, 2, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
     };
     uint32_t total = 0;
     for (const auto& c : cases)
     {
         CStream* stream = OpenRaw(c.m_strRaw);
         ASSERT_NE(stream, nullptr);
-        CScene scene(&m_Infos, 0);
-        ASSERT_EQ(scene.ReadRaw(stream), eOK) << c.m_strRaw;
+        ASSERT_EQ(c.m_pScene->ReadRaw(stream), eOK) << c.m_strRaw;
         EXPECT_EQ(stream->Remaining(), 0u) << c.m_strRaw;
-        EXPECT_EQ(scene.m_dwObjectCount, c.m_dwObjects) << c.m_strRaw;
-        EXPECT_EQ(scene.m_fWidth, 1024.0f);
+        EXPECT_EQ(c.m_pScene->m_dwObjectCount, c.m_dwObjects) << c.m_strRaw;
+        EXPECT_EQ(c.m_pScene->m_fWidth, 1024.0f);
         total += c.m_dwObjects;
         if (c.m_strModel.empty())
             continue;
@@ -191,6 +196,25 @@ TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveThei
         m_Infos.m_p3DMath = nullptr;
     }
     EXPECT_EQ(m_State.m_dwSceneObjectTotal, total);
+
+    // The time stands in the frame: its point moved by an eighth of the text size is the frame's centre.
+    EXPECT_EQ(timer.m_vText[0] + timer.m_fTextSize / 8, 512.0f);
+    EXPECT_EQ(timer.m_vText[1] + timer.m_fTextSize / 8, 44.0f);
+    EXPECT_EQ(timer.m_dwSpare, 0u);
+    // The guide slides in from the left, the keeper from the right, each from out of sight.
+    ASSERT_EQ(labels.GetLabelCount(), 2u);
+    EXPECT_EQ(labels.m_Labels[0].m_dwGroup, 0u);
+    EXPECT_EQ(labels.GetLabelSide(0), 1);
+    EXPECT_EQ(labels.GetLabelWidth(0), 160);
+    EXPECT_EQ(labels.m_Labels[1].m_dwGroup, 1u);
+    EXPECT_EQ(labels.GetLabelSide(1), 3);
+    float at[3];
+    labels.GetLabelPosition(1, at);
+    EXPECT_EQ(at[0], -90.0f);
+    EXPECT_EQ(at[1], 170.0f);
+    EXPECT_EQ(at[2], 0.0f);
+    for (CScene* scene : {&menu0, &menu1, static_cast<CScene*>(&timer), static_cast<CScene*>(&labels)})
+        scene->Free();
 }
 
 TEST_F(GameFilesRunTest, ExternalParametersOfferTheTimedModeAndLeadNowhere)

@@ -334,21 +334,34 @@ bool AddSceneModels(CDataKit& kit, const std::string& description, const SSceneD
 
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names)
 {
+    return BuildSceneFiles(kit, description, names, {}, {});
+}
+
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names,
+                     const FSceneBody& readBody, const std::vector<const char*>& ownSections)
+{
     std::string text;
     if (!kit.ReadSampleFile(description, text))
         return false;
+    CSampleText t(text, description);
     SSceneDesc scene;
-    std::vector<std::string> errors;
-    if (!ReadSceneDesc(text, description, scene, errors))
-    {
-        for (const std::string& e : errors)
-            kit.Error(e);
+    std::vector<uint8_t> body;
+    ReadSceneDesc(t, scene);
+    // The scene's own part names its objects: without them it is left unread (and unreported).
+    if (readBody && !scene.m_Objects.empty())
+        readBody(t, scene, body);
+    else
+        for (const char* section : ownSections)
+            t.Declare(section, {"*"});
+    t.CheckKnownKeys();
+    for (const std::string& e : t.Errors())
+        kit.Error(e);
+    if (!t.Errors().empty())
         return false;
-    }
 
     std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
-    const std::vector<uint8_t> body = SceneBodyBytes(scene);
-    raw.insert(raw.end(), body.begin(), body.end());
+    for (const std::vector<uint8_t>& part : {SceneBodyBytes(scene), body})
+        raw.insert(raw.end(), part.begin(), part.end());
     bool ok = kit.Add(names.m_strRaw, std::move(raw));
     if (names.m_strDisplayModel.empty())
         return ok;

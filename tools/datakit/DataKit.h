@@ -141,10 +141,15 @@ struct SSceneFileNames
     std::string m_strSilhouetteModel{};
 };
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names);
+// A scene whose raw body goes on after the scene body: readBody reads the description's own sections (their
+// problems go to the text) and gives the bytes that follow; it runs only when the scene has objects.
+struct SSceneDesc;
+using FSceneBody = std::function<void(CSampleText& text, SSceneDesc& scene, std::vector<uint8_t>& body)>;
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names,
+                     const FSceneBody& readBody, const std::vector<const char*>& ownSections);
 
 // The parts of BuildSceneFiles: the objects' pictures (each handed to onPicture once drawn, when given), and
 // the models. false when anything failed (reported).
-struct SSceneDesc;
 class CPicture;
 bool AddScenePictures(CDataKit& kit, const std::string& description, const SSceneDesc& scene,
                       const SSceneFileNames& names,

@@ -238,14 +238,108 @@ bool BuildLayeredMenus(CDataKit& kit)
     return intro && outro;
 }
 
+std::vector<uint8_t> TimerBodyBytes(const STimerDesc& timer)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.F32(timer.m_fTextX);
+    w.F32(timer.m_fTextY);
+    w.U32(0); // the spare word
+    w.F32(timer.m_fTextSize);
+    return sink.m_Bytes;
+}
+
+std::vector<uint8_t> LabelsBodyBytes(const std::vector<SLabelDesc>& labels)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.U32(uint32_t(labels.size()));
+    for (const SLabelDesc& l : labels)
+    {
+        w.U32(l.m_dwGroup);
+        w.U16(l.m_wWidth);
+        for (float c : l.m_vPosition)
+            w.F32(c);
+        w.I32(l.m_nSide);
+    }
+    return sink.m_Bytes;
+}
+
+bool ReadTimerDesc(CSampleText& t, STimerDesc& out)
+{
+    t.Declare("TIMER", {"TEXT_X", "TEXT_Y", "TEXT_SIZE"});
+    bool ok = t.Float("TIMER", "TEXT_X", out.m_fTextX);
+    ok = t.Float("TIMER", "TEXT_Y", out.m_fTextY) && ok;
+    if (t.Float("TIMER", "TEXT_SIZE", out.m_fTextSize) && !(out.m_fTextSize > 0.0f))
+        ok = t.Fail("TIMER", "TEXT_SIZE", "must be above 0");
+    return ok;
+}
+
+bool ReadLabelsDesc(CSampleText& t, const SSceneDesc& scene, std::vector<SLabelDesc>& out)
+{
+    static const std::vector<CSampleText::SWord> kSides = {{"LEFT", 1}, {"DIALOG", 2}, {"RIGHT", 3}};
+    t.Declare("LABELS", {"COUNT"});
+    int64_t count = 0;
+    if (!t.Int("LABELS", "COUNT", 0, 255, count))
+    {
+        t.Declare("LABELS", {"LABEL_#_*"});
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const std::string key = "LABEL_" + std::to_string(i) + "_";
+        SLabelDesc label;
+        std::string name;
+        if (t.String("LABELS", (key + "OBJECT").c_str(), name))
+        {
+            const auto found = std::find_if(scene.m_Objects.begin(), scene.m_Objects.end(),
+                                            [&](const SObjectDesc& o) { return o.m_Name == name; });
+            if (found == scene.m_Objects.end())
+                ok = t.Fail("LABELS", (key + "OBJECT").c_str(), "\"" + name + "\" names no object of the labels");
+            else
+                label.m_dwGroup = uint32_t(found - scene.m_Objects.begin());
+        }
+        else
+            ok = false;
+        int64_t width = 0;
+        ok = t.Int("LABELS", (key + "WIDTH").c_str(), 0, 65535, width) && ok;
+        label.m_wWidth = uint16_t(width);
+        ok = t.Float("LABELS", (key + "X").c_str(), label.m_vPosition[0]) && ok;
+        ok = t.Float("LABELS", (key + "Y").c_str(), label.m_vPosition[1]) && ok;
+        t.Float("LABELS", (key + "Z").c_str(), label.m_vPosition[2], false);
+        uint32_t side = 0;
+        ok = t.Choice("LABELS", (key + "SIDE").c_str(), kSides, side) && ok;
+        label.m_nSide = int32_t(side);
+        out.push_back(label);
+    }
+    return ok;
+}
+
 bool BuildTimer(CDataKit& kit)
 {
-    return BuildInterfaceScene(kit, "TIMER",
-                               {kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true});
+    std::string file;
+    return kit.Sample().String("INTERFACE", "TIMER", file) &&
+           BuildSceneFiles(kit, file,
+                           {kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true},
+                           [](CSampleText& t, SSceneDesc&, std::vector<uint8_t>& body) {
+                               STimerDesc timer;
+                               if (ReadTimerDesc(t, timer))
+                                   body = TimerBodyBytes(timer);
+                           },
+                           {"TIMER"});
 }
 
 bool BuildLabels(CDataKit& kit)
 {
-    return BuildInterfaceScene(kit, "LABELS",
-                               {kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true});
+    std::string file;
+    return kit.Sample().String("INTERFACE", "LABELS", file) &&
+           BuildSceneFiles(kit, file,
+                           {kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true},
+                           [](CSampleText& t, SSceneDesc& scene, std::vector<uint8_t>& body) {
+                               std::vector<SLabelDesc> labels;
+                               if (ReadLabelsDesc(t, scene, labels))
+                                   body = LabelsBodyBytes(labels);
+                           },
+                           {"LABELS"});
 }
