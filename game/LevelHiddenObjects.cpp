@@ -71,6 +71,18 @@ template <class T> bool ReadOne(SSharedInfos* si, CStream* stream, CAction*& slo
     return Succeeded(ReadAction<T>(si, stream, slot));
 }
 
+// A quiz branch's six actions in their file order.
+bool ReadBranchActions(SSharedInfos* si, CStream* stream, SQuizBranch& branch)
+{
+    CAction** a = branch.m_pActions;
+    return ReadOne<CActionStartObject>(si, stream, a[QUIZ_ACTION_START_OBJECT]) &&
+           ReadOne<CActionShowObjects>(si, stream, a[QUIZ_ACTION_SHOW_OBJECTS]) &&
+           ReadOne<CActionHideObjects>(si, stream, a[QUIZ_ACTION_HIDE_OBJECTS]) &&
+           ReadOne<CActionDisableItems>(si, stream, a[QUIZ_ACTION_DISABLE_ITEMS]) &&
+           ReadOne<CActionEnableItems>(si, stream, a[QUIZ_ACTION_ENABLE_ITEMS]) &&
+           ReadOne<CActionSetLevelState>(si, stream, a[QUIZ_ACTION_SET_LEVEL_STATE]);
+}
+
 // Every entry names an object of the scene.
 bool EntriesInRange(const std::vector<uint32_t>& entries, uint32_t objects, bool lowBits)
 {
@@ -261,29 +273,13 @@ bool CLevelHiddenObjects::ReadParamPart(CStream* stream, SHiddenObjectsParam& p)
         if (!r.I32(answer.m_nLabel) || !r.U8(answer.m_bCorrect) || !r.I32(answer.m_Right.m_nText))
             return false;
         // Only an answer marked correct carries right actions.
-        if (answer.m_bCorrect)
-        {
-            CAction** a = answer.m_Right.m_pActions;
-            if (!ReadOne<CActionStartObject>(si, stream, a[QUIZ_ACTION_START_OBJECT]) ||
-                !ReadOne<CActionShowObjects>(si, stream, a[QUIZ_ACTION_SHOW_OBJECTS]) ||
-                !ReadOne<CActionHideObjects>(si, stream, a[QUIZ_ACTION_HIDE_OBJECTS]) ||
-                !ReadOne<CActionDisableItems>(si, stream, a[QUIZ_ACTION_DISABLE_ITEMS]) ||
-                !ReadOne<CActionEnableItems>(si, stream, a[QUIZ_ACTION_ENABLE_ITEMS]) ||
-                !ReadOne<CActionSetLevelState>(si, stream, a[QUIZ_ACTION_SET_LEVEL_STATE]))
-                return false;
-        }
+        if (answer.m_bCorrect && !ReadBranchActions(si, stream, answer.m_Right))
+            return false;
         if (!r.I32(answer.m_Right.m_nNextParam) || !r.I32(answer.m_Right.m_nNextLevel) ||
             !r.U16(answer.m_Right.m_wSound) || !r.I32(answer.m_Wrong.m_nText))
             return false;
-        CAction** a = answer.m_Wrong.m_pActions;
-        if (!ReadOne<CActionStartObject>(si, stream, a[QUIZ_ACTION_START_OBJECT]) ||
-            !ReadOne<CActionShowObjects>(si, stream, a[QUIZ_ACTION_SHOW_OBJECTS]) ||
-            !ReadOne<CActionHideObjects>(si, stream, a[QUIZ_ACTION_HIDE_OBJECTS]) ||
-            !ReadOne<CActionDisableItems>(si, stream, a[QUIZ_ACTION_DISABLE_ITEMS]) ||
-            !ReadOne<CActionEnableItems>(si, stream, a[QUIZ_ACTION_ENABLE_ITEMS]) ||
-            !ReadOne<CActionSetLevelState>(si, stream, a[QUIZ_ACTION_SET_LEVEL_STATE]) ||
-            !r.I32(answer.m_Wrong.m_nNextParam) || !r.I32(answer.m_Wrong.m_nNextLevel) ||
-            !r.U16(answer.m_Wrong.m_wSound))
+        if (!ReadBranchActions(si, stream, answer.m_Wrong) || !r.I32(answer.m_Wrong.m_nNextParam) ||
+            !r.I32(answer.m_Wrong.m_nNextLevel) || !r.U16(answer.m_Wrong.m_wSound))
             return false;
     }
     for (uint16_t& sound : p.m_wFindSounds)
@@ -1063,10 +1059,8 @@ RESULT CLevelHiddenObjects::SaveState(CStream* stream)
         w.U8(p.m_nBurstShape);
         for (const SHiddenObjectsList& list : p.m_Lists)
         {
-            w.I32(list.m_Hint.m_nText);
-            w.U8(list.m_Hint.m_bClear);
-            w.U32(list.m_Spare.m_dwValue);
-            w.U8(list.m_Spare.m_bFlag);
+            WriteHintPair(w, list.m_Hint);
+            WriteSparePair(w, list.m_Spare);
             WriteTextGroup(w, list.m_Start);
             WriteTextGroup(w, list.m_End);
         }
@@ -1107,8 +1101,8 @@ RESULT CLevelHiddenObjects::LoadState(CStream* stream)
         if (!ReadTextGroup(r, p.m_AlwaysWantedText) || !r.U8(p.m_nBurstShape))
             return eFAILED;
         for (SHiddenObjectsList& list : p.m_Lists)
-            if (!r.I32(list.m_Hint.m_nText) || !r.U8(list.m_Hint.m_bClear) || !r.U32(list.m_Spare.m_dwValue) ||
-                !r.U8(list.m_Spare.m_bFlag) || !ReadTextGroup(r, list.m_Start) || !ReadTextGroup(r, list.m_End))
+            if (!ReadHintPair(r, list.m_Hint) || !ReadSparePair(r, list.m_Spare) || !ReadTextGroup(r, list.m_Start) ||
+                !ReadTextGroup(r, list.m_End))
                 return eFAILED;
         if (!r.ArrayU8(p.m_FlightDone, n) || !r.ArrayU16(p.m_Counters, n))
             return eFAILED;

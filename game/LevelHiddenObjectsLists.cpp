@@ -698,34 +698,18 @@ uint32_t CLevelHiddenObjects::GetTutorialIndex()
     return 0;
 }
 
+// The later tutorials are one step each; the first runs from step 1 to 13.
 uint32_t CLevelHiddenObjects::GetFirstTutorialStep()
 {
-    switch (GetTutorialIndex())
-    {
-    case 1:
-        return 3;
-    case 2:
-        return 4;
-    case 3:
-        return 7;
-    default:
-        return 1;
-    }
+    static const uint32_t kSteps[4] = {1, 3, 4, 7};
+    const uint32_t index = GetTutorialIndex();
+    return kSteps[index < 4 ? index : 0];
 }
 
 uint32_t CLevelHiddenObjects::GetLastTutorialStep()
 {
-    switch (GetTutorialIndex())
-    {
-    case 1:
-        return 3;
-    case 2:
-        return 4;
-    case 3:
-        return 7;
-    default:
-        return 13;
-    }
+    const uint32_t index = GetTutorialIndex();
+    return index >= 1 && index <= 3 ? GetFirstTutorialStep() : 13;
 }
 
 bool CLevelHiddenObjects::IsTutorialStepUsed(uint32_t step)

@@ -18,15 +18,17 @@
 namespace
 {
 // What the world's EnterLevel does for a hidden-object level that is not resumed: it becomes the current
-// level with its models loaded, begins its step's first list, and the level and every close-up take their
-// flag snapshots.
-CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_t index)
+// level with its models loaded (a pending step, when given, its current step), begins its step's first
+// list, and the level and every close-up take their flag snapshots.
+CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_t index, int32_t pendingStep = -1)
 {
     if (index >= world.m_dwLevelCount || world.m_ppLevels[index]->m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
         return nullptr;
     auto* level = static_cast<CLevelHiddenObjects*>(world.m_ppLevels[index]);
     world.m_nCurrentLevel = int32_t(index);
     world.m_nPendingLevel = -1;
+    if (pendingStep != -1)
+        level->m_dwCurrentParam = uint32_t(pendingStep);
     if (!level->m_bShown && Failed(level->LoadMeshes()))
         return nullptr;
     level->NextList(1, nullptr);
@@ -56,15 +58,29 @@ void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, float& y)
     y = at[1];
 }
 
+// A find of the first entry of the toolbar: its object clicked at its centre, which takes it.
+void FindFirstEntry(CGameRun& run, CLevelHiddenObjects& level)
+{
+    const std::vector<SToolbarEntry>& entries = run.World().m_pToolbar->m_Entries;
+    if (entries.empty())
+        return;
+    const uint32_t object = entries.front().m_wGroup;
+    float x, y;
+    ScreenCentre(run, level.m_pObjects[object], x, y);
+    EXPECT_EQ(ClickLevel(run, level, x, y), eOK) << "object " << object;
+    EXPECT_TRUE(level.m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
+}
+
 class CSampleLevelPlayTest : public CGameFixture
 {
   protected:
-    bool Logged(const std::string& line) const
+    // How many times the log holds the line.
+    size_t Logged(const std::string& line) const
     {
+        size_t n = 0;
         for (const SGameLogLine& l : LogLines())
-            if (l.m_strText == line)
-                return true;
-        return false;
+            n += l.m_strText == line;
+        return n;
     }
 };
 
@@ -96,7 +112,7 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
                       return;
                   }
                   level->IsBusy();
-                  if (Logged("# CHiddenObjectsWorld::SetPendingLevel 1\n"))
+                  if (Logged("# CHiddenObjectsWorld::SetPendingLevel 1\n") != 0)
                   {
                       askedFrame = run.Frame();
                       // The lantern took its light along; the moon rose and was found.
@@ -136,5 +152,79 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
     EXPECT_EQ(found, (std::vector<std::string>{"3", "4", "5", "6", "8", "1", "9"}));
     EXPECT_EQ(sizes, (std::vector<uint32_t>{5, 4, 3, 2, 1, 2, 1}));
     EXPECT_EQ(emptiedLists, 2);
+}
+
+// The cellar step by step, each step entered as the world enters a pending one (the level reset, the step
+// current): the four things found lead to the quiz; a wrong answer asks the quiz again, the right one shows
+// the candle again and leads to the two treasures; then the door ends the game.
+TEST_F(CSampleLevelPlayTest, TheCellarLeadsFromItsFindsThroughItsQuizToTheDoorThatEndsTheGame)
+{
+    m_nFrameBudget = 1500;
+    const uint32_t door = 2, candle = 3;
+    CLevelHiddenObjects* level = nullptr;
+    int phase = 0, ended = 0;
+    std::vector<uint32_t> modes;
+    auto nextStep = [&](CGameRun& run, int32_t step) {
+        level->Reset();
+        level = EnterSampleLevel(run.World(), 1, step);
+        ASSERT_NE(level, nullptr);
+        modes.push_back(level->m_dwMode);
+        ++phase;
+    };
+    EXPECT_EQ(Run([&](CGameRun& run) {
+                  if (!level)
+                  {
+                      if (run.ScreenState() == GAME_STATE_MAIN_MENU)
+                      {
+                          level = EnterSampleLevel(run.World(), 1);
+                          ASSERT_NE(level, nullptr);
+                          modes.push_back(level->m_dwMode);
+                      }
+                      return;
+                  }
+                  level->IsBusy();
+                  switch (phase)
+                  {
+                  case 0: // the four things
+                      if (Logged("# CHiddenObjectsWorld::SetPendingParam 1\n") == 1)
+                          return nextStep(run, 1);
+                      return FindFirstEntry(run, *level);
+                  case 1: // the quiz: the key is wrong
+                      ASSERT_TRUE(level->IsQuizMode());
+                      level->m_nSelectedAnswer = 1;
+                      EXPECT_EQ(level->AnswerQuiz(), eOK);
+                      EXPECT_EQ(Logged("# CHiddenObjectsWorld::SetPendingParam 1\n"), 2u);
+                      return nextStep(run, 1);
+                  case 2: // the candle is right
+                      ASSERT_TRUE(level->IsQuizMode());
+                      EXPECT_FALSE(level->m_pObjects[candle].m_dwFlags & SCENE_OBJECT_VISIBLE);
+                      level->m_nSelectedAnswer = 0;
+                      EXPECT_EQ(level->AnswerQuiz(), eOK);
+                      EXPECT_TRUE(level->m_pObjects[candle].m_dwFlags & SCENE_OBJECT_VISIBLE);
+                      EXPECT_EQ(Logged("# CHiddenObjectsWorld::SetPendingParam 2\n"), 1u);
+                      return nextStep(run, 2);
+                  case 3: // the two treasures, then door mode
+                      if (level->m_dwMode == kListKindDoors)
+                      {
+                          ++phase;
+                          modes.push_back(level->m_dwMode);
+                          return;
+                      }
+                      return FindFirstEntry(run, *level);
+                  default: { // the door
+                      float x, y;
+                      ScreenCentre(run, level->m_pObjects[door], x, y);
+                      EXPECT_EQ(ClickLevel(run, *level, x, y), eOK);
+                      ended = int(Logged("# CHiddenObjectsWorld::FinishGame 0\n"));
+                      run.Quit();
+                  }
+                  }
+              }),
+              0);
+    EXPECT_EQ(phase, 4);
+    // The step's hidden list, the quiz twice, the treasures, the door mode.
+    EXPECT_EQ(modes, (std::vector<uint32_t>{1, kListKindQuiz, kListKindQuiz, 0, kListKindDoors}));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Logged("# CHiddenObjectsWorld::SetPendingLevel 2\n"), 0u);
 }
 } // namespace

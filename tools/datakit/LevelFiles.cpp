@@ -65,7 +65,7 @@ class CLevelReader
 {
   public:
     CLevelReader(CSampleText& text, SSceneDesc& scene, const SLevelContext& context)
-        : t(text), m_Scene(scene), m_Context(context)
+        : m_Text(text), m_Scene(scene), m_Context(context)
     {
         for (uint32_t i = 0; i < scene.m_Objects.size(); ++i)
             m_Objects.emplace(scene.m_Objects[i].m_Name, i);
@@ -73,8 +73,8 @@ class CLevelReader
 
     void Read(SLevelDesc& out)
     {
-        if (t.Has("SCENE", "VALUE"))
-            t.Fail("SCENE", "VALUE", "a level's scene value is its step count, [LEVEL] STEPS");
+        if (m_Text.Has("SCENE", "VALUE"))
+            m_Text.Fail("SCENE", "VALUE", "a level's scene value is its step count, [LEVEL] STEPS");
         ReadLevel(out);
         ReadObjects(out);
         for (uint32_t i = 0; i < m_dwSteps; ++i)
@@ -87,28 +87,27 @@ class CLevelReader
     }
 
   private:
-    bool Flag(const char* section, const char* key, uint8_t& out)
+    void Flag(const char* section, const char* key, uint8_t& out)
     {
         int64_t v = out;
-        const bool read = t.Int(section, key, 0, 1, v, false);
+        m_Text.Int(section, key, 0, 1, v, false);
         out = uint8_t(v);
-        return read;
     }
     void Byte(const char* section, const char* key, uint8_t& out)
     {
         int64_t v = out;
-        t.Int(section, key, 0, 255, v, false);
+        m_Text.Int(section, key, 0, 255, v, false);
         out = uint8_t(v);
     }
     // One word of a key: out stays when the key is absent.
     bool Word(const char* section, const char* key, std::string& out)
     {
         std::string value;
-        if (!t.String(section, key, value, false))
+        if (!m_Text.String(section, key, value, false))
             return false;
         const std::vector<std::string> words = SplitWords(value);
         if (words.size() != 1)
-            return t.Fail(section, key, "needs one word");
+            return m_Text.Fail(section, key, "needs one word");
         out = words[0];
         return true;
     }
@@ -126,7 +125,7 @@ class CLevelReader
         const std::vector<std::string>& names = *m_Context.m_pTextNames;
         const auto found = std::find(names.begin(), names.end(), name);
         if (found == names.end())
-            t.Fail(section, key, "\"" + name + "\" names no string of the game table");
+            m_Text.Fail(section, key, "\"" + name + "\" names no string of the game table");
         else
             out = int32_t(found - names.begin());
     }
@@ -146,7 +145,7 @@ class CLevelReader
         const std::vector<std::string>& names = *m_Context.m_pSoundNames;
         const auto found = std::find(names.begin(), names.end(), name);
         if (found == names.end())
-            return t.Fail(section, key, "\"" + name + "\" is no sound of the sound list");
+            return m_Text.Fail(section, key, "\"" + name + "\" is no sound of the sound list");
         out = uint16_t(found - names.begin());
         return true;
     }
@@ -160,7 +159,7 @@ class CLevelReader
     {
         const auto found = m_Objects.find(name);
         if (found == m_Objects.end())
-            return t.Fail(section, key, "\"" + name + "\" names no object of the level");
+            return m_Text.Fail(section, key, "\"" + name + "\" names no object of the level");
         out = found->second;
         return true;
     }
@@ -168,12 +167,12 @@ class CLevelReader
     void Objects(const char* section, const char* key, std::vector<uint32_t>& out, size_t most)
     {
         std::string value;
-        if (!t.String(section, key, value, false))
+        if (!m_Text.String(section, key, value, false))
             return;
         const std::vector<std::string> words = SplitWords(value);
         if (words.size() > most)
         {
-            t.Fail(section, key, "holds at most " + std::to_string(most) + " objects");
+            m_Text.Fail(section, key, "holds at most " + std::to_string(most) + " objects");
             return;
         }
         for (const std::string& word : words)
@@ -188,9 +187,9 @@ class CLevelReader
     {
         int64_t step = 0;
         if (!ParseWholeInt(word, step) || step < 0 || step >= int64_t(m_dwSteps))
-            return t.Fail(section, key,
-                          "\"" + word + "\" is not a step of the level (0 to " +
-                              std::to_string(int64_t(m_dwSteps) - 1) + ")");
+            return m_Text.Fail(section, key,
+                               "\"" + word + "\" is not a step of the level (0 to " +
+                                   std::to_string(int64_t(m_dwSteps) - 1) + ")");
         out = uint32_t(step);
         return true;
     }
@@ -198,9 +197,9 @@ class CLevelReader
     {
         int64_t number = 0;
         if (!ParseWholeInt(word, number) || number < 0 || number >= int64_t(m_Context.m_dwCloseUpCount))
-            return t.Fail(section, key,
-                          "\"" + word + "\" is not a close-up of the game (it has " +
-                              std::to_string(m_Context.m_dwCloseUpCount) + ")");
+            return m_Text.Fail(section, key,
+                               "\"" + word + "\" is not a close-up of the game (it has " +
+                                   std::to_string(m_Context.m_dwCloseUpCount) + ")");
         out = uint32_t(number);
         return true;
     }
@@ -208,12 +207,12 @@ class CLevelReader
     void Action(const char* section, const char* key, EEntry form, std::vector<uint32_t>& out)
     {
         std::string value;
-        if (!t.String(section, key, value, false))
+        if (!m_Text.String(section, key, value, false))
             return;
         const std::vector<std::string> words = SplitWords(value);
         if (words.size() > 255)
         {
-            t.Fail(section, key, "an action holds at most 255 entries");
+            m_Text.Fail(section, key, "an action holds at most 255 entries");
             return;
         }
         const uint32_t level = m_Context.m_dwLevel;
@@ -228,9 +227,9 @@ class CLevelReader
                     continue;
                 if (a > 255 || level > (form == EEntry::ObjectReference ? 127u : 255u))
                 {
-                    t.Fail(section, key,
-                           "\"" + word + "\": an entry names objects 0 to 255 of levels 0 to " +
-                               (form == EEntry::ObjectReference ? "127" : "255"));
+                    m_Text.Fail(section, key,
+                                "\"" + word + "\": an entry names objects 0 to 255 of levels 0 to " +
+                                    (form == EEntry::ObjectReference ? "127" : "255"));
                     continue;
                 }
                 out.push_back(level << 8 | a);
@@ -240,7 +239,7 @@ class CLevelReader
                     continue;
                 if (a > 255 || level > 255)
                 {
-                    t.Fail(section, key, "\"" + word + "\": an entry names steps 0 to 255 of levels 0 to 255");
+                    m_Text.Fail(section, key, "\"" + word + "\": an entry names steps 0 to 255 of levels 0 to 255");
                     continue;
                 }
                 out.push_back(level << 8 | a);
@@ -254,7 +253,7 @@ class CLevelReader
                 const size_t colon = word.find(':');
                 if (colon == std::string::npos)
                 {
-                    t.Fail(section, key, "\"" + word + "\" is not close-up:object");
+                    m_Text.Fail(section, key, "\"" + word + "\" is not close-up:object");
                     continue;
                 }
                 if (CloseUpNumber(section, key, word.substr(0, colon), a) &&
@@ -288,10 +287,10 @@ class CLevelReader
         {
             int64_t level = 0;
             if (!ParseWholeInt(word, level) || level < 0 || level >= int64_t(m_Context.m_dwLevelCount))
-                return t.Fail(section, key,
-                              "\"" + word + "\" is not " + (none ? "NONE, " : "") +
-                                  "END or a level of the game (0 to " +
-                                  std::to_string(int64_t(m_Context.m_dwLevelCount) - 1) + ")");
+                return m_Text.Fail(section, key,
+                                   "\"" + word + "\" is not " + (none ? "NONE, " : "") +
+                                       "END or a level of the game (0 to " +
+                                       std::to_string(int64_t(m_Context.m_dwLevelCount) - 1) + ")");
             out = int32_t(level);
         }
         return true;
@@ -323,18 +322,18 @@ class CLevelReader
         else if (next && word == "NONE")
             out = -1;
         else
-            t.Fail(section, key,
-                   "\"" + word + "\" is not EXTRA, HIDDEN, COLLECTION, BONUS, DOORS or QUIZ" +
-                       (next ? std::string(", SAME or NONE") : std::string()));
+            m_Text.Fail(section, key,
+                        "\"" + word + "\" is not EXTRA, HIDDEN, COLLECTION, BONUS, DOORS or QUIZ" +
+                            (next ? std::string(", SAME or NONE") : std::string()));
     }
     // A number of seconds, kept in ticks.
     void Seconds(const char* section, const char* key, float& ticks)
     {
         float seconds = ticks / 30.0f;
-        if (!t.Float(section, key, seconds, false))
+        if (!m_Text.Float(section, key, seconds, false))
             return;
         if (!(seconds >= 0.0f && seconds <= 3600.0f))
-            t.Fail(section, key, "must be 0 to 3600 seconds");
+            m_Text.Fail(section, key, "must be 0 to 3600 seconds");
         else
             ticks = seconds * 30.0f;
     }
@@ -343,36 +342,36 @@ class CLevelReader
     {
         const char* s = "LEVEL";
         int64_t v = 0;
-        if (t.Int(s, "STEPS", 1, 255, v))
+        if (m_Text.Int(s, "STEPS", 1, 255, v))
             m_dwSteps = uint32_t(v);
         else
         {
             // The step sections are unread, so not reported again.
-            t.Declare("STEP_#", {"*"});
-            t.Declare("STEP_#_*", {"*"});
+            m_Text.Declare("STEP_#", {"*"});
+            m_Text.Declare("STEP_#_*", {"*"});
         }
-        if (t.Int(s, "INITIAL_STEP", 0, 255, v, false))
+        if (m_Text.Int(s, "INITIAL_STEP", 0, 255, v, false))
         {
             if (v >= int64_t(m_dwSteps))
-                t.Fail(s, "INITIAL_STEP", "is not a step of the level");
+                m_Text.Fail(s, "INITIAL_STEP", "is not a step of the level");
             else
                 out.m_dwInitialStep = uint32_t(v);
         }
         Flag(s, "SHAKE", out.m_bShake);
         int64_t doors = 0;
-        t.Int(s, "DOORS", 0, 255, doors, false);
-        t.Declare(s, {"DOOR_#_OBJECT", "DOOR_#_TARGET"});
+        m_Text.Int(s, "DOORS", 0, 255, doors, false);
+        m_Text.Declare(s, {"DOOR_#_OBJECT", "DOOR_#_TARGET"});
         for (int64_t d = 0; d < doors; ++d)
         {
             const std::string prefix = "DOOR_" + std::to_string(d);
             SLevelDoorDesc door{0, 0};
             std::string word;
-            if (t.String(s, (prefix + "_OBJECT").c_str(), word) &&
+            if (m_Text.String(s, (prefix + "_OBJECT").c_str(), word) &&
                 Object(s, (prefix + "_OBJECT").c_str(), word, door.m_dwObject) &&
                 m_Scene.m_Objects[door.m_dwObject].m_Record.m_dwKind != kObjectKindDoor)
-                t.Fail(s, (prefix + "_OBJECT").c_str(), "\"" + word + "\" is not a door (KIND 6)");
+                m_Text.Fail(s, (prefix + "_OBJECT").c_str(), "\"" + word + "\" is not a door (KIND 6)");
             int32_t target = 0;
-            if (t.String(s, (prefix + "_TARGET").c_str(), word) &&
+            if (m_Text.String(s, (prefix + "_TARGET").c_str(), word) &&
                 LevelWord(s, (prefix + "_TARGET").c_str(), word, target, false))
                 door.m_dwTarget = uint32_t(target);
             out.m_Doors.push_back(door);
@@ -395,15 +394,15 @@ class CLevelReader
             Objects(s, "DEPENDANTS", o.m_Dependants, 65535);
             for (const auto& [key, list] : {std::pair{"LINKED", &o.m_Linked}, std::pair{"DEPENDANTS", &o.m_Dependants}})
                 if (std::count(list->begin(), list->end(), i))
-                    t.Fail(s, key, "an object cannot name itself");
+                    m_Text.Fail(s, key, "an object cannot name itself");
             // The occluders' masks follow in object order.
             SSceneObject& record = m_Scene.m_Objects[i].m_Record;
-            if (t.Has(s, "MASK_INDEX"))
-                t.Fail(s, "MASK_INDEX", "datakit numbers the occluders' masks in a level");
+            if (m_Text.Has(s, "MASK_INDEX"))
+                m_Text.Fail(s, "MASK_INDEX", "datakit numbers the occluders' masks in a level");
             if (record.m_dwKind == kObjectKindOccluder)
             {
                 if (masks == 255)
-                    t.Fail(s, "KIND", "a level holds at most 255 occluders");
+                    m_Text.Fail(s, "KIND", "a level holds at most 255 occluders");
                 record.m_nMaskIndex = uint8_t(masks++);
             }
         }
@@ -413,14 +412,14 @@ class CLevelReader
     {
         const std::string section = "STEP_" + std::to_string(step) + "_" + kListNames[kind];
         const char* s = section.c_str();
-        t.Declare(s, {});
+        m_Text.Declare(s, {});
         Byte(s, "BURST_SHAPE", l.m_nBurstShape);
         Byte(s, "MARKER_SHAPE", l.m_nMarkerShape);
         TextGroup(s, "START", l.m_Start);
         TextGroup(s, "END", l.m_End);
         Flag(s, "RANDOM_SUBSET", l.m_bRandomSubset);
         int64_t v = 0;
-        if (t.Int(s, "EXTRA_SECONDS", 0, 3600, v, false))
+        if (m_Text.Int(s, "EXTRA_SECONDS", 0, 3600, v, false))
             l.m_nExtraSeconds = int32_t(v);
         Flag(s, "FLASHLIGHT", l.m_bFlashlight);
         Flag(s, "KIND_8", l.m_bKind8Member);
@@ -448,18 +447,18 @@ class CLevelReader
     {
         const std::string section = "STEP_" + std::to_string(step) + "_ANSWER_" + std::to_string(m);
         const char* s = section.c_str();
-        t.Declare(s, {});
-        if (t.Keys(s).empty())
+        m_Text.Declare(s, {});
+        if (m_Text.Keys(s).empty())
             return; // no such answer
         Text(s, "LABEL", a.m_nLabel);
         if (a.m_nLabel < 0)
-            t.Fail(s, "LABEL", "an answer needs its text");
+            m_Text.Fail(s, "LABEL", "an answer needs its text");
         Flag(s, "CORRECT", a.m_bCorrect);
         // Only one branch of an answer is ever taken: the right one of a correct answer, else the wrong one.
         const std::string used = a.m_bCorrect ? "RIGHT_" : "WRONG_";
         const std::string unused = a.m_bCorrect ? "WRONG_" : "RIGHT_";
         ReadBranch(s, used, a.m_bCorrect ? a.m_Right : a.m_Wrong);
-        const std::vector<std::string> keys = t.Keys(s);
+        const std::vector<std::string> keys = m_Text.Keys(s);
         std::vector<std::string> unusedKeys;
         for (const char* name : kBranchKeys)
             unusedKeys.push_back(unused + name);
@@ -468,10 +467,10 @@ class CLevelReader
         for (const std::string& key : unusedKeys)
             if (std::count(keys.begin(), keys.end(), key))
             {
-                t.Fail(s, key.c_str(),
-                       std::string("a ") + (a.m_bCorrect ? "correct" : "wrong") + " answer takes only " + used +
-                           " keys");
-                t.Has(s, key.c_str()); // reported once
+                m_Text.Fail(s, key.c_str(),
+                            std::string("a ") + (a.m_bCorrect ? "correct" : "wrong") + " answer takes only " + used +
+                                " keys");
+                m_Text.Has(s, key.c_str()); // reported once
             }
     }
 
@@ -479,19 +478,19 @@ class CLevelReader
     {
         const std::string section = "STEP_" + std::to_string(index);
         const char* s = section.c_str();
-        t.Declare(s, {});
+        m_Text.Declare(s, {});
         Flag(s, "MISCLICK_FREE", step.m_bMisclickFree);
         int64_t v = 0;
-        if (t.Int(s, "ZOOM_MODE", 0, UINT32_MAX, v, false))
+        if (m_Text.Int(s, "ZOOM_MODE", 0, UINT32_MAX, v, false))
             step.m_dwZoomMode = uint32_t(v);
         Flag(s, "HANDLES_DRAG", step.m_bHandlesDrag);
         Flag(s, "DRAG_INVERTED", step.m_bDragInverted);
         Flag(s, "HUD_HIDDEN", step.m_bHudHidden);
         Flag(s, "TOOLBAR_HIDDEN", step.m_bToolbarHidden);
-        if (t.Float(s, "EXTRA_ZOOM", step.m_fExtraZoom, false) && !(step.m_fExtraZoom >= 0.0f))
-            t.Fail(s, "EXTRA_ZOOM", "must not be negative");
-        if (t.Float(s, "TOOLBAR_SPEED", step.m_fToolbarSpeed, false) && !(step.m_fToolbarSpeed > 0.0f))
-            t.Fail(s, "TOOLBAR_SPEED", "must be above 0");
+        if (m_Text.Float(s, "EXTRA_ZOOM", step.m_fExtraZoom, false) && !(step.m_fExtraZoom >= 0.0f))
+            m_Text.Fail(s, "EXTRA_ZOOM", "must not be negative");
+        if (m_Text.Float(s, "TOOLBAR_SPEED", step.m_fToolbarSpeed, false) && !(step.m_fToolbarSpeed > 0.0f))
+            m_Text.Fail(s, "TOOLBAR_SPEED", "must be above 0");
         Flag(s, "START_EDGE_FLIPPED", step.m_bStartEdgeFlipped);
         Sound(s, "INTRO_SOUND", step.m_wIntroSound);
         TextGroup(s, "INTRO", step.m_Intro);
@@ -500,7 +499,7 @@ class CLevelReader
         if (Word(s, "PICTURE", picture) && Object(s, "PICTURE", picture, object))
             step.m_Picture = SceneTextureName(m_Context.m_TextureFolder, picture);
         if (step.m_Picture.size() > 259)
-            t.Fail(s, "PICTURE", "the picture's name is longer than 259 characters");
+            m_Text.Fail(s, "PICTURE", "the picture's name is longer than 259 characters");
         TextGroup(s, "ENTER", step.m_Enter);
         for (size_t k = 0; k < step.m_EnterActions.size(); ++k)
             Action(s, kEnterKeys[k], kEnterForms[k], step.m_EnterActions[k]);
@@ -518,15 +517,15 @@ class CLevelReader
             Seconds(s, (prefix + "MAX_DELAY").c_str(), ambient.m_fMaxTicks);
             Flag(s, (prefix + "ONCE").c_str(), ambient.m_bOnce);
             if (ambient.m_fMinTicks > ambient.m_fMaxTicks)
-                t.Fail(s, (prefix + "MAX_DELAY").c_str(), "must not be below the minimum");
+                m_Text.Fail(s, (prefix + "MAX_DELAY").c_str(), "must not be below the minimum");
         }
         step.m_DoorSounds.assign(level.m_Doors.size(), kNoSound);
         std::string value;
-        if (t.String(s, "DOOR_SOUNDS", value, false))
+        if (m_Text.String(s, "DOOR_SOUNDS", value, false))
         {
             const std::vector<std::string> words = SplitWords(value);
             if (words.size() != level.m_Doors.size())
-                t.Fail(s, "DOOR_SOUNDS", "needs one sound per door ([LEVEL] DOORS)");
+                m_Text.Fail(s, "DOOR_SOUNDS", "needs one sound per door ([LEVEL] DOORS)");
             else
                 for (size_t d = 0; d < words.size(); ++d)
                     SoundName(s, "DOOR_SOUNDS", words[d], step.m_DoorSounds[d]);
@@ -534,13 +533,13 @@ class CLevelReader
         Flag(s, "DOOR_KIND_8", step.m_bDoorKind8);
 
         step.m_dwRevealLimit = kDefaultRevealLimit;
-        if (t.Int(s, "REVEAL_LIMIT", 1, 255, v, false))
+        if (m_Text.Int(s, "REVEAL_LIMIT", 1, 255, v, false))
             step.m_dwRevealLimit = uint32_t(v);
-        if (t.Int(s, "RANDOM_KEEP", 0, 65535, v, false))
+        if (m_Text.Int(s, "RANDOM_KEEP", 0, 65535, v, false))
             step.m_dwRandomKeep = uint32_t(v);
         int32_t first = -1;
-        if (!t.Has(s, "FIRST_LIST"))
-            t.Fail(s, "FIRST_LIST", "missing");
+        if (!m_Text.Has(s, "FIRST_LIST"))
+            m_Text.Fail(s, "FIRST_LIST", "missing");
         ListKind(s, "FIRST_LIST", first, false);
         step.m_dwFirstList = uint32_t(std::max(first, 0));
         Action(s, "ALWAYS_WANTED", EEntry::ObjectPair, step.m_AlwaysWanted);
@@ -555,7 +554,7 @@ class CLevelReader
         Byte(s, "KIND_8_MARKER_SHAPE", step.m_nKind8MarkerShape);
         Byte(s, "KIND_8_BURST_SHAPE", step.m_nKind8BurstShape);
         Text(s, "QUIZ_QUESTION", step.m_nQuizQuestion);
-        if (t.Int(s, "QUIZ_LAYOUT", 1, 2, v, false))
+        if (m_Text.Int(s, "QUIZ_LAYOUT", 1, 2, v, false))
             step.m_dwQuizLayout = uint32_t(v);
         for (uint32_t m = 0; m < 4; ++m)
             ReadAnswer(index, m, step.m_Answers[m]);
@@ -571,22 +570,22 @@ class CLevelReader
             const SLevelListDesc& l = step.m_Lists[k];
             kinds.push_back(l.m_nNextList);
             if (l.m_bRandomSubset && step.m_dwRandomKeep == 0)
-                t.Fail(s, "RANDOM_KEEP",
-                       std::string("must be at least 1: the ") + kListNames[k] + " list keeps a random subset");
+                m_Text.Fail(s, "RANDOM_KEEP",
+                            std::string("must be at least 1: the ") + kListNames[k] + " list keeps a random subset");
         }
         if (std::count(kinds.begin(), kinds.end(), int32_t(kListKindQuiz)))
         {
             if (step.m_nQuizQuestion < 0)
-                t.Fail(s, "QUIZ_QUESTION", "missing: the step plays the quiz");
+                m_Text.Fail(s, "QUIZ_QUESTION", "missing: the step plays the quiz");
             if (std::none_of(step.m_Answers.begin(), step.m_Answers.end(),
                              [](const SQuizAnswerDesc& a) { return a.m_nLabel >= 0; }))
-                t.Fail(s, "", "the step plays the quiz but has no answer");
+                m_Text.Fail(s, "", "the step plays the quiz but has no answer");
         }
         if (std::count(kinds.begin(), kinds.end(), int32_t(kListKindDoors)) && level.m_Doors.empty())
-            t.Fail(s, "", "the step enters door mode but the level has no door");
+            m_Text.Fail(s, "", "the step enters door mode but the level has no door");
     }
 
-    CSampleText& t;
+    CSampleText& m_Text;
     SSceneDesc& m_Scene;
     const SLevelContext& m_Context;
     std::map<std::string, uint32_t> m_Objects;
