@@ -328,15 +328,21 @@ void CTooltip::CloseNow()
 
 // ---- Zones ----
 
-int32_t CTooltip::FindZone(uint32_t level, uint32_t levelObject)
+int32_t CTooltip::FindZoneIndex(uint32_t level, uint32_t levelObject)
 {
     for (uint32_t i = 0; i < m_dwZoneCount; ++i)
     {
         const SCloseUpZone* zone = GetZone(i);
         if (zone && zone->m_wObject != kNoZoneObject && zone->m_wLevel == level && zone->m_wLevelObject == levelObject)
-            return zone->m_wObject;
+            return static_cast<int32_t>(i);
     }
     return -1;
+}
+
+int32_t CTooltip::FindZone(uint32_t level, uint32_t levelObject)
+{
+    const int32_t i = FindZoneIndex(level, levelObject);
+    return i < 0 ? -1 : GetZone(static_cast<uint32_t>(i))->m_wObject;
 }
 
 int32_t CTooltip::StartObject(uint32_t level, uint32_t levelObject, uint8_t animate)

@@ -180,6 +180,8 @@ class CTooltip : public CScene
     void PlayListedSound(uint16_t index);
     // The sounds manager when an audio module plays, else null.
     CSoundsManager* Sounds() const;
+    // The index of the first zone with an object that names the level object, or -1.
+    int32_t FindZoneIndex(uint32_t level, uint32_t levelObject);
     // The collision object takes the display object's matrix, so clicks meet the objects where they show.
     void PlaceCollision();
     // Object i hit at the press point and at the mouse point of the shared record.

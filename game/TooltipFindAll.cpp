@@ -83,16 +83,10 @@ void CTooltipFindAll::PreloadSounds()
 
 int32_t CTooltipFindAll::StartObject(uint32_t level, uint32_t levelObject, uint8_t animate)
 {
+    const int32_t zone = FindZoneIndex(level, levelObject);
     const int32_t z = CTooltip::StartObject(level, levelObject, animate);
-    if (z < 0)
-        return z;
-    for (const SFindAllZone& zone : m_Zones)
-        if (zone.m_wObject == z && zone.m_wLevel == level && zone.m_wLevelObject == levelObject)
-        {
-            if (zone.m_nText != -1)
-                QueueText(zone.m_nText);
-            break;
-        }
+    if (z >= 0 && zone >= 0 && m_Zones[static_cast<size_t>(zone)].m_nText != -1)
+        QueueText(m_Zones[static_cast<size_t>(zone)].m_nText);
     return z;
 }
 
