@@ -96,21 +96,24 @@ class GameFilesRunTest : public ::testing::Test, protected CSampleCopy
     bool m_bModels = false;
 };
 
-TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelWithItsKindAndNoCloseUp)
+TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelAndCloseUpWithItsKind)
 {
     CStream* stream = OpenRaw(kConstructEntry);
     ASSERT_NE(stream, nullptr);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t number = 0, levels = 0, kind0 = 0, kind1 = 0, closeUps = 1;
+    uint32_t number = 0, levels = 0, kind0 = 0, kind1 = 0, closeUps = 0, closeUp0 = 0, closeUp1 = 0;
     uint8_t a = 0, b = 0;
     ASSERT_TRUE(r.U32(number) && r.U32(levels));
     ASSERT_EQ(levels, 2u);
-    ASSERT_TRUE(r.U32(kind0) && r.U32(kind1) && r.U32(closeUps) && r.U8(a) && r.U8(b));
+    ASSERT_TRUE(r.U32(kind0) && r.U32(kind1) && r.U32(closeUps));
+    ASSERT_EQ(closeUps, 2u);
+    ASSERT_TRUE(r.U32(closeUp0) && r.U32(closeUp1) && r.U8(a) && r.U8(b));
     EXPECT_EQ(number, 1u);
     EXPECT_EQ(kind0, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
     EXPECT_EQ(kind1, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
-    EXPECT_EQ(closeUps, 0u);
+    EXPECT_EQ(closeUp0, SCENE_KIND_CLOSE_UP_FIND_ALL);
+    EXPECT_EQ(closeUp1, SCENE_KIND_CLOSE_UP_USE_ITEMS);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(stream->Remaining(), 0u);
@@ -261,8 +264,9 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "", "[LEVELS] LEVEL_1_KIND: missing"},
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = JIGSAW\n",
          "[LEVELS] LEVEL_1_KIND: datakit describes hidden-object levels only"},
-        {"sample.params", "CLOSE_UPS =\n", "CLOSE_UPS = FIND_ALL\n",
-         "[CONSTRUCT] CLOSE_UPS: the sample describes no close-up"},
+        {"sample.params", "CLOSE_UP_1_KIND = USE_ITEMS", "CLOSE_UP_1_KIND = SHELF",
+         "[CLOSE_UPS] CLOSE_UP_1_KIND: \"SHELF\" is not a known value"},
+        {"sample.params", "CLOSE_UP_1 = closeups/closeup_1.params\n", "", "[CLOSE_UPS] CLOSE_UP_1: missing"},
         {"sample.params", "BYTE_A = 1", "BYTE_A = 256", "[CONSTRUCT] BYTE_A"},
         {"sample.params", "NUMBER = 1\n", "", "[CONSTRUCT] NUMBER: missing"},
         {"sample.params", "TEXT_2 = TUTORIAL_WELCOME", "TEXT_2 = WELCOME",
@@ -285,6 +289,12 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"interface/timer_0.params", "SHAPE = BOX", "SHAPE = CUBE", "timer_0.params: [OBJECT_0] SHAPE"},
         {"interface/labels_0.params", "WIDTH = 128", "WIDTH = 120.5",
          "labels_0.params: [OBJECT_0] WIDTH: 121 is not a power of two"},
+        {"interface/timer_0.params", "TEXT_SIZE = 32", "TEXT_SIZE = 0", "timer_0.params: [TIMER] TEXT_SIZE"},
+        {"interface/timer_0.params", "TEXT_Y = 40\n", "", "timer_0.params: [TIMER] TEXT_Y: missing"},
+        {"interface/labels_0.params", "LABEL_1_OBJECT = keeper", "LABEL_1_OBJECT = ghost",
+         "labels_0.params: [LABELS] LABEL_1_OBJECT: \"ghost\" names no object of the labels"},
+        {"interface/labels_0.params", "LABEL_1_SIDE = RIGHT", "LABEL_1_SIDE = UP",
+         "labels_0.params: [LABELS] LABEL_1_SIDE"},
     };
     for (const auto& c : cases)
     {

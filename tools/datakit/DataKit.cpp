@@ -5,6 +5,7 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
+#include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
@@ -35,6 +36,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
 {
     static const std::vector<SDataKitStep> steps = {
         {"levels", &BuildLevels},
+        {"close-ups", &BuildCloseUps},
         {"fonts", &BuildFonts},
         {"strings", &BuildStrings},
         {"sounds", &BuildSounds},
@@ -166,6 +168,18 @@ const std::vector<SSampleLevel>* CDataKit::SampleLevels()
             m_pLevels = std::move(levels);
     }
     return m_pLevels.get();
+}
+
+const std::vector<SSampleCloseUp>* CDataKit::SampleCloseUps()
+{
+    if (!m_bCloseUpsRead)
+    {
+        m_bCloseUpsRead = true;
+        auto closeUps = std::make_unique<std::vector<SSampleCloseUp>>();
+        if (ReadSampleCloseUps(*this, *closeUps))
+            m_pCloseUps = std::move(closeUps);
+    }
+    return m_pCloseUps.get();
 }
 
 const CGlyphTable* CDataKit::GlyphTable()

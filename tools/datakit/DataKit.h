@@ -20,6 +20,7 @@
 
 class C3DObjectRaw;
 class CGlyphTable;
+struct SSampleCloseUp;
 struct SSampleLevel;
 struct SSampleSounds;
 struct SSampleStrings;
@@ -52,6 +53,8 @@ class CDataKit
     // Likewise the sounds description and the levels of [LEVELS] (their files and kinds).
     const SSampleSounds* SampleSounds();
     const std::vector<SSampleLevel>* SampleLevels();
+    // And the close-ups of [CLOSE_UPS] (their files and kinds).
+    const std::vector<SSampleCloseUp>* SampleCloseUps();
     // Reads a file of the description, by its path relative to the sample folder.
     bool ReadSampleFile(const std::string& relative, std::string& text);
     // The host path of a file the description names (relative to the sample folder, or absolute).
@@ -109,7 +112,9 @@ class CDataKit
     std::unique_ptr<CGlyphTable> m_pGlyphTable;
     std::unique_ptr<SSampleSounds> m_pSounds;
     std::unique_ptr<std::vector<SSampleLevel>> m_pLevels;
+    std::unique_ptr<std::vector<SSampleCloseUp>> m_pCloseUps;
     bool m_bStringsRead = false, m_bGlyphTableRead = false, m_bSoundsRead = false, m_bLevelsRead = false;
+    bool m_bCloseUpsRead = false;
     std::vector<std::string> m_Errors;
     std::vector<std::string> m_Warnings;
     std::string m_StageFolder;

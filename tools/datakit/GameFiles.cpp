@@ -2,6 +2,7 @@
 
 #include "base/BinaryIO.h"
 #include "engine/3d/SceneBase.h"
+#include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/LevelFiles.h"
 #include "tools/datakit/SampleStrings.h"
@@ -22,31 +23,6 @@ const char* const kLabelsTextureFolder = "interface/labels_0";
 
 namespace
 {
-const std::vector<CSampleText::SWord> kCloseUpKindWords = {
-    {"FIND_ALL", SCENE_KIND_CLOSE_UP_FIND_ALL},
-    {"USE_ITEMS", SCENE_KIND_CLOSE_UP_USE_ITEMS},
-};
-
-// A list of kind words (empty for none).
-bool KindList(CSampleText& t, const char* section, const char* key, const std::vector<CSampleText::SWord>& words,
-              std::vector<uint32_t>& out)
-{
-    std::string value;
-    if (!t.String(section, key, value))
-        return false;
-    bool ok = true;
-    for (const std::string& word : SplitWords(value))
-    {
-        const auto found =
-            std::find_if(words.begin(), words.end(), [&](const CSampleText::SWord& w) { return word == w.m_szWord; });
-        if (found == words.end())
-            ok = t.Fail(section, key, "\"" + word + "\" is not a known kind");
-        else
-            out.push_back(found->m_dwValue);
-    }
-    return ok;
-}
-
 // A raw file: the header every raw file carries, then the body.
 bool AddRaw(CDataKit& kit, const std::string& name, const std::vector<uint8_t>& body)
 {
@@ -132,10 +108,13 @@ bool BuildConstruct(CDataKit& kit)
     else
         for (const SSampleLevel& level : *levels)
             construct.m_LevelKinds.push_back(level.m_dwKind);
-    ok = KindList(t, "CONSTRUCT", "CLOSE_UPS", kCloseUpKindWords, construct.m_CloseUpKinds) && ok;
-    // No close-up is described yet, so none can be listed.
-    if (!construct.m_CloseUpKinds.empty())
-        ok = t.Fail("CONSTRUCT", "CLOSE_UPS", "the sample describes no close-up");
+    // And every close-up of [CLOSE_UPS].
+    const std::vector<SSampleCloseUp>* closeUps = kit.SampleCloseUps();
+    if (!closeUps)
+        ok = false;
+    else
+        for (const SSampleCloseUp& closeUp : *closeUps)
+            construct.m_CloseUpKinds.push_back(closeUp.m_dwKind);
     return ok && AddRaw(kit, kConstructEntry, ConstructBodyBytes(construct));
 }
 
