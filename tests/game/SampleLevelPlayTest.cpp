@@ -1,7 +1,7 @@
 // The sample's first level played in process, through the game fixture: entered as the world enters a
 // level, every listed object clicked at its centre as the pointer's release hands a click to the level, the
 // level busy-checked every frame as the playing state does, until it asks for the next level.
-#include "tests/support/GameFixture.h"
+#include "SampleLevelSupport.h"
 
 #include "base/Text.h"
 #include "engine/core/3DMath.h"
@@ -17,59 +17,7 @@
 
 namespace
 {
-// What the world's EnterLevel does for a hidden-object level that is not resumed: it becomes the current
-// level with its models loaded (a pending step, when given, its current step), begins its step's first
-// list, and the level and every close-up take their flag snapshots.
-CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_t index, int32_t pendingStep = -1)
-{
-    if (index >= world.m_dwLevelCount || world.m_ppLevels[index]->m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
-        return nullptr;
-    auto* level = static_cast<CLevelHiddenObjects*>(world.m_ppLevels[index]);
-    world.m_nCurrentLevel = int32_t(index);
-    world.m_nPendingLevel = -1;
-    if (pendingStep != -1)
-        level->m_dwCurrentParam = uint32_t(pendingStep);
-    if (!level->m_bShown && Failed(level->LoadMeshes()))
-        return nullptr;
-    level->NextList(1, nullptr);
-    level->SnapshotFlags();
-    for (uint32_t i = 0; i < world.m_dwCloseUpCount; ++i)
-        if (world.m_ppCloseUps[i])
-            world.m_ppCloseUps[i]->SnapshotFlags();
-    return level;
-}
-
-// The release the pointer code hands to the level: the press and the mouse point of the shared record at
-// (x, y), then the level's OnClick there.
-RESULT ClickLevel(CGameRun& run, CLevel& level, float x, float y)
-{
-    SSharedInfos& si = run.Infos();
-    si.m_fMousePressX = si.m_fMouseX = x;
-    si.m_fMousePressY = si.m_fMouseY = y;
-    return level.OnClick(x, y);
-}
-
-// Where object i's centre is on screen: through the level view the camera leaves.
-void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, float& y)
-{
-    float at[3];
-    run.Infos().m_p3DMath->Vec3TransformCoord(at, object.m_vCentre, run.Infos().m_pGameState->m_matLevelView);
-    x = at[0];
-    y = at[1];
-}
-
-// A find of the first entry of the toolbar: its object clicked at its centre, which takes it.
-void FindFirstEntry(CGameRun& run, CLevelHiddenObjects& level)
-{
-    const std::vector<SToolbarEntry>& entries = run.World().m_pToolbar->m_Entries;
-    if (entries.empty())
-        return;
-    const uint32_t object = entries.front().m_wGroup;
-    float x, y;
-    ScreenCentre(run, level.m_pObjects[object], x, y);
-    EXPECT_EQ(ClickLevel(run, level, x, y), eOK) << "object " << object;
-    EXPECT_TRUE(level.m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
-}
+using namespace sample_play;
 
 class CSampleLevelPlayTest : public CGameFixture
 {
