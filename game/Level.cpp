@@ -76,11 +76,6 @@ bool Fading(uint32_t flags)
     return (flags & kFades) != 0;
 }
 
-RESULT WriteAll(CStream* stream, const CVectorSink& sink)
-{
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
-}
-
 // The ten saved pairs of a step, as they are applied once the whole block was read.
 struct SSavedTexts
 {
@@ -1232,7 +1227,7 @@ RESULT CLevel::SaveState(CStream* stream)
             return eFAILED;
         WriteSavedTexts(w, *p);
     }
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CLevel::LoadState(CStream* stream)
@@ -1303,7 +1298,7 @@ RESULT CLevel::SaveCurrentState(CStream* stream)
         w.U32(star.m_dwFlags);
         w.F32(star.m_fFade);
     }
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CLevel::LoadCurrentState(CStream* stream)

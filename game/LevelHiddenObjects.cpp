@@ -1068,7 +1068,7 @@ RESULT CLevelHiddenObjects::SaveState(CStream* stream)
         for (uint16_t counter : p.m_DependencyCounters)
             w.U16(counter);
     }
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
+    return WriteSink(stream, sink);
 }
 
 RESULT CLevelHiddenObjects::LoadState(CStream* stream)

@@ -88,7 +88,7 @@ RESULT CScreenTimer::SaveState(CStream* stream)
     w.F32(m_fProgress);
     w.U32(m_dwState);
     w.F32(m_fRemaining);
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
+    return WriteSink(stream, sink);
 }
 
 RESULT CScreenTimer::LoadState(CStream* stream)

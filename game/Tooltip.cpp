@@ -40,10 +40,6 @@ bool Clickable(const SSceneObject& o)
     return Has(o, SCENE_OBJECT_ACTIVE) && !Has(o, SCENE_OBJECT_WAITING);
 }
 
-RESULT WriteAll(CStream* stream, const CVectorSink& sink)
-{
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
-}
 } // namespace
 
 // ---- Actions ----
@@ -197,7 +193,7 @@ RESULT CTooltip::SaveState(CStream* stream)
     w.U32(m_dwState);
     m_PendingTexts.Write(w);
     WriteKindState(w);
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CTooltip::LoadState(CStream* stream)

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <vector>
 
 class CBinaryReader;
 class CBinaryWriter;
@@ -169,6 +171,16 @@ class CTooltip : public CScene
     virtual uint32_t OverlayColor(uint32_t object);
     // The collision groups coloured by OverlayColor, with the developer and the levels' developer flags.
     void RenderOverlay();
+    // The kinds' records and zones.
+    template <class TRecord> RESULT MakeSoundRecord()
+    {
+        m_pSoundRecord.reset(new (std::nothrow) TRecord);
+        return m_pSoundRecord ? eOK : eFAILED;
+    }
+    template <class TZone> static SCloseUpZone* ZoneAt(std::vector<TZone>& zones, uint32_t i)
+    {
+        return i < zones.size() ? &zones[i] : nullptr;
+    }
 
     CHiddenObjectsWorld* GameWorld() const;
     // The world's current level when it is a hidden-object level, else null.

@@ -27,8 +27,7 @@ RESULT CTooltipFindAll::Free()
 
 RESULT CTooltipFindAll::AllocSoundRecord()
 {
-    m_pSoundRecord.reset(new (std::nothrow) SFindAllSounds);
-    return m_pSoundRecord ? eOK : eFAILED;
+    return MakeSoundRecord<SFindAllSounds>();
 }
 
 RESULT CTooltipFindAll::AllocZones(uint32_t count)
@@ -39,7 +38,7 @@ RESULT CTooltipFindAll::AllocZones(uint32_t count)
 
 SCloseUpZone* CTooltipFindAll::GetZone(uint32_t i)
 {
-    return i < m_Zones.size() ? &m_Zones[i] : nullptr;
+    return ZoneAt(m_Zones, i);
 }
 
 bool CTooltipFindAll::ReadKindBody(CStream* stream)

@@ -39,8 +39,7 @@ RESULT CTooltipUseItems::Free()
 
 RESULT CTooltipUseItems::AllocSoundRecord()
 {
-    m_pSoundRecord.reset(new (std::nothrow) SUseItemsSounds);
-    return m_pSoundRecord ? eOK : eFAILED;
+    return MakeSoundRecord<SUseItemsSounds>();
 }
 
 RESULT CTooltipUseItems::AllocZones(uint32_t count)
@@ -51,7 +50,7 @@ RESULT CTooltipUseItems::AllocZones(uint32_t count)
 
 SCloseUpZone* CTooltipUseItems::GetZone(uint32_t i)
 {
-    return i < m_Zones.size() ? &m_Zones[i] : nullptr;
+    return ZoneAt(m_Zones, i);
 }
 
 bool CTooltipUseItems::ReadKindBody(CStream* stream)

@@ -4,6 +4,7 @@
 #include "tools/datakit/CloseUpFiles.h"
 #include "tests/datakit/SampleCopy.h"
 #include "tests/support/BareManagedWorld.h"
+#include "tests/support/VectorStream.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleText.h"
@@ -158,52 +159,13 @@ template <class TBase> class TPackedCloseUp : public TBase
     std::vector<std::string> m_Models;
 };
 
-// Reads a byte vector, all or nothing per read as the engine's streams.
-class CByteStream : public CStream
-{
-  public:
-    explicit CByteStream(std::vector<uint8_t> bytes) : CStream(STREAM_READ), m_Bytes(std::move(bytes))
-    {
-    }
-    RESULT Open() override
-    {
-        return eOK;
-    }
-    RESULT Close() override
-    {
-        return eOK;
-    }
-    bool Read(void* buffer, size_t elementSize, size_t count) override
-    {
-        const size_t n = elementSize * count;
-        if (n > m_Bytes.size() - m_nPos)
-            return false;
-        if (n != 0)
-            std::memcpy(buffer, m_Bytes.data() + m_nPos, n);
-        m_nPos += n;
-        return true;
-    }
-    bool Write(const void*, size_t, size_t) override
-    {
-        return false;
-    }
-    uint64_t Remaining() const override
-    {
-        return m_Bytes.size() - m_nPos;
-    }
-
-  private:
-    std::vector<uint8_t> m_Bytes;
-    size_t m_nPos = 0;
-};
-
 // The raw body (scene body and close-up body) read by a game close-up of number 3.
 template <class T> void ReadBack(const SSceneDesc& scene, const SCloseUpDesc& desc, T& closeUp)
 {
     std::vector<uint8_t> body = SceneBodyBytes(scene);
     const std::vector<uint8_t> part = CloseUpBodyBytes(desc);
     body.insert(body.end(), part.begin(), part.end());
-    CByteStream stream(body);
+    CVectorStream stream(body);
     ASSERT_EQ(closeUp.ReadRaw(&stream), eOK);
     EXPECT_EQ(stream.Remaining(), 0u);
 }
@@ -398,10 +360,11 @@ class SampleCloseUpsTest : public ::testing::Test, protected CSampleCopy, protec
         ASSERT_EQ(CheckRawFileHeader(stream, kRawFileVersion, "Grimholt"), RAW_HEADER_OK);
         ASSERT_EQ(closeUp.ReadRaw(&stream), eOK) << "close-up " << n;
         EXPECT_EQ(stream.Remaining(), 0u) << "close-up " << n;
+        if (!m_bModels)
+            return; // the engine's writer could not write models here
         for (const std::string& model :
              {CloseUpDisplayModelName("Grimholt", n), CloseUpCollisionModelName("Grimholt", n)})
-            if (m_bModels)
-                EXPECT_EQ(PackerFindEntry(Utf8ToUtf16(model).c_str(), &m_Infos.m_MainPacker), eOK) << model;
+            EXPECT_EQ(PackerFindEntry(Utf8ToUtf16(model).c_str(), &m_Infos.m_MainPacker), eOK) << model;
     }
 
     bool m_bModels = false;

@@ -113,25 +113,24 @@ class CScreenElementsTest : public CStateTest
         m_World.m_pStringsManager = nullptr;
         CStateTest::TearDown();
     }
-    RESULT ReadTimer(const std::vector<uint8_t>& body)
+    // A scene of the test reads body; the result of its ReadRaw, the whole body read when it succeeds.
+    RESULT Read(CScene& scene, const std::vector<uint8_t>& body)
     {
         CVectorStream stream(body);
-        const RESULT result = m_pRealTimer->ReadRaw(&stream);
+        const RESULT result = scene.ReadRaw(&stream);
         if (Succeeded(result))
         {
             EXPECT_EQ(stream.Remaining(), 0u);
         }
         return result;
     }
+    RESULT ReadTimer(const std::vector<uint8_t>& body)
+    {
+        return Read(*m_pRealTimer, body);
+    }
     RESULT ReadLabels(const std::vector<uint8_t>& body)
     {
-        CVectorStream stream(body);
-        const RESULT result = m_pRealLabels->ReadRaw(&stream);
-        if (Succeeded(result))
-        {
-            EXPECT_EQ(stream.Remaining(), 0u);
-        }
-        return result;
+        return Read(*m_pRealLabels, body);
     }
     // The labels' display object with groups groups, as its model would give them.
     void LabelGroups(uint32_t groups)

@@ -381,17 +381,17 @@ std::vector<uint8_t> CloseUpBodyBytes(const SCloseUpDesc& c)
 
 std::string CloseUpRawName(uint32_t closeUp)
 {
-    return RawEntryName("_tooltip_" + std::to_string(closeUp) + ".raw");
+    return RawEntryName(SceneFileName("", "tooltip", closeUp, ".raw"));
 }
 
 std::string CloseUpDisplayModelName(const std::string& applicationName, uint32_t closeUp)
 {
-    return applicationName + "_tooltip_" + std::to_string(closeUp) + ".obj.3dx";
+    return SceneFileName(applicationName, "tooltip", closeUp, ".obj.3dx");
 }
 
 std::string CloseUpCollisionModelName(const std::string& applicationName, uint32_t closeUp)
 {
-    return applicationName + "_tooltip_" + std::to_string(closeUp) + ".col.3dx";
+    return SceneFileName(applicationName, "tooltip", closeUp, ".col.3dx");
 }
 
 std::string CloseUpTextureFolder(uint32_t closeUp)
@@ -401,24 +401,7 @@ std::string CloseUpTextureFolder(uint32_t closeUp)
 
 bool ReadSampleCloseUps(CDataKit& kit, std::vector<SSampleCloseUp>& closeUps)
 {
-    CSampleText& sample = kit.Sample();
-    sample.Declare("CLOSE_UPS", {"COUNT"}); // and CLOSE_UP_n, CLOSE_UP_n_KIND for n below COUNT
-    int64_t count = 0;
-    if (!sample.Int("CLOSE_UPS", "COUNT", 0, 255, count))
-    {
-        sample.Declare("CLOSE_UPS", {"CLOSE_UP_#", "CLOSE_UP_#_KIND"});
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t n = 0; n < count; ++n)
-    {
-        const std::string key = "CLOSE_UP_" + std::to_string(n);
-        SSampleCloseUp entry{"", 0};
-        ok = sample.String("CLOSE_UPS", key.c_str(), entry.m_File) && ok;
-        ok = sample.Choice("CLOSE_UPS", (key + "_KIND").c_str(), kCloseUpKindWords, entry.m_dwKind) && ok;
-        closeUps.push_back(entry);
-    }
-    return ok;
+    return ReadSampleScenes(kit, "CLOSE_UPS", "CLOSE_UP", 255, kCloseUpKindWords, closeUps);
 }
 
 bool BuildCloseUps(CDataKit& kit)
@@ -430,9 +413,7 @@ bool BuildCloseUps(CDataKit& kit)
     // Their problems are reported where they are read.
     if (!closeUps || !levels || !strings || !sounds)
         return false;
-    std::vector<std::string> soundNames;
-    for (const SSoundDesc& sound : sounds->m_List)
-        soundNames.push_back(sound.m_Name);
+    const std::vector<std::string> soundNames = SoundNames(*sounds);
     const std::vector<SLevelNames> levelNames = ReadLevelNames(kit, *levels);
 
     bool ok = true;

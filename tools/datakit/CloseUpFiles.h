@@ -7,6 +7,7 @@
 // by their NAME and level objects as level:NAME; datakit turns them into the numbers the file holds.
 #pragma once
 
+#include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <array>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-class CDataKit;
 class CSampleText;
 
 // The five actions of a completion or a group, in file order: SetLevelState (level pairs), ShowObjects,
@@ -92,11 +92,7 @@ std::string CloseUpCollisionModelName(const std::string& applicationName, uint32
 std::string CloseUpTextureFolder(uint32_t closeUp);
 
 // The close-ups of [CLOSE_UPS], as sample.params gives them: each one's description file and kind.
-struct SSampleCloseUp
-{
-    std::string m_File;
-    uint32_t m_dwKind;
-};
+using SSampleCloseUp = SSampleScene;
 bool ReadSampleCloseUps(CDataKit& kit, std::vector<SSampleCloseUp>& closeUps);
 
 // The close-ups of [CLOSE_UPS]: for close-up n its raw file (the scene body and the close-up body), the

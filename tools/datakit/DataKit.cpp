@@ -107,6 +107,30 @@ bool CDataKit::Add(const std::string& name, std::vector<uint8_t> bytes)
     return true;
 }
 
+bool ReadSampleScenes(CDataKit& kit, const char* section, const char* prefix, int64_t most,
+                      const std::vector<CSampleText::SWord>& kinds, std::vector<SSampleScene>& out)
+{
+    CSampleText& sample = kit.Sample();
+    const std::string number = std::string(prefix) + "_#";
+    sample.Declare(section, {"COUNT"}); // and the scenes' keys below COUNT, as they are read
+    int64_t count = 0;
+    if (!sample.Int(section, "COUNT", 0, most, count))
+    {
+        sample.Declare(section, {number.c_str(), (number + "_KIND").c_str()});
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const std::string key = std::string(prefix) + "_" + std::to_string(n);
+        SSampleScene entry{"", 0};
+        ok = sample.String(section, key.c_str(), entry.m_File) && ok;
+        ok = sample.Choice(section, (key + "_KIND").c_str(), kinds, entry.m_dwKind) && ok;
+        out.push_back(entry);
+    }
+    return ok;
+}
+
 bool IsDataFolderPath(const std::string& name)
 {
     if (name.find('\\') != std::string::npos)
@@ -158,24 +182,24 @@ const SSampleSounds* CDataKit::SampleSounds()
     return m_pSounds.get();
 }
 
-const std::vector<SSampleLevel>* CDataKit::SampleLevels()
+const std::vector<SSampleScene>* CDataKit::SampleLevels()
 {
     if (!m_bLevelsRead)
     {
         m_bLevelsRead = true;
-        auto levels = std::make_unique<std::vector<SSampleLevel>>();
+        auto levels = std::make_unique<std::vector<SSampleScene>>();
         if (ReadSampleLevels(*this, *levels))
             m_pLevels = std::move(levels);
     }
     return m_pLevels.get();
 }
 
-const std::vector<SSampleCloseUp>* CDataKit::SampleCloseUps()
+const std::vector<SSampleScene>* CDataKit::SampleCloseUps()
 {
     if (!m_bCloseUpsRead)
     {
         m_bCloseUpsRead = true;
-        auto closeUps = std::make_unique<std::vector<SSampleCloseUp>>();
+        auto closeUps = std::make_unique<std::vector<SSampleScene>>();
         if (ReadSampleCloseUps(*this, *closeUps))
             m_pCloseUps = std::move(closeUps);
     }

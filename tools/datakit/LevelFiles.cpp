@@ -819,24 +819,7 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
 
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels)
 {
-    CSampleText& sample = kit.Sample();
-    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_n, LEVEL_n_KIND for n below COUNT, as they are read
-    int64_t count = 0;
-    if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
-    {
-        sample.Declare("LEVELS", {"LEVEL_#", "LEVEL_#_KIND"});
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t level = 0; level < count; ++level)
-    {
-        const std::string key = "LEVEL_" + std::to_string(level);
-        SSampleLevel entry{"", 0};
-        ok = sample.String("LEVELS", key.c_str(), entry.m_File) && ok;
-        ok = sample.Choice("LEVELS", (key + "_KIND").c_str(), kLevelKindWords, entry.m_dwKind) && ok;
-        levels.push_back(entry);
-    }
-    return ok;
+    return ReadSampleScenes(kit, "LEVELS", "LEVEL", 9999, kLevelKindWords, levels);
 }
 
 bool BuildLevels(CDataKit& kit)
@@ -848,9 +831,7 @@ bool BuildLevels(CDataKit& kit)
     // Their problems are reported where they are read.
     if (!levels || !closeUps || !strings || !sounds)
         return false;
-    std::vector<std::string> soundNames;
-    for (const SSoundDesc& sound : sounds->m_List)
-        soundNames.push_back(sound.m_Name);
+    const std::vector<std::string> soundNames = SoundNames(*sounds);
 
     bool ok = true;
     const std::string app = kit.ApplicationName();
