@@ -104,8 +104,8 @@ RESULT CScreenTimer::LoadState(CStream* stream)
     m_fProgress = progress;
     m_dwState = state;
     m_fRemaining = remaining;
-    // A saved countdown at its end has run out already.
-    m_bRanOut = remaining <= 0.0f ? 1 : 0;
+    // A restored countdown answers its run-out in this run.
+    m_bRanOut = 0;
     return eOK;
 }
 
