@@ -1,4 +1,5 @@
 #include "base/AtomicFile.h"
+#include "base/AtomicFileTestHooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +14,20 @@
 
 namespace
 {
+// The step a test asked to fail, and how; at most one at a time.
+std::atomic<int> g_nFailStep{-1};
+std::atomic<int> g_nFailError{0};
+
+// True when the test seam fails this step now (errno is then set).
+bool SeamFails(atomic_file_test::EStep step)
+{
+    int expected = static_cast<int>(step);
+    if (g_nFailStep.load() != expected || !g_nFailStep.compare_exchange_strong(expected, -1))
+        return false;
+    errno = g_nFailError.load();
+    return true;
+}
+
 const char kTempSuffix[] = ".tmp";
 const size_t kTempLetters = 6;
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -111,6 +126,8 @@ bool CAtomicFile::Open(const std::string& path, unsigned mode)
     m_Path = path;
     RemoveStaleTempFiles(FolderOf(path), LeafOf(path));
 
+    if (SeamFails(atomic_file_test::EStep::Create))
+        return false;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const std::string temp = path + kTempSuffix + TempLetters();
@@ -144,6 +161,12 @@ bool CAtomicFile::Write(const void* data, size_t size)
     if (m_Fd < 0 || m_bFailed)
         return false;
     auto p = static_cast<const char*>(data);
+    if (SeamFails(atomic_file_test::EStep::Write))
+    {
+        m_bFailed = true;
+        m_nError = errno;
+        return false;
+    }
     while (size)
     {
         ssize_t n = ::write(m_Fd, p, size);
@@ -172,7 +195,8 @@ bool CAtomicFile::Commit()
     }
     // Renamed while still open, so the lock covers the temporary file until it has its final name. After a
     // good fsync, close has nothing left to report.
-    const bool ok = fsync(m_Fd) == 0 && rename(m_TempPath.c_str(), m_Path.c_str()) == 0;
+    const bool ok = !SeamFails(atomic_file_test::EStep::Sync) && fsync(m_Fd) == 0 &&
+                    !SeamFails(atomic_file_test::EStep::Rename) && rename(m_TempPath.c_str(), m_Path.c_str()) == 0;
     if (!ok)
     {
         const int error = errno;
@@ -212,4 +236,15 @@ bool AtomicWriteFile(const std::string& path, const void* data, size_t size, uns
 {
     CAtomicFile file;
     return file.Open(path, mode) && file.Write(data, size) && file.Commit();
+}
+
+void atomic_file_test::FailNext(EStep step, int error)
+{
+    g_nFailError = error;
+    g_nFailStep = static_cast<int>(step);
+}
+
+void atomic_file_test::Reset()
+{
+    g_nFailStep = -1;
 }

@@ -711,6 +711,18 @@ RESULT CHiddenObjectsWorld::DrawParticleText(const float* position, uint32_t col
     return eOK;
 }
 
+void CHiddenObjectsWorld::SetSoundVolume(float volume)
+{
+    if (m_pAudioEngine && m_pSoundsManager)
+        m_pSoundsManager->SetVolume(volume);
+}
+
+void CHiddenObjectsWorld::SetMusicVolume(float volume, uint8_t start)
+{
+    if (m_pAudioEngine && m_pMusicManager)
+        m_pMusicManager->SetVolume(volume, start);
+}
+
 void CHiddenObjectsWorld::RestartClock()
 {
     if (m_pTimerFactor)
@@ -789,12 +801,6 @@ void CHiddenObjectsWorld::FreeLegalLines()
 }
 
 // ---- Messages and the pointer ----
-
-RESULT CHiddenObjectsWorld::OnMessage(MSG* message)
-{
-    CManagedWorld::OnMessage(message);
-    return eOK;
-}
 
 void CHiddenObjectsWorld::OnBeforeOptions(uint32_t)
 {

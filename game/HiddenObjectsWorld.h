@@ -5,9 +5,10 @@
 //
 // Its sources follow its parts: HiddenObjectsWorld.cpp (construction, Load, Unload), ...Prepare.cpp (the
 // construct file), ...States.cpp (the screen states), ...Flow.cpp (modes, levels, popups, links, the
-// language reload, the saved-game calls), ...Options.cpp (the options and developer switches),
-// ...PopupHost.cpp (what the popups reach through the world) and ...Camera.cpp (the level camera, the view
-// matrices and the pointer).
+// language reload), ...Profiles.cpp (the saved games and play time), ...Options.cpp (the options file, the
+// stored password and the developer switches), ...Developer.cpp (the developer hot keys and the solve
+// action), ...PopupHost.cpp (what the popups reach through the world) and ...Camera.cpp (the level camera,
+// the view matrices and the pointer).
 #pragma once
 
 #include "engine/core/GameState.h"
@@ -16,6 +17,7 @@
 #include "engine/world/ManagedWorld.h"
 
 #include <cstdint>
+#include <vector>
 
 class CBackground;
 class CBorders;
@@ -154,7 +156,8 @@ class CHiddenObjectsWorld : public CManagedWorld
     // Saves, releases every component in its fixed order, then unloads the managed world; eFAILED when that
     // fails.
     RESULT Unload() override;
-    // The managed world's handling, then 0, so the window procedure goes on with its default processing.
+    // The managed world's handling (eFAILED when it fails), then the developer keys; 0, so the window
+    // procedure goes on with its default processing.
     RESULT OnMessage(MSG* message) override;
     // The focus rule, the managed world's Update, then the current screen state's work; 0.
     RESULT Update() override;
@@ -191,6 +194,8 @@ class CHiddenObjectsWorld : public CManagedWorld
     // The menu parallax from the pointer into the game state; with intoMenu also into the current layered
     // menu's camera vector.
     void ComputeParallax(bool intoMenu);
+    // The menu parallax (x, y, 0), each clamped to [-1, 1].
+    void SetParallax(float x, float y);
 
     // ---- Camera ----
 
@@ -265,20 +270,54 @@ class CHiddenObjectsWorld : public CManagedWorld
     void Quit();
     void FreeLegalLines();
 
-    // ---- Saved games (built with the profiles issue) ----
+    // ---- Saved games ----
 
+    // Reads saved game [mode][slot] (normal or timed) into its record; without full only the record part
+    // (the menus' summaries). A file that is missing, refused or cut short gives eFAILED and leaves the game
+    // as it was.
     RESULT LoadProfileFile(uint32_t mode, uint32_t slot, uint8_t full);
+    // Writes record [mode][slot] and the whole game atomically; eFAILED (the old file kept) when any part
+    // cannot be written.
     RESULT SaveProfileFile(uint32_t mode, uint32_t slot);
+    // SaveProfileFile, except in the bonus mode, which is never saved (eOK).
     RESULT SaveProfileSlot(uint32_t slot, uint32_t mode);
+    // Empties the saved game and resets its record and tutorial flags; with clearName the slot's player name
+    // too. The menus' reset pages call it.
     void ResetProfileFile(uint32_t mode, uint32_t slot, uint8_t clearName);
+    // A new game from the packer's new-player file: the world part and every block from it, and into record
+    // [mode][slot] only its play time and per-level times.
     RESULT OnLoadVirginProfile(uint32_t mode, uint32_t slot);
+    // Reads a saved game: the head, the record part, then (full, and a started record or newPlayer) the world
+    // part and every block. Any refusal or short read gives eFAILED and puts the game back as it was, the
+    // popups excepted (they are reset first).
+    RESULT LoadProfile(CStream* stream, SProfileData& record, uint8_t full, uint8_t newPlayer);
+    // Writes the record and the whole game; eFAILED at the first part that cannot be written.
+    RESULT SaveProfile(CStream* stream, SProfileData& record);
+    // Adds the frame's delta to record [mode][slot]'s play time and to the current level's.
     void CountPlayTime(uint32_t mode, uint32_t slot);
+
+    // ---- Volumes (the options sliders) ----
+
+    // With an audio module: the sounds manager's volume.
+    void SetSoundVolume(float volume);
+    // With an audio module: the music manager's volume; 0 stops the music, any other volume starts it.
+    void SetMusicVolume(float volume, uint8_t start);
 
     // ---- Options ----
 
     // Reads "prefetch.params" of the data folder into the developer switches; eFAILED when it does not
     // open (the file is optional).
     RESULT ReadPrefetchParams();
+    // Forgets the web-scoring password of the current login in the credential store (logging out).
+    RESULT DeleteStoredPassword();
+
+    // ---- Developer tools ----
+
+    // Completes the current step of the level (or closes the popup that waits) as a player would.
+    void SolveCurrentStep();
+    // Hands object index of the current hidden-object level to the item close-up that waits for it;
+    // eFAILED when none takes it.
+    RESULT GiveItemToCloseUp(uint32_t objectIndex);
 
     // ---- Access ----
 
@@ -470,6 +509,28 @@ class CHiddenObjectsWorld : public CManagedWorld
     RESULT SwapFontPages(uint32_t language);
     CScreenLayeredMenu* ShowLayeredMenu(CScreenLayeredMenu* menu, CScreenLayeredMenu* other);
 
+    // ---- Saved games ----
+    // The record part (with the head) and, when asked, the world part and the blocks.
+    RESULT ReadProfile(CStream* stream, SProfileData& record, uint8_t full, uint8_t newPlayer);
+    RESULT ReadWorldPart(CStream* stream);
+    RESULT WriteWorldPart(CStream* stream);
+    void ResetPopups();
+    // "profile_<mode>_full_<slot>.sav" in the save folder, into the scratch path.
+    RESULT BuildProfilePath(uint32_t mode, uint32_t slot, uint8_t noMove);
+
+    // ---- Options ----
+    // The fields of the options file's bytes, each with its rule; legacyPassword tells that the file held a
+    // password (an earlier version's), now in the game state.
+    RESULT ReadOptions(const std::vector<uint8_t>& bytes, bool& legacyPassword);
+    // The password of the current login, from or into the credential store; false when the store has none
+    // or does not answer.
+    bool ReadStoredPassword();
+    bool StorePassword();
+
+    // ---- Developer tools ----
+    void OnDeveloperKey(uint32_t key);
+    void SolveHiddenObjects(CLevel& level);
+
     // ---- Shutdown ----
     void ReleaseComponents();
     void ReleaseScenes();
@@ -479,6 +540,9 @@ class CHiddenObjectsWorld : public CManagedWorld
     uint8_t m_bFocusLostLatch = 0; // set once per loss of focus
     CWorldPopupHost m_PopupHost{*this};
 };
+
+// Replaces each UTF-16 unit of a terminated text by its complement, in place; twice gives the text back.
+void ScrambleText(char16_t* text);
 
 // Allocates and constructs the game's world; null when memory runs out.
 CManagedWorld* CreateGameWorld();

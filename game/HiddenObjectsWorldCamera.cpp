@@ -7,6 +7,7 @@
 #include "engine/3d/3DEngine.h"
 #include "engine/core/3DMath.h"
 #include "game/Level.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Background.h"
 #include "game/interface/Hint.h"
@@ -26,13 +27,6 @@ constexpr float kFarEdge = 65535.0f;
 // A release closer than this to its press is a click; farther, a drag (exactly this far: neither).
 constexpr float kClickDistance = 3.0f;
 constexpr float kPinchToWheel = 0.005f;
-// The hidden-object level's mode while the player picks a door.
-constexpr uint32_t kDoorMode = 6;
-
-float Clamp1(float value)
-{
-    return std::clamp(value, -1.0f, 1.0f);
-}
 
 // a / b, or 0 when b gives no ratio.
 float Ratio(float a, float b)
@@ -353,17 +347,17 @@ void CHiddenObjectsWorld::OnTilt(float x, float y, float)
     m_fTiltY = std::clamp(y, -0.5f, 0.5f);
     const float c = (m_fTiltX - m_fTiltReferenceX) * 5.0f + 0.1f;
     const C3DCamera* camera = m_p3DEngine ? m_p3DEngine->GetCamera() : nullptr;
-    float* parallax = GameState()->m_vMenuParallax;
     if (camera && camera->GetOrientation() == ORIENTATION_QUARTER_CCW)
-    {
-        parallax[0] = Clamp1(2.0f * m_fTiltY);
-        parallax[1] = Clamp1(c);
-    }
+        SetParallax(2.0f * m_fTiltY, c);
     else
-    {
-        parallax[0] = Clamp1(-2.0f * m_fTiltY);
-        parallax[1] = Clamp1(-c);
-    }
+        SetParallax(-2.0f * m_fTiltY, -c);
+}
+
+void CHiddenObjectsWorld::SetParallax(float x, float y)
+{
+    float* parallax = GameState()->m_vMenuParallax;
+    parallax[0] = std::clamp(x, -1.0f, 1.0f);
+    parallax[1] = std::clamp(y, -1.0f, 1.0f);
     parallax[2] = 0.0f;
 }
 
@@ -412,9 +406,9 @@ RESULT CHiddenObjectsWorld::OnMouseMove(float x, float y, uint32_t id)
     if (state == GAME_STATE_PLAYING && m_nPendingGameState == GAME_STATE_NONE &&
         !(m_pToolbar && m_pToolbar->m_bDragging))
     {
-        float* parallax = GameState()->m_vMenuParallax;
-        parallax[0] = Clamp1(parallax[0] + Ratio(delta[0], si->m_wVirtualWidth) * 5.0f);
-        parallax[1] = Clamp1(parallax[1] + Ratio(delta[1], si->m_wVirtualHeight) * 5.0f);
+        const float* parallax = GameState()->m_vMenuParallax;
+        SetParallax(parallax[0] + Ratio(delta[0], si->m_wVirtualWidth) * 5.0f,
+                    parallax[1] + Ratio(delta[1], si->m_wVirtualHeight) * 5.0f);
         const float sign = level && level->IsDragInverted() ? -1.0f : 1.0f;
         m_vCamera[0] += sign * delta[0];
         m_vCamera[1] += sign * delta[1];
@@ -520,8 +514,9 @@ bool CHiddenObjectsWorld::ClickWithMisclicks(CLevel* level, float x, float y)
 {
     SGameState* gs = GameState();
     const float window = gs->m_fMissWindowSeconds * 30.0f;
-    // While the level's linked close-up is open or opening the level is not asked: a miss.
-    const CTooltip* linked = nullptr;
+    // While the close-up the selected object belongs to is open or opening the level is not asked: a miss.
+    const auto* objects = dynamic_cast<CLevelHiddenObjects*>(level);
+    const CTooltip* linked = objects ? objects->m_pFlightCloseUp : nullptr;
     const bool asked = !linked || linked->m_dwState == CLOSE_UP_CLOSED || linked->m_dwState == CLOSE_UP_CLOSING;
     const bool hit = asked && Succeeded(level->OnClick(x, y));
     if (hit || level->IsQuizMode() || level->IsMisclickFree())
@@ -529,7 +524,7 @@ bool CHiddenObjectsWorld::ClickWithMisclicks(CLevel* level, float x, float y)
         m_nMisclickCount = 1;
         m_fTimeSinceMiss = window;
     }
-    else if (level->m_dwMode == kDoorMode)
+    else if (level->m_dwMode == kLevelModeDoors)
     {
         m_nMisclickCount = 1;
         m_fTimeSinceMiss = 0.0f;

@@ -1,5 +1,5 @@
-// Game flow: the language reload and the layered menus, and the flow and saved-game operations the states,
-// menus and levels call, which do their work with the game flow and the saved games.
+// Game flow: the language reload and the layered menus, and the flow operations the states, menus and levels
+// call, which do their work with the game flow.
 #include "game/HiddenObjectsWorld.h"
 
 #include "engine/3d/3DObject.h"
@@ -339,40 +339,4 @@ void CHiddenObjectsWorld::RequestUrl(const char16_t*)
 void CHiddenObjectsWorld::Quit()
 {
     LogCall(m_pSharedInfos, u"Quit");
-}
-
-// ---- Saved games ----
-
-RESULT CHiddenObjectsWorld::LoadProfileFile(uint32_t mode, uint32_t slot, uint8_t)
-{
-    LogCall(m_pSharedInfos, u"LoadProfileFile", static_cast<int32_t>(mode), static_cast<int32_t>(slot));
-    return eFAILED;
-}
-
-RESULT CHiddenObjectsWorld::SaveProfileFile(uint32_t mode, uint32_t slot)
-{
-    LogCall(m_pSharedInfos, u"SaveProfileFile", static_cast<int32_t>(mode), static_cast<int32_t>(slot));
-    return eFAILED;
-}
-
-RESULT CHiddenObjectsWorld::SaveProfileSlot(uint32_t slot, uint32_t mode)
-{
-    LogCall(m_pSharedInfos, u"SaveProfileSlot", static_cast<int32_t>(slot), static_cast<int32_t>(mode));
-    return eFAILED;
-}
-
-void CHiddenObjectsWorld::ResetProfileFile(uint32_t mode, uint32_t slot, uint8_t)
-{
-    LogCall(m_pSharedInfos, u"ResetProfileFile", static_cast<int32_t>(mode), static_cast<int32_t>(slot));
-}
-
-RESULT CHiddenObjectsWorld::OnLoadVirginProfile(uint32_t mode, uint32_t slot)
-{
-    LogCall(m_pSharedInfos, u"OnLoadVirginProfile", static_cast<int32_t>(mode), static_cast<int32_t>(slot));
-    return eFAILED;
-}
-
-void CHiddenObjectsWorld::CountPlayTime(uint32_t mode, uint32_t slot)
-{
-    LogCall(m_pSharedInfos, u"CountPlayTime", static_cast<int32_t>(mode), static_cast<int32_t>(slot));
 }

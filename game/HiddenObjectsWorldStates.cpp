@@ -53,11 +53,6 @@ enum EMenuRequest : int32_t
     REQUEST_CREDITS = 39,
     REQUEST_LEGALS = 40,
 };
-
-float Clamp1(float value)
-{
-    return std::clamp(value, -1.0f, 1.0f);
-}
 } // namespace
 
 // ---- State changes ----
@@ -101,9 +96,7 @@ void CHiddenObjectsWorld::ComputeParallax(bool intoMenu)
     SGameState* gs = GameState();
     const float width = si->m_wVirtualWidth ? si->m_wVirtualWidth : 1.0f;
     const float height = si->m_wVirtualHeight ? si->m_wVirtualHeight : 1.0f;
-    gs->m_vMenuParallax[0] = Clamp1((si->m_fMouseX / width - 0.5f) * -2.0f);
-    gs->m_vMenuParallax[1] = Clamp1((si->m_fMouseY / height - 0.5f) * -2.0f);
-    gs->m_vMenuParallax[2] = 0.0f;
+    SetParallax((si->m_fMouseX / width - 0.5f) * -2.0f, (si->m_fMouseY / height - 0.5f) * -2.0f);
     if (intoMenu && m_pLayeredMenu)
         std::copy(gs->m_vMenuParallax, gs->m_vMenuParallax + 3, m_pLayeredMenu->m_vCamera);
 }

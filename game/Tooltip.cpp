@@ -128,7 +128,7 @@ RESULT CTooltip::ReadRaw(CStream* stream)
     m_dwZoneCount = zones;
     for (uint32_t i = 0; i < zones; ++i)
     {
-        SCloseUpZone* zone = GetZone(i);
+        STooltipZone* zone = GetZone(i);
         if (!zone || !r.U16(zone->m_wObject) || !r.U16(zone->m_wLevel) || !r.U16(zone->m_wLevelObject))
             return eFAILED;
         if (zone->m_wObject != kNoZoneObject && zone->m_wObject >= m_dwObjectCount)
@@ -174,9 +174,19 @@ RESULT CTooltip::AllocZones(uint32_t)
     return eFAILED;
 }
 
-SCloseUpZone* CTooltip::GetZone(uint32_t)
+uint32_t CTooltip::GetZoneCount()
+{
+    return m_dwZoneCount;
+}
+
+STooltipZone* CTooltip::GetZone(uint32_t)
 {
     return nullptr;
+}
+
+bool CTooltip::ZoneAcceptsKey(uint32_t, uint32_t)
+{
+    return false;
 }
 
 // ---- Saved state ----
@@ -328,7 +338,7 @@ int32_t CTooltip::FindZoneIndex(uint32_t level, uint32_t levelObject)
 {
     for (uint32_t i = 0; i < m_dwZoneCount; ++i)
     {
-        const SCloseUpZone* zone = GetZone(i);
+        const STooltipZone* zone = GetZone(i);
         if (zone && zone->m_wObject != kNoZoneObject && zone->m_wLevel == level && zone->m_wLevelObject == levelObject)
             return static_cast<int32_t>(i);
     }
@@ -366,7 +376,7 @@ void CTooltip::ShowHint()
 {
 }
 
-RESULT CTooltip::UseItem(uint32_t, uint32_t, uint32_t, uint32_t, int32_t)
+RESULT CTooltip::UseItem(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     return eOK;
 }

@@ -46,7 +46,7 @@ constexpr float kCloseUpSlideSpeed = 0.1f;
 
 // The common part of a zone: the close-up object that is the zone, and the level object (level number,
 // object index) whose copy it is.
-struct SCloseUpZone
+struct STooltipZone
 {
     uint16_t m_wObject = kNoZoneObject;
     uint16_t m_wLevel = 0;
@@ -111,8 +111,11 @@ class CTooltip : public CScene
     virtual SCloseUpSounds* GetSoundRecord();
     // Makes count zones of the kind; eFAILED here.
     virtual RESULT AllocZones(uint32_t count);
-    // Zone i, or null.
-    virtual SCloseUpZone* GetZone(uint32_t i);
+    // The zones: their count, zone i (or null), and whether zone takes the item (level number << 16 | level
+    // object index); none takes any here.
+    virtual uint32_t GetZoneCount();
+    virtual STooltipZone* GetZone(uint32_t i);
+    virtual bool ZoneAcceptsKey(uint32_t zone, uint32_t item);
     // The zone object whose zone names the level object, or -1.
     virtual int32_t FindZone(uint32_t level, uint32_t levelObject);
     // Shows the close-up's own copy of a level object (faded with animate, else at once) and marks it
@@ -132,7 +135,7 @@ class CTooltip : public CScene
     // A click on the closed close-up: its tab opens it. eOK when taken, eFAILED otherwise.
     virtual RESULT OnClickClosed(float x, float y);
     // The item close-up's use of an item on a zone, and its refusal; eOK, and nothing here.
-    virtual RESULT UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, int32_t item);
+    virtual RESULT UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, uint32_t item);
     virtual RESULT RejectItem(uint32_t zoneObject, uint32_t zone);
 
     // Open or opening: closing.
@@ -147,10 +150,6 @@ class CTooltip : public CScene
     // The tutorial's picture of the close-up: at its open place when showPosition is set, else closed.
     void RenderPreview(uint8_t showPosition);
 
-    uint32_t ZoneCount() const
-    {
-        return m_dwZoneCount;
-    }
 
     uint8_t m_bHidden = 0; // neither drawn nor clicked
     uint8_t m_bDone = 0;   // a collecting close-up has run its completion
@@ -177,7 +176,7 @@ class CTooltip : public CScene
         m_pSoundRecord.reset(new (std::nothrow) TRecord);
         return m_pSoundRecord ? eOK : eFAILED;
     }
-    template <class TZone> static SCloseUpZone* ZoneAt(std::vector<TZone>& zones, uint32_t i)
+    template <class TZone> static STooltipZone* ZoneAt(std::vector<TZone>& zones, uint32_t i)
     {
         return i < zones.size() ? &zones[i] : nullptr;
     }

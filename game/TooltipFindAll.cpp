@@ -36,7 +36,7 @@ RESULT CTooltipFindAll::AllocZones(uint32_t count)
     return eOK;
 }
 
-SCloseUpZone* CTooltipFindAll::GetZone(uint32_t i)
+STooltipZone* CTooltipFindAll::GetZone(uint32_t i)
 {
     return ZoneAt(m_Zones, i);
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-struct SFindAllZone : SCloseUpZone
+struct SFindAllZone : STooltipZone
 {
     int32_t m_nText = -1; // queued when the zone gets its object
 };
@@ -30,7 +30,7 @@ class CTooltipFindAll : public CTooltip
     void PreloadSounds() override;
     RESULT AllocSoundRecord() override;
     RESULT AllocZones(uint32_t count) override;
-    SCloseUpZone* GetZone(uint32_t i) override;
+    STooltipZone* GetZone(uint32_t i) override;
     // The base's, and the zone's text is queued on the close-up.
     int32_t StartObject(uint32_t level, uint32_t levelObject, uint8_t animate) override;
     // When every zone with an object holds it (waiting): the completion text queued, the actions run (the

@@ -48,7 +48,7 @@ RESULT CTooltipUseItems::AllocZones(uint32_t count)
     return eOK;
 }
 
-SCloseUpZone* CTooltipUseItems::GetZone(uint32_t i)
+STooltipZone* CTooltipUseItems::GetZone(uint32_t i)
 {
     return ZoneAt(m_Zones, i);
 }
@@ -137,6 +137,11 @@ int32_t CTooltipUseItems::CheckedItem(int32_t item) const
 
 // ---- Items ----
 
+bool CTooltipUseItems::ZoneAcceptsKey(uint32_t zone, uint32_t item)
+{
+    return zone < m_Zones.size() && Accepts(m_Zones[zone], static_cast<int32_t>(item));
+}
+
 bool CTooltipUseItems::Accepts(const SUseItemsZone& zone, int32_t item)
 {
     return std::find(zone.m_Keys.begin(), zone.m_Keys.end(), static_cast<uint32_t>(item)) != zone.m_Keys.end();
@@ -182,7 +187,7 @@ RESULT CTooltipUseItems::OnClick(float x, float y)
             CLevel* current = CurrentHiddenObjectsLevel();
             if (zone >= 0 && current && world && static_cast<int32_t>(level) == world->m_nCurrentLevel)
             {
-                UseItem(e, static_cast<uint32_t>(zone), level, levelObject, item);
+                UseItem(e, static_cast<uint32_t>(zone), level, levelObject, static_cast<uint32_t>(item));
                 Close();
                 static_cast<CLevelHiddenObjects*>(current)->FindObject(levelObject, 0, 0xFFFF);
                 m_nSelectedItem = -1;
@@ -211,7 +216,7 @@ RESULT CTooltipUseItems::OnClick(float x, float y)
     return eFAILED;
 }
 
-RESULT CTooltipUseItems::UseItem(uint32_t, uint32_t zone, uint32_t, uint32_t, int32_t item)
+RESULT CTooltipUseItems::UseItem(uint32_t, uint32_t zone, uint32_t, uint32_t, uint32_t item)
 {
     CLevel* level = CurrentHiddenObjectsLevel();
     CHiddenObjectsWorld* world = GameWorld();
@@ -230,7 +235,7 @@ RESULT CTooltipUseItems::UseItem(uint32_t, uint32_t zone, uint32_t, uint32_t, in
                 continue;
             for (uint32_t key : target.m_Keys)
             {
-                if (key != static_cast<uint32_t>(item))
+                if (key != item)
                     continue;
                 if (target.m_wUses != 0 && --target.m_wUses == 0 && target.m_wObject < items->m_dwObjectCount)
                     items->m_pObjects[target.m_wObject].m_dwFlags &=

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-struct SUseItemsZone : SCloseUpZone
+struct SUseItemsZone : STooltipZone
 {
     std::vector<uint32_t> m_Keys; // accepted items: level number << 16 | object index
     uint16_t m_wUses = 0;         // uses left; at 0 the zone object is hidden
@@ -45,7 +45,8 @@ class CTooltipUseItems : public CTooltip
     void PreloadSounds() override;
     RESULT AllocSoundRecord() override;
     RESULT AllocZones(uint32_t count) override;
-    SCloseUpZone* GetZone(uint32_t i) override;
+    STooltipZone* GetZone(uint32_t i) override;
+    bool ZoneAcceptsKey(uint32_t zone, uint32_t item) override;
     // The base's; an item other than -1 becomes the selected item, and the answer is true.
     bool Open(int32_t item) override;
     // The hint's sparkle on the first object with a zone that accepts the selected item.
@@ -54,7 +55,7 @@ class CTooltipUseItems : public CTooltip
     // Only while the current level is a hidden-object level: every accepting zone of every item close-up
     // loses a use, the clicked zone's text and sound, then each pending group whose zones are all used up
     // fires.
-    RESULT UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, int32_t item) override;
+    RESULT UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, uint32_t item) override;
     // The zone's wrong text and sound.
     RESULT RejectItem(uint32_t zoneObject, uint32_t zone) override;
 

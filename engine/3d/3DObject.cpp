@@ -43,7 +43,7 @@ uint32_t VertexFormatFromFlags(uint32_t flags)
     return 0;
 }
 
-C3DObject::C3DObject(SSharedInfos* sharedInfos) : C3DTransform(sharedInfos)
+C3DObject::C3DObject(SSharedInfos* sharedInfos) : C3DDrawable(sharedInfos)
 {
     m_pMatrix = nullptr;
     std::memset(m_matOwn, 0, sizeof(m_matOwn));

@@ -4,7 +4,7 @@
 // between Lock and Unlock, sets colour, transform and textures, draws it with Render or RenderGroup, and
 // deletes it with C3DEngine::DeleteObject. Models load into it through C3DObjectRaw.
 //
-// Class chain: C3DTransform <- C3DObject <- C3DObjectPrivate (normals, merging, shapes, texture slots;
+// Class chain: C3DTransform <- C3DDrawable <- C3DObject <- C3DObjectPrivate (normals, merging, shapes, texture slots;
 // the operations declared "= 0" here) <- the renderer layer (vertex storage, locking, drawing) <- one leaf
 // class per vertex format. Only leaves are ever created, always by the renderer.
 //
@@ -13,7 +13,7 @@
 // deleting drop one per non-null slot. A caller that took a reference itself drops it after storing.
 #pragma once
 
-#include "engine/3d/3DTransform.h"
+#include "engine/3d/3DDrawable.h"
 #include "engine/core/ResultCodes.h"
 #include "engine/core/SharedInfos.h"
 
@@ -77,7 +77,7 @@ void SetDefaultMaterial(SMaterial& material);
 // The vertex format (1 to 4) a creation flags word picks, 0 when none.
 uint32_t VertexFormatFromFlags(uint32_t flags);
 
-class C3DObject : public C3DTransform
+class C3DObject : public C3DDrawable
 {
   public:
     // Leaves the matrix in use null and the own matrix zeroed; CreateObject's Reset makes it usable.
@@ -88,23 +88,23 @@ class C3DObject : public C3DTransform
     // Frees the texture and material tables and the name (Release drops the textures and index object).
     ~C3DObject() override;
     // Point size 1, own matrix set to identity, render flag 0x20000 copied; renderer layers extend it.
-    virtual RESULT Reset();
+    RESULT Reset() override;
     // Drops the index object and the textures, frees the tables: no groups, identity own matrix.
-    virtual RESULT Release();
+    RESULT Release() override;
     // Unused slot of the interface.
-    virtual void Reserved13();
+    void Reserved13() override;
     // Draws every group with the object's states, materials and textures.
-    virtual void Render();
+    void Render() override;
     // Draws one group with states.
-    virtual void RenderGroup(uint32_t group);
+    void RenderGroup(uint32_t group) override;
     // SetGroupTexture for every group; returns the group count.
-    virtual uint32_t SetTexture(C3DTexture* texture, uint32_t stage) = 0;
+    uint32_t SetTexture(C3DTexture* texture, uint32_t stage) override = 0;
     // Stores texture in (group, stage), taking a reference and dropping the slot's old one.
-    virtual RESULT SetGroupTexture(C3DTexture* texture, uint32_t group, uint32_t stage) = 0;
+    RESULT SetGroupTexture(C3DTexture* texture, uint32_t group, uint32_t stage) override = 0;
     // Replaces the top byte of the colour word.
-    virtual void SetAlpha(uint32_t alpha);
+    void SetAlpha(uint32_t alpha) override;
     // Replaces the colour word (the renderers' texture factor).
-    virtual void SetColor(uint32_t color);
+    void SetColor(uint32_t color) override;
     // Hands the camera's perspective projection to the device; format 4 leaves use the screen projection.
     virtual void ApplyCamera();
     // Draws every group without setting states.

@@ -1,13 +1,13 @@
 #include "engine/3d/ObjectContainer.h"
 
-#include "engine/3d/3DObject.h"
+#include "engine/3d/3DDrawable.h"
 
 C3DObjectContainer::C3DObjectContainer(SSharedInfos* sharedInfos, uint32_t flags, uint8_t boundary)
     : C3DContainer(sharedInfos, flags, boundary)
 {
 }
 
-void C3DObjectContainer::SetObject(C3DObject* object)
+void C3DObjectContainer::SetObject(C3DDrawable* object)
 {
     m_pObject = object;
 }
@@ -22,7 +22,7 @@ void C3DObjectContainer::SetGroup(int32_t group)
     m_nGroup = group;
 }
 
-C3DObject* C3DObjectContainer::GetObject()
+C3DDrawable* C3DObjectContainer::GetObject()
 {
     return m_pObject;
 }
@@ -42,7 +42,7 @@ void C3DObjectContainer::RenderSelf(const float* matrix, bool)
     if (!m_pObject)
         return;
     m_pObject->SetColor(m_dwColor);
-    // The object only reads the matrix it is pointed at while drawing.
+    // The drawable only reads the matrix it is pointed at while drawing.
     m_pObject->SetMatrixPointer(const_cast<float*>(matrix));
     if (m_nGroup == -1)
     {

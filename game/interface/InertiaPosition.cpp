@@ -67,7 +67,8 @@ RESULT CInertiaPosition::Drag(float x, float y)
 {
     m_fSpeedX = m_fSpeedY = 0.0f;
     m_Samples[m_nSampleCounter % kRingSlots] = {Elapsed(), x - m_fLastX, y - m_fLastY};
-    m_nSampleCounter = m_nSampleCounter == kLastCounter ? kCounterAfterLast : static_cast<uint8_t>(m_nSampleCounter + 1);
+    m_nSampleCounter =
+        m_nSampleCounter == kLastCounter ? kCounterAfterLast : static_cast<uint8_t>(m_nSampleCounter + 1);
     m_fLastX = x;
     m_fLastY = y;
     if (m_pStopwatch)

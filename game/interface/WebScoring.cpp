@@ -22,3 +22,13 @@ RESULT CWebScoring::SendNext()
 void CWebScoring::ClearRequest()
 {
 }
+
+bool CWebScoring::IsBusy()
+{
+    return false;
+}
+
+bool CWebScoring::HasQueued()
+{
+    return false;
+}

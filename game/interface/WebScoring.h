@@ -20,4 +20,7 @@ class CWebScoring : public CWorldComponent
     virtual void QueueScores();
     virtual RESULT SendNext();
     virtual void ClearRequest();
+    // Whether a request is out (its kind not 0), and whether results wait in the queue.
+    virtual bool IsBusy();
+    virtual bool HasQueued();
 };

@@ -375,6 +375,7 @@ class CSecondaryBuffer final : public CRefCounted<IDirectSoundBuffer>
     }
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override
     {
+        m_nPlayCalls.fetch_add(1, std::memory_order_relaxed);
         if (reserved || priority)
             return DSERR_INVALIDPARAM;
         std::lock_guard<std::mutex> lock(m_pCore->m_Lock);
@@ -479,6 +480,11 @@ class CSecondaryBuffer final : public CRefCounted<IDirectSoundBuffer>
         if (m_nLocks == 0)
             dsmix::MixVoice(m_Voice, accum, frames);
     }
+    // Every Play call so far, answered or refused (a test hook).
+    uint32_t PlayCalls() const
+    {
+        return m_nPlayCalls.load(std::memory_order_relaxed);
+    }
 
   protected:
     ~CSecondaryBuffer() override
@@ -510,6 +516,7 @@ class CSecondaryBuffer final : public CRefCounted<IDirectSoundBuffer>
     int m_nLostAnswers = 0;
     HRESULT m_hrRestore = DS_OK;
     DS3DBUFFER m_3D;
+    std::atomic<uint32_t> m_nPlayCalls{0};
 };
 
 // The 3D interface of a secondary buffer; it keeps the buffer alive.
@@ -735,6 +742,12 @@ void dsound_test::HoldDevice(IDirectSound8* directSound)
 void dsound_test::Mix(IDirectSound8* directSound, int16_t* out, uint32_t frames)
 {
     static_cast<CDirectSound*>(directSound)->Core()->Mix(out, frames);
+}
+
+uint32_t dsound_test::PlayCount(IDirectSoundBuffer* buffer)
+{
+    const auto* secondary = dynamic_cast<const CSecondaryBuffer*>(buffer);
+    return secondary ? secondary->PlayCalls() : 0;
 }
 
 void dsound_test::SetNewBuffersLost(bool lost, int lostAnswers, HRESULT finalAnswer)

@@ -15,4 +15,7 @@ void Mix(IDirectSound8* directSound, int16_t* out, uint32_t frames);
 // Secondary buffers created from now on start lost: Restore answers DSERR_BUFFERLOST lostAnswers times
 // (for ever when negative), then finalAnswer (the buffer is back only when that is DS_OK).
 void SetNewBuffersLost(bool lost, int lostAnswers = 0, HRESULT finalAnswer = DS_OK);
+// How many times Play was called on a secondary buffer of this stand-in, answered or refused; 0 for any
+// other buffer.
+uint32_t PlayCount(IDirectSoundBuffer* buffer);
 } // namespace dsound_test

@@ -1,5 +1,6 @@
 // Kernel services: the performance counter, the tick count, sleeping, run-time library lookup, the
-// program's module handle, the system language and the environment.
+// program's module handle, the system language, the environment, the last error, and making folders and
+// moving files.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
@@ -31,3 +32,30 @@ LANGID GetSystemDefaultLangID();
 // come from the process environment. The length copied without the terminator; when the buffer is too
 // small, the size it needs (terminator included) and nothing copied; 0 when the variable is not set.
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
+
+// The calling thread's last error code, as the calls below leave it.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_NO_SUCH_LOGON_SESSION = 1312;
+
+// Makes one folder (its parent must exist) with the permissions the umask leaves. FALSE with
+// ERROR_ALREADY_EXISTS when something of that name is there, ERROR_PATH_NOT_FOUND when the parent is missing.
+// The security attributes are not used.
+BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes);
+// Moves a file to a new name, never over an existing one: FALSE with ERROR_ALREADY_EXISTS when the new name is
+// taken, ERROR_FILE_NOT_FOUND when the old one is missing.
+BOOL MoveFileW(LPCWSTR existingPath, LPCWSTR newPath);

@@ -12,4 +12,7 @@ void SetPerformanceCounter(const LONGLONG* counter, LONGLONG frequency, bool fai
 void SetTickCount(const DWORD* ticks);
 // Replaces Sleep: the hook is called with the milliseconds instead of sleeping (nullptr to sleep again).
 void SetSleepHook(void (*hook)(DWORD milliseconds));
+// MoveFileW takes the way of file systems that cannot rename without replacing (a second name, then the old
+// one removed), as if renameat2 had refused its flag.
+void SetMoveByLink(bool byLink);
 } // namespace kernel_test

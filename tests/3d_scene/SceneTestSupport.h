@@ -1,15 +1,14 @@
 // What the scene tests share: a shared record with a fake renderer reached through a world, a game-state
-// block, the world's strings manager that gives the current language, raw bodies written field by field, and a stream
-// over a byte vector.
+// block, the world's strings manager that gives the current language, raw bodies written field by field.
 #pragma once
 
 #include "tests/support/BareManagedWorld.h"
 #include "tests/support/Fake3DEngine.h"
-#include "tests/support/VectorStream.h"
 
 #include "engine/3d/Scene.h"
 #include "engine/core/GameState.h"
 #include "engine/core/Stream.h"
+#include "engine/core/VectorStream.h"
 #include "engine/media/StringsManager.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "tools/datakit/CloseUpFiles.h"
 #include "tests/datakit/SampleCopy.h"
 #include "tests/support/BareManagedWorld.h"
-#include "tests/support/VectorStream.h"
+#include "engine/core/VectorStream.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleText.h"

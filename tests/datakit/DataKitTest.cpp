@@ -383,7 +383,7 @@ TEST(DataKitRun, UnknownKeysAndBadSizesOfEveryFileAreNamedByFileSectionAndKey)
          "sounds/sounds.params: [CLICK] VOICE_0_DEACY: not a key of this section"},
         {"sounds/sounds.params", "VOICES = 1", "VOICES = 100",
          "sounds/sounds.params: [CLICK] VOICES: 100 is outside 1 to 8"},
-        {"strings/strings.params", "COUNT = 2\n", "COUNT = -2\n",
+        {"strings/strings.params", "COUNT = 14\n", "COUNT = -2\n",
          "strings/strings.params: [COMMONS] COUNT: -2 is outside 0 to 65535"},
         {"strings/strings.params", "\n[COMMONS]", "\n[EXTRA]\n[COMMONS]",
          "strings/strings.params: [EXTRA]: not a section"},

@@ -285,6 +285,16 @@ class CFakeToolbar : public TNamed<CToolbar>
     {
         Note("toolbar LayoutTexts");
     }
+    RESULT Save(CStream*) override
+    {
+        Note("toolbar Save");
+        return eOK;
+    }
+    RESULT Restore(CStream*) override
+    {
+        Note("toolbar Restore");
+        return eOK;
+    }
 };
 
 class CFakeHint : public TNamed<CHint>
@@ -308,6 +318,16 @@ class CFakeHint : public TNamed<CHint>
     void RenderSparkle() override
     {
         Note("hint RenderSparkle");
+    }
+    RESULT Save(CStream*) override
+    {
+        Note("hint Save");
+        return eOK;
+    }
+    RESULT Restore(CStream*) override
+    {
+        Note("hint Restore");
+        return eOK;
     }
 };
 
@@ -380,6 +400,12 @@ class CFakeLevel : public CLevel
     uint32_t GetTutorialIndex() override
     {
         return m_dwTutorial;
+    }
+    // Steps of the common record, as a saved game carries them.
+    RESULT AllocParams(uint32_t count) override
+    {
+        m_dwSceneValue = count;
+        return MakeParams<SLevelParam>(count);
     }
     int32_t m_nBusy = 0;
     bool m_bHudHidden = false;

@@ -203,7 +203,7 @@ CDispatchTest& As(CStateTest& test)
 // The playing frame of a level with one close-up, as the fakes see it.
 const std::vector<std::string> kPlayingUpdate = {
     "closeup 0 UpdateCloseUp", "level IsBusy",       "level Update",     "particules Update",
-    "toolbar Update",          "hint UpdateSparkle", "hint UpdateTimer", "CountPlayTime 3 0",
+    "toolbar Update",          "hint UpdateSparkle", "hint UpdateTimer",
 };
 const std::vector<std::string> kPlayingRender = {
     "level Render",          "particules mask 4",     "hint RenderSparkle",
@@ -454,11 +454,11 @@ const SDispatchCase kDispatchCases[] = {
      [](CStateTest& t) { As(t).World().m_nPendingLevel = 0; },
      {"background overlays 0001", "host 14", "EnterLevel 0", "host 15"},
      29},
-    {"LevelIntroPopupCountsPlayTime", 29, nullptr, {"nav 010", "CountPlayTime 3 0", "nav render"}, 29},
+    {"LevelIntroPopupCountsPlayTime", 29, nullptr, {"nav 010", "nav render"}, 29},
     {"LevelIntroPopupClosedOnceTheFadeIsDone",
      29,
      [](CStateTest& t) { As(t).Menus().m_dwNavHit = 999; },
-     {"nav 010", "click", "CountPlayTime 3 0", "nav render"},
+     {"nav 010", "click", "nav render"},
      33},
     {"LevelIntroPopupClosedDuringTheFadeWaits",
      29,
@@ -466,15 +466,15 @@ const SDispatchCase kDispatchCases[] = {
          As(t).Menus().m_dwNavHit = 999;
          As(t).World().m_pScreenshot->m_fRatio = 0.5f;
      },
-     {"nav 010", "click", "CountPlayTime 3 0", "nav render"},
+     {"nav 010", "click", "nav render"},
      29},
     {"LevelEntryWithoutPopup", 30, nullptr, {"background overlays 1010", "host 14", "EnterLevel -1", "host 15"}, 33},
     {"IngamePopupClosed",
      31,
      [](CStateTest& t) { As(t).Menus().m_dwNavHit = 999; },
-     {"nav 010", "click", "CountPlayTime 3 0", "nav render"},
+     {"nav 010", "click", "nav render"},
      33},
-    {"HintPopupStays", 32, nullptr, {"nav 010", "CountPlayTime 3 0", "nav render"}, 32},
+    {"HintPopupStays", 32, nullptr, {"nav 010", "nav render"}, 32},
     {"Playing", 33, [](CStateTest& t) { As(t).Level(); }, Join(kPlayingUpdate, kPlayingRender), 33},
     {"PlayingWithHiddenHudAndToolbar", 33,
      [](CStateTest& t) {
@@ -491,15 +491,13 @@ const SDispatchCase kDispatchCases[] = {
          As(t).Level().m_dwTutorial = 2;
          As(t).World().GameState()->m_dwMode = GAME_MODE_NORMAL;
      },
-     Join(Join({kPlayingUpdate.begin(), kPlayingUpdate.end() - 1}, {"CountPlayTime 0 0"}),
-          Join(kPlayingRender, {"StartTutorial 2"})),
-     33},
+     Join(kPlayingUpdate, Join(kPlayingRender, {"StartTutorial 2"})), 33},
     {"PlayingInBonusModeStartsNoTutorial", 33,
      [](CStateTest& t) {
          As(t).Level().m_dwTutorial = 2;
          As(t).World().GameState()->m_dwMode = GAME_MODE_BONUS;
      },
-     Join(Join({kPlayingUpdate.begin(), kPlayingUpdate.end() - 1}, {"CountPlayTime 2 0"}), kPlayingRender), 33},
+     Join(kPlayingUpdate, kPlayingRender), 33},
     {"PlayingTimedModeRunsOutOfTime",
      33,
      [](CStateTest& t) {
@@ -516,7 +514,6 @@ const SDispatchCase kDispatchCases[] = {
       "hint UpdateTimer",
       "timer UpdateTimer",
       "OnTimeUp",
-      "CountPlayTime 1 0",
       "level Render",
       "particules mask 4",
       "timer Render",
@@ -542,13 +539,9 @@ const SDispatchCase kDispatchCases[] = {
     {"PenaltyCountsDown",
      35,
      [](CStateTest& t) { As(t).World().m_fPenaltyCountdown = 5.0f; },
-     {"CountPlayTime 3 0", "background penalty"},
+     {"background penalty"},
      35},
-    {"PenaltyEnds",
-     35,
-     [](CStateTest& t) { As(t).World().m_fPenaltyCountdown = 0.5f; },
-     {"CountPlayTime 3 0", "background penalty"},
-     33},
+    {"PenaltyEnds", 35, [](CStateTest& t) { As(t).World().m_fPenaltyCountdown = 0.5f; }, {"background penalty"}, 33},
     {"PauseDimsAndShowsTheMenus",
      36,
      nullptr,

@@ -51,12 +51,12 @@ TEST_F(CStateTest, UnloadSavesThenReleasesEveryComponentInItsOrder)
         if (line.find(" deleted") == std::string::npos)
             unloads.push_back(line);
     EXPECT_EQ(unloads, (std::vector<std::string>{
-                           "SaveProfileSlot 2 1", "hint Unload",        "stars Unload",           "toolbar Unload",
-                           "borders Unload",      "background Unload",  "particules Unload",      "flashlight Unload",
-                           "bubble Unload",       "touch Unload",       "more games Unload",      "more bonus Unload",
-                           "inertia Unload",      "web scoring Unload", "credits inertia Unload", "intro Unload",
-                           "outro Unload",        "menus Unload",       "level Unload",           "closeup 0 Unload",
-                           "labels Unload",       "timer Unload"}));
+                           "hint Save",         "toolbar Save",   "hint Unload",        "stars Unload",
+                           "toolbar Unload",    "borders Unload", "background Unload",  "particules Unload",
+                           "flashlight Unload", "bubble Unload",  "touch Unload",       "more games Unload",
+                           "more bonus Unload", "inertia Unload", "web scoring Unload", "credits inertia Unload",
+                           "intro Unload",      "outro Unload",   "menus Unload",       "level Unload",
+                           "closeup 0 Unload",  "labels Unload",  "timer Unload"}));
     EXPECT_EQ(gs->m_Profiles[1][2].m_pLevelTimes, nullptr);
     EXPECT_EQ(m_World.m_ppLevels, nullptr);
     EXPECT_EQ(m_World.m_nCurrentLevel, -1);

@@ -18,8 +18,6 @@
 
 namespace
 {
-using namespace sample_play;
-
 // The cellar's objects and the close-ups' zones.
 constexpr uint32_t kCellar = 1, kTreasures = 2;
 constexpr uint32_t kRuby = 10, kIronKey = 13;
@@ -105,6 +103,7 @@ TEST_F(CSampleCloseUpPlayTest, TheChestTakesTheIronKeyAndTheJewelBoxFillsWithThe
                 if (const int32_t busy = world.m_ppCloseUps[i]->UpdateCloseUp())
                     closeUpBusy = busy;
             world.m_nCloseUpBusy = closeUpBusy;
+            world.m_pToolbar->Update();
             world.m_nLevelBusy = level->IsBusy();
             float x = 0, y = 0;
             switch (phase)
@@ -112,9 +111,10 @@ TEST_F(CSampleCloseUpPlayTest, TheChestTakesTheIronKeyAndTheJewelBoxFillsWithThe
             case 0: // the two treasures, one a frame
                 if (level->m_dwMode == 2)
                     ++phase;
-                else if (!world.m_pToolbar->m_Entries.empty())
+                else if (const std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true);
+                         !entries.empty())
                 {
-                    const uint32_t treasure = world.m_pToolbar->m_Entries.front().m_wGroup;
+                    const uint32_t treasure = entries.front().m_wGroup;
                     ScreenCentre(run, level->m_pObjects[treasure], x, y);
                     EXPECT_TRUE(Offer(run, *level, x, y)) << treasure;
                     EXPECT_TRUE(level->m_pObjects[treasure].m_dwFlags & SCENE_OBJECT_WAITING) << treasure;
@@ -178,9 +178,9 @@ TEST_F(CSampleCloseUpPlayTest, TheChestTakesTheIronKeyAndTheJewelBoxFillsWithThe
                     ++phase;
                     return;
                 }
-                if (!world.m_pToolbar->m_Entries.empty())
+                if (const std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true); !entries.empty())
                 {
-                    const uint32_t gem = world.m_pToolbar->m_Entries.front().m_wGroup;
+                    const uint32_t gem = entries.front().m_wGroup;
                     ScreenCentre(run, level->m_pObjects[gem], x, y);
                     EXPECT_TRUE(Offer(run, *level, x, y)) << gem;
                     EXPECT_TRUE(box->m_pObjects[kRubySlot + gem - kRuby].m_dwFlags & SCENE_OBJECT_WAITING) << gem;

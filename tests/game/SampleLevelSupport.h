@@ -1,21 +1,16 @@
-// What the in-process tests on the sample data share: a level entered as the world enters it, and clicks
-// offered as the pointer's release offers them.
+// The sample's levels in process: a level entered as the world enters it, and where its objects are on
+// screen.
 #pragma once
-
-#include "tests/support/GameFixture.h"
 
 #include "engine/core/3DMath.h"
 #include "engine/core/GameState.h"
 #include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/GameFixture.h"
 
 #include <vector>
 
-namespace sample_play
-{
 // What the world's EnterLevel does for a hidden-object level that is not resumed: it becomes the current
 // level with its models loaded (a pending step, when given, its current step), begins its step's first
 // list, and the level and every close-up take their flag snapshots.
@@ -38,14 +33,19 @@ inline CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_
     return level;
 }
 
-// The release the pointer code hands to the level: the press and the mouse point of the shared record at
-// (x, y), then the level's OnClick there.
-inline RESULT ClickLevel(CGameRun& run, CLevel& level, float x, float y)
+// Once the main menu shows: level index entered and played (the playing state), its camera at the entry
+// view; null before.
+inline CLevelHiddenObjects* PlaySampleLevel(CGameRun& run, uint32_t index = 0)
 {
-    SSharedInfos& si = run.Infos();
-    si.m_fMousePressX = si.m_fMouseX = x;
-    si.m_fMousePressY = si.m_fMouseY = y;
-    return level.OnClick(x, y);
+    if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+        return nullptr;
+    CHiddenObjectsWorld& world = run.World();
+    CLevelHiddenObjects* level = EnterSampleLevel(world, index);
+    if (!level)
+        return nullptr;
+    world.m_nGameState = GAME_STATE_PLAYING;
+    world.RestartLevelCamera();
+    return level;
 }
 
 // Where object i's centre is on screen: through the level view the camera leaves.
@@ -57,17 +57,13 @@ inline void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, fl
     y = at[1];
 }
 
-// A find of the first entry of the toolbar: its object clicked at its centre, which takes it.
-inline void FindFirstEntry(CGameRun& run, CLevelHiddenObjects& level)
+// The toolbar's entries whose objects are still to find, in order (a found entry highlights and fades out
+// before it leaves the list); with onStrip only those a frame has placed on the strip, which a click finds.
+inline std::vector<SToolbarEntry> EntriesToFind(CToolbar& toolbar, bool onStrip = false)
 {
-    const std::vector<SToolbarEntry>& entries = run.World().m_pToolbar->m_Entries;
-    if (entries.empty())
-        return;
-    const uint32_t object = entries.front().m_wGroup;
-    float x, y;
-    ScreenCentre(run, level.m_pObjects[object], x, y);
-    EXPECT_EQ(ClickLevel(run, level, x, y), eOK) << "object " << object;
-    EXPECT_TRUE(level.m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
+    std::vector<SToolbarEntry> out;
+    for (const SToolbarEntry* e = toolbar.FirstEntry(); e; e = toolbar.NextEntry())
+        if (e->m_dwCount != 0 && (e->m_bShown || !onStrip))
+            out.push_back(*e);
+    return out;
 }
-
-} // namespace sample_play

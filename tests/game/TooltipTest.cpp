@@ -134,7 +134,7 @@ TEST_F(CTooltipTest, AnItemCloseUpReadsItsBodyFieldByFieldAndLoadsBothModelsAtOn
     EXPECT_EQ(chest->m_dwState, uint32_t(CLOSE_UP_OPEN));
     EXPECT_EQ(chest->m_fPanelX, 200.0f);
     EXPECT_EQ(chest->GetSoundRecord()->m_wClickSound, 1);
-    ASSERT_EQ(chest->ZoneCount(), 2u);
+    ASSERT_EQ(chest->GetZoneCount(), 2u);
     const SUseItemsZone& a = chest->m_Zones[0];
     EXPECT_EQ(a.m_wObject, 1);
     EXPECT_EQ(a.m_Keys, (std::vector<uint32_t>{Item(0, 1), Item(1, 7)}));
@@ -476,7 +476,7 @@ TEST_F(CTooltipTest, AnItemCountsInEveryItemCloseUpThatTakesItButOnlyTheClickedO
     JewelBox(); // a collecting close-up is no item close-up
     chest->m_Zones[0].m_wUses = 2;
     Journal().clear();
-    ASSERT_EQ(chest->UseItem(1, 0, 0, 1, int32_t(Item(0, 1))), eOK);
+    ASSERT_EQ(chest->UseItem(1, 0, 0, 1, Item(0, 1)), eOK);
     EXPECT_EQ(chest->m_Zones[0].m_wUses, 1);
     EXPECT_TRUE(chest->m_pObjects[1].m_dwFlags & SCENE_OBJECT_VISIBLE);
     EXPECT_EQ(second->m_Zones[0].m_wUses, 0);
@@ -512,7 +512,7 @@ TEST_F(CTooltipTest, AOneUseZoneGoesAtTheFirstUseATwoUseZoneAtTheSecond)
         std::vector<int32_t> texts;
         for (size_t use = 0; use < c.m_VisibleAfter.size(); ++use)
         {
-            chest->UseItem(1, 0, 0, 1, int32_t(Item(0, 1)));
+            chest->UseItem(1, 0, 0, 1, Item(0, 1));
             EXPECT_EQ((chest->m_pObjects[1].m_dwFlags & SCENE_OBJECT_VISIBLE) != 0, c.m_VisibleAfter[use])
                 << c.m_wUses << " use " << use;
             for (; m_pHo->PeekText() != -1; m_pHo->PopText())
@@ -529,18 +529,18 @@ TEST_F(CTooltipTest, AGroupFiresOnceWhenTheLastOfItsZonesRunsOut)
     c.m_UseZones[1].m_Keys = {Item(0, 2)};
     c.m_Groups[0].m_Zones = {0, 1};
     CTestUseItems* chest = AddUseItems(c);
-    chest->UseItem(1, 0, 0, 1, int32_t(Item(0, 1)));
+    chest->UseItem(1, 0, 0, 1, Item(0, 1));
     EXPECT_EQ(chest->m_Groups[0].m_wPending, 1);
     EXPECT_FALSE(chest->m_pObjects[3].m_dwFlags & SCENE_OBJECT_VISIBLE);
     Journal().clear();
-    chest->UseItem(2, 1, 0, 2, int32_t(Item(0, 2)));
+    chest->UseItem(2, 1, 0, 2, Item(0, 2));
     EXPECT_EQ(chest->m_Groups[0].m_wPending, 0);
     EXPECT_TRUE(chest->m_pObjects[3].m_dwFlags & SCENE_OBJECT_VISIBLE);
     EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 4 Play"}));
     // Used again (the zones have nothing left): the group has fired already.
     chest->m_pObjects[3].m_dwFlags = 0;
     Journal().clear();
-    chest->UseItem(2, 1, 0, 2, int32_t(Item(0, 2)));
+    chest->UseItem(2, 1, 0, 2, Item(0, 2));
     EXPECT_FALSE(chest->m_pObjects[3].m_dwFlags & SCENE_OBJECT_VISIBLE);
     EXPECT_TRUE(Noted("sound 4").empty());
 }
@@ -552,7 +552,7 @@ TEST_F(CTooltipTest, ZonesWithoutAnObjectAreNeitherUsedNorStarted)
     c.m_Zones[0].m_wLevel = 0;
     c.m_Zones[0].m_wLevelObject = 1;
     CTestUseItems* chest = AddUseItems(c);
-    chest->UseItem(1, 0, 0, 1, int32_t(Item(0, 1)));
+    chest->UseItem(1, 0, 0, 1, Item(0, 1));
     EXPECT_EQ(chest->m_Zones[0].m_wUses, 1);
     EXPECT_EQ(chest->FindZone(0, 1), -1);
     EXPECT_EQ(chest->StartObject(0, 1, 1), -1);
@@ -566,7 +566,7 @@ TEST_F(CTooltipTest, WithoutAHiddenObjectLevelNoItemIsUsed)
     chest->m_nSelectedItem = int32_t(Item(1, 1));
     chest->m_Zones[0].m_Keys = {Item(1, 1)};
     EXPECT_EQ(Offer(-125, 75), eFAILED);
-    EXPECT_EQ(chest->UseItem(1, 0, 1, 1, int32_t(Item(1, 1))), eOK);
+    EXPECT_EQ(chest->UseItem(1, 0, 1, 1, Item(1, 1)), eOK);
     EXPECT_EQ(chest->m_Zones[0].m_wUses, 1);
     EXPECT_EQ(chest->m_nSelectedItem, int32_t(Item(1, 1)));
 }

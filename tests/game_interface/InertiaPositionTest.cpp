@@ -1,10 +1,10 @@
 // Drag inertia: the release speed from the recorded samples, with each sample's time scripted on the
 // performance counter, and the glide that slows down by the decay ratio.
+#include "game/interface/InertiaPosition.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/ParamText.h"
 #include "engine/core/SharedInfos.h"
-#include "game/interface/InertiaPosition.h"
 #include "platform/win32/KernelTestHooks.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,9 @@ void PrintTo(const SReleaseCase& c, std::ostream* os)
 const SReleaseCase kReleaseCases[] = {
     {"AClickWithoutMovement", {{40000, 0.0f, 0.0f}}, 0.0f, 0.0f},
     {"OneSampleIsNoGlide", {{33333, 90.0f, 120.0f}, {33333, 0.0f, 0.0f}}, 0.0f, 0.0f},
-    {"TwoSamplesGlideFromTheFirst", {{500000, 30.0f, 40.0f}, {100000, 300.0f, 300.0f}, {0, 0.0f, 0.0f}}, 450.0f,
+    {"TwoSamplesGlideFromTheFirst",
+     {{500000, 30.0f, 40.0f}, {100000, 300.0f, 300.0f}, {0, 0.0f, 0.0f}},
+     450.0f,
      600.0f},
     // Slots 0 and 1: mean (20, 30) over 30000 us.
     {"ThreeSamplesGlideFromTheFirstTwo",

@@ -390,6 +390,30 @@ TEST_F(DSoundTest, LostBuffersAnswerUntilRestored)
     b->Release();
 }
 
+TEST_F(DSoundTest, ThePlayCountHookCountsEveryPlayCallOfEachSecondaryBuffer)
+{
+    IDirectSoundBuffer* a = Make(Pcm(1, 44100, 16), Bytes(64));
+    IDirectSoundBuffer* b = Make(Pcm(1, 44100, 16), Bytes(64));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(dsound_test::PlayCount(a), 0u);
+    EXPECT_EQ(a->Play(0, 0, 0), DS_OK);
+    EXPECT_EQ(a->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(a->Play(1, 0, 0), DSERR_INVALIDPARAM); // refused, still a call
+    EXPECT_EQ(b->Play(0, 0, 0), DS_OK);
+    EXPECT_EQ(dsound_test::PlayCount(a), 3u);
+    EXPECT_EQ(dsound_test::PlayCount(b), 1u);
+
+    DSBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
+    IDirectSoundBuffer* primary = nullptr;
+    ASSERT_EQ(m_pDS->CreateSoundBuffer(&desc, &primary, nullptr), DS_OK);
+    primary->Play(0, 0, DSBPLAY_LOOPING);
+    EXPECT_EQ(dsound_test::PlayCount(primary), 0u) << "only secondary buffers are counted";
+    EXPECT_EQ(dsound_test::PlayCount(nullptr), 0u);
+    primary->Release();
+}
+
 TEST_F(DSoundTest, ThreeDBufferKeepsItsParameters)
 {
     IDirectSoundBuffer* b = Make(Pcm(1, 22050, 16), Bytes(64), DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME);

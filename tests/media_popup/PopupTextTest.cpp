@@ -3,8 +3,8 @@
 // bubble, HotReload and the buffers' bounds.
 #include "tests/media_popup/MediaPopupSupport.h"
 
-#include "engine/3d/CallbackContainer.h"
 #include "base/Text.h"
+#include "engine/3d/CallbackContainer.h"
 #include "engine/media/PopupText.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "platform/win32/WinUser.h"
@@ -15,10 +15,6 @@
 
 namespace
 {
-// Indexed texts in these tests: the printable characters 32 to 126 have the glyph codes 160 to 254, every
-// other character keeps its code.
-constexpr char16_t kIndexedShift = 128;
-
 class PopupText : public CMediaWorldTest
 {
   protected:
@@ -26,55 +22,18 @@ class PopupText : public CMediaWorldTest
     {
         CMediaWorldTest::SetUp();
         win32_test::Reset();
-        m_pFont = std::make_unique<CVesperFont>(Infos(), m_pEngine);
-        ASSERT_EQ(m_pFont->Create(FONT_SCREEN, 1024), eOK);
-        // One unit per glyph at scale 1: plain characters and their indexed codes.
-        std::map<uint32_t, SGlyphRect> rects;
-        for (uint32_t c = 32; c < 127; ++c)
-            rects[c] = rects[c + kIndexedShift] = RectOfWidth(16);
-        const std::vector<uint8_t> file = GlyphFile(rects, 16);
-        ASSERT_EQ(m_pFont->MakeGlyphTableFromAddress(file.data(), uint32_t(file.size())), eOK);
-        m_World.m_pFont = m_pFont.get();
-        m_World.m_nFontType = FONT_TYPE_TRUETYPE;
+        UseWholeUnitFont();
         m_World.m_wPopupBorder = 24; // pages wrap at 1000 units
-        m_pStrings = std::make_unique<CStringsManager>(Infos());
-        UsePlainSymbols();
-        m_World.m_pStringsManager = m_pStrings.get();
         ASSERT_EQ(m_Popup.Init(1.0f, 10.0f), eOK);
     }
     void TearDown() override
     {
         m_Popup.Unload();
-        m_World.m_pStringsManager = nullptr;
-        m_World.m_pFont = nullptr;
         m_World.m_pScreenshot = nullptr;
-        m_pFont->Release();
         win32_test::Reset();
         CMediaWorldTest::TearDown();
     }
 
-    void UsePlainSymbols()
-    {
-        for (uint32_t c = 0; c < 256; ++c)
-            m_pStrings->m_Symbols[c] = uint16_t(c);
-        m_pStrings->m_Symbols[256] = 0;
-    }
-    void UseIndexedSymbols()
-    {
-        m_World.m_nFontType = FONT_TYPE_CHARSET;
-        UsePlainSymbols();
-        for (uint32_t c = 32; c < 127; ++c)
-            m_pStrings->m_Symbols[c] = uint16_t(c + kIndexedShift);
-    }
-    // A plain text in the indexed codes of these tests (line feeds stay).
-    static std::u16string Indexed(const std::u16string& text)
-    {
-        std::u16string out = text;
-        for (char16_t& c : out)
-            if (c >= 32 && c < 127)
-                c = char16_t(c + kIndexedShift);
-        return out;
-    }
     // Shows text from its first page.
     void Open(const std::u16string& text, uint8_t animate = 1)
     {
@@ -96,8 +55,6 @@ class PopupText : public CMediaWorldTest
         return journal;
     }
 
-    std::unique_ptr<CVesperFont> m_pFont;
-    std::unique_ptr<CStringsManager> m_pStrings;
     CRecordingPopupHost m_Host;
     CPopupText m_Popup{m_World.m_pSharedInfos, &m_Host};
 };

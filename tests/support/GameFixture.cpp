@@ -187,10 +187,26 @@ void CGameRun::MoveTo(float x, float y)
 
 void CGameRun::Click(float x, float y)
 {
+    Press(x, y);
+    Post(WM_LBUTTONUP, 0, Position(x, y), 1);
+}
+
+void CGameRun::Press(float x, float y)
+{
     const LPARAM at = Position(x, y);
     Post(WM_MOUSEMOVE, 0, at);
     Post(WM_LBUTTONDOWN, MK_LBUTTON, at);
-    Post(WM_LBUTTONUP, 0, at, 1);
+}
+
+void CGameRun::Release(float x, float y)
+{
+    Post(WM_LBUTTONUP, 0, Position(x, y));
+}
+
+void CGameRun::Wheel(int notches)
+{
+    const auto delta = static_cast<WORD>(static_cast<SHORT>(notches * WHEEL_DELTA));
+    Post(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0);
 }
 
 void CGameRun::KeyPress(UINT virtualKey)

@@ -51,6 +51,12 @@ class CGameRun
     void MoveTo(float x, float y);
     // Moves there and presses the left button now; releases it after the next frame.
     void Click(float x, float y);
+    // Moves there and presses the left button now; the release comes when the script asks for it.
+    void Press(float x, float y);
+    // The left button comes up at (x, y) now.
+    void Release(float x, float y);
+    // Wheel notches now: positive away from the player, negative towards.
+    void Wheel(int notches);
     // The key goes down now and up after the next frame.
     void KeyPress(UINT virtualKey);
     void Char(char16_t c);

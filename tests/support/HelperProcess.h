@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -22,27 +23,61 @@ extern char** environ;
 class CHelperProcess
 {
   public:
-    CHelperProcess(const char* testName, const char* mode)
+    CHelperProcess(const char* testName, const char* mode) : CHelperProcess(testName, mode, {}, {})
+    {
+    }
+    // Started through a launcher (its program, found on PATH, and arguments before the test program's path
+    // and filter), with variables set (an empty value unsets one). A null mode sets no GRIM_HELPER_MODE.
+    CHelperProcess(const char* testName, const char* mode, const std::vector<std::string>& launcher,
+                   const std::vector<std::pair<std::string, std::string>>& variables)
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
         std::string filter = std::string("--gtest_filter=") + testName;
-        std::string modeVar = std::string("GRIM_HELPER_MODE=") + mode;
+        std::vector<std::string> assignments;
+        if (mode)
+            assignments.push_back(std::string("GRIM_HELPER_MODE=") + mode);
+        for (const auto& [name, value] : variables)
+            if (!value.empty())
+                assignments.push_back(name + "=" + value);
+        const auto replaced = [&variables](const char* entry) {
+            if (strncmp(entry, "GRIM_HELPER_MODE=", 17) == 0)
+                return true;
+            for (const auto& variable : variables)
+                if (strncmp(entry, variable.first.c_str(), variable.first.size()) == 0 &&
+                    entry[variable.first.size()] == '=')
+                    return true;
+            return false;
+        };
         std::vector<char*> env;
         for (char** e = environ; *e; ++e)
-            if (strncmp(*e, "GRIM_HELPER_MODE=", 17) != 0)
+            if (!replaced(*e))
                 env.push_back(*e);
-        env.push_back(modeVar.data());
+        for (std::string& assignment : assignments)
+            env.push_back(assignment.data());
         env.push_back(nullptr);
-        char exe[] = "/proc/self/exe";
-        char* argv[] = {exe, filter.data(), nullptr};
+        std::string exe = "/proc/self/exe";
+        if (!launcher.empty())
+        {
+            // The launcher runs the program by its real path.
+            char path[4096];
+            const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+            exe = n > 0 ? std::string(path, static_cast<size_t>(n)) : exe;
+        }
+        std::vector<std::string> args = launcher;
+        args.push_back(exe);
+        args.push_back(filter);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         // The child's own test report is of no interest here.
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_nPid, exe, &actions, nullptr, argv, env.data()) != 0)
+        if (posix_spawnp(&m_nPid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
             m_nPid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);

@@ -184,12 +184,12 @@ class CCloseUpReader
             Action(section, (prefix + kActionKeys[a]).c_str(), a == 0, out[a]);
     }
 
-    SCloseUpZoneDesc ReadZone(uint32_t z, bool items)
+    STooltipZoneDesc ReadZone(uint32_t z, bool items)
     {
         const std::string section = "ZONE_" + std::to_string(z);
         const char* s = section.c_str();
         m_Text.Declare(s, {});
-        SCloseUpZoneDesc zone;
+        STooltipZoneDesc zone;
         std::string word;
         uint32_t object = 0, level = 0, levelObject = 0;
         if (Word(s, "OBJECT", word) && word != "NONE" && OwnObject(s, "OBJECT", word, object))
@@ -337,7 +337,7 @@ std::vector<uint8_t> CloseUpBodyBytes(const SCloseUpDesc& c)
     w.F32(c.m_fPanelX);
     w.U32(uint32_t(c.m_Zones.size()));
     w.U16(c.m_wClickSound);
-    for (const SCloseUpZoneDesc& z : c.m_Zones)
+    for (const STooltipZoneDesc& z : c.m_Zones)
     {
         w.U16(z.m_wObject);
         w.U16(z.m_wLevel);
@@ -345,7 +345,7 @@ std::vector<uint8_t> CloseUpBodyBytes(const SCloseUpDesc& c)
     }
     if (c.m_dwKind == SCENE_KIND_CLOSE_UP_USE_ITEMS)
     {
-        for (const SCloseUpZoneDesc& z : c.m_Zones)
+        for (const STooltipZoneDesc& z : c.m_Zones)
         {
             w.U16(uint16_t(z.m_Items.size()));
             for (uint32_t item : z.m_Items)
@@ -370,7 +370,7 @@ std::vector<uint8_t> CloseUpBodyBytes(const SCloseUpDesc& c)
     }
     else
     {
-        for (const SCloseUpZoneDesc& z : c.m_Zones)
+        for (const STooltipZoneDesc& z : c.m_Zones)
             w.I32(z.m_nText);
         w.I32(c.m_nCompletionText);
         WriteActions(w, c.m_Completion);

@@ -21,7 +21,7 @@ class CSampleText;
 // HideObjects, DisableItems, EnableItems (object references).
 using SCloseUpActionsDesc = std::array<std::vector<uint32_t>, 5>;
 
-struct SCloseUpZoneDesc
+struct STooltipZoneDesc
 {
     uint16_t m_wObject = 0xFFFF; // the close-up's object, 0xFFFF none
     uint16_t m_wLevel = 0xFFFF, m_wLevelObject = 0xFFFF;
@@ -49,7 +49,7 @@ struct SCloseUpDesc
     uint32_t m_dwState = 1; // closed
     float m_fPanelX = 0.0f;
     uint16_t m_wClickSound = 0xFFFF;
-    std::vector<SCloseUpZoneDesc> m_Zones;
+    std::vector<STooltipZoneDesc> m_Zones;
     // The collecting close-up's completion.
     int32_t m_nCompletionText = -1;
     SCloseUpActionsDesc m_Completion;

@@ -10,6 +10,8 @@
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
 #include "tools/datakit/LevelFiles.h"
+#include "tools/datakit/MenuFiles.h"
+#include "tools/datakit/NewPlayerProfile.h"
 #include "tools/datakit/ParticleTextures.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleStrings.h"
@@ -17,6 +19,7 @@
 #include "tools/datakit/ScenePictures.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
+#include "tools/datakit/ToolbarPictures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,9 +46,10 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
         {"external parameters", &BuildExternalParams},
-        {"menu dialog", &BuildMenuDialog},
+        {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
+        {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
@@ -301,6 +305,13 @@ bool CDataKit::Run()
             return Error(path.string() + ": cannot be written: " + strerror(errno));
     }
     std::string error;
+    if (!m_Packer.Write(PackerPath(), &error))
+        return Error(error);
+    // The new-player file is the game's own, written by it over the data set just made; the packer then
+    // holds it too.
+    std::vector<uint8_t> profile;
+    if (!MakeNewPlayerProfile(*this, m_DataFolder, profile) || !Add(NewPlayerProfileName(), std::move(profile)))
+        return false;
     if (!m_Packer.Write(PackerPath(), &error))
         return Error(error);
     return true;

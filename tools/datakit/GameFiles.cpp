@@ -5,6 +5,7 @@
 #include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/LevelFiles.h"
+#include "tools/datakit/MenuFiles.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 
@@ -13,7 +14,6 @@
 const char* const kConstructEntry = "_raw.full.Win32/_construct.raw";
 const char* const kTutorialEntry = "_raw.full.Win32/_menu_tuto.raw";
 const char* const kExternalDesktopEntry = "HiddenObjects.External.Desktop.ini";
-const char* const kMenuDialogEntry = "_raw.full.Win32/_menu_dialog.raw";
 const char* const kHintEntry = "_raw.full.Win32/_menu_hint.raw";
 const char* const kStarsEntry = "_raw.full.Win32/_menu_stars.raw";
 const char* const kTimerEntry = "_raw.full.Win32/_timer_0.raw";
@@ -194,20 +194,38 @@ bool BuildExternalParams(CDataKit& kit)
     return kit.Add(kExternalDesktopEntry, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// The menu dialog, the hint and the stars hold only their header until those components read a body.
-bool BuildMenuDialog(CDataKit& kit)
+std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound)
 {
-    return AddRaw(kit, kMenuDialogEntry, {});
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.U32(sound);
+    return sink.m_Bytes;
 }
+
+namespace
+{
+// A raw file whose body is the sound list's entry of the sound [INTERFACE] key names.
+bool BuildSoundIndexRaw(CDataKit& kit, const char* key, const char* entry)
+{
+    CSampleText& t = kit.Sample();
+    std::string sound;
+    if (!t.String("INTERFACE", key, sound))
+        return false;
+    const int64_t index = SoundEntry(kit, sound);
+    if (index == -1)
+        return t.Fail("INTERFACE", key, "\"" + sound + "\" is not a sound of the sound list");
+    return index >= 0 && AddRaw(kit, entry, SoundIndexBodyBytes(uint32_t(index)));
+}
+} // namespace
 
 bool BuildHint(CDataKit& kit)
 {
-    return AddRaw(kit, kHintEntry, {});
+    return BuildSoundIndexRaw(kit, "HINT_SOUND", kHintEntry);
 }
 
 bool BuildStars(CDataKit& kit)
 {
-    return AddRaw(kit, kStarsEntry, {});
+    return BuildSoundIndexRaw(kit, "STARS_SOUND", kStarsEntry);
 }
 
 bool BuildLayeredMenus(CDataKit& kit)

@@ -1,6 +1,7 @@
 // The game world's files beside its scenes: the construct file (how many levels and close-ups the game has,
 // and of which kind), the tutorial's text table, the external parameter file, and the interface's raw files
-// (the menu dialog, the hint, the stars, the two layered menus, the level timer and the labels).
+// (the hint, the stars, the two layered menus, the level timer and the labels; the menu dialog's are
+// MenuFiles.h's).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,6 @@ constexpr uint32_t kTutorialTextCount = 50;
 extern const char* const kConstructEntry;
 extern const char* const kTutorialEntry;
 extern const char* const kExternalDesktopEntry;
-extern const char* const kMenuDialogEntry;
 extern const char* const kHintEntry;
 extern const char* const kStarsEntry;
 std::string LayeredMenuEntry(uint32_t index);
@@ -67,11 +67,13 @@ struct SSceneDesc;
 bool ReadTimerDesc(CSampleText& text, STimerDesc& out);
 bool ReadLabelsDesc(CSampleText& text, const SSceneDesc& scene, std::vector<SLabelDesc>& out);
 
+// The hint's and the stars' body: the sound list's entry of their sound, one 32-bit word.
+std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound);
+
 // The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE].
 bool BuildConstruct(CDataKit& kit);
 bool BuildTutorial(CDataKit& kit);
 bool BuildExternalParams(CDataKit& kit);
-bool BuildMenuDialog(CDataKit& kit);
 bool BuildHint(CDataKit& kit);
 bool BuildStars(CDataKit& kit);
 bool BuildLayeredMenus(CDataKit& kit);

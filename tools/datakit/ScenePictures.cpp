@@ -5,19 +5,20 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-void SetColor(cairo_t* cr, uint32_t argb)
+void SetSourceColor(cairo_t* cr, uint32_t argb)
 {
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                           (argb >> 24) / 255.0);
 }
 
-void AddStop(cairo_pattern_t* pattern, double offset, uint32_t argb)
+void AddColorStop(cairo_pattern_t* pattern, double offset, uint32_t argb)
 {
     cairo_pattern_add_color_stop_rgba(pattern, offset, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
                                       (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
 }
+
+namespace
+{
 
 // The colour with its red, green and blue scaled by f.
 uint32_t Shade(uint32_t argb, double f)
@@ -33,14 +34,14 @@ void DrawLandscape(cairo_t* cr, const SObjectDesc& o, double w, double h)
 {
     const double horizon = h * o.m_fHorizon;
     cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, horizon > 0 ? horizon : 1);
-    AddStop(sky, 0, o.m_dwSkyTop);
-    AddStop(sky, 1, o.m_dwSkyBottom);
+    AddColorStop(sky, 0, o.m_dwSkyTop);
+    AddColorStop(sky, 1, o.m_dwSkyBottom);
     cairo_rectangle(cr, 0, 0, w, horizon);
     cairo_set_source(cr, sky);
     cairo_fill(cr);
     cairo_pattern_destroy(sky);
 
-    SetColor(cr, Shade(o.m_dwGround, 0.8));
+    SetSourceColor(cr, Shade(o.m_dwGround, 0.8));
     for (const double centre : {0.25, 0.7})
     {
         cairo_save(cr);
@@ -50,7 +51,7 @@ void DrawLandscape(cairo_t* cr, const SObjectDesc& o, double w, double h)
         cairo_restore(cr);
         cairo_fill(cr);
     }
-    SetColor(cr, o.m_dwGround);
+    SetSourceColor(cr, o.m_dwGround);
     cairo_rectangle(cr, 0, horizon, w, h - horizon);
     cairo_fill(cr);
 }
@@ -169,11 +170,11 @@ bool DrawObjectPicture(const SObjectDesc& o, CPicture& out, std::string& error)
             cairo_close_path(cr);
             break;
         }
-        SetColor(cr, o.m_dwColor);
+        SetSourceColor(cr, o.m_dwColor);
         if (o.m_fOutlineWidth > 0)
         {
             cairo_fill_preserve(cr);
-            SetColor(cr, o.m_dwOutlineColor);
+            SetSourceColor(cr, o.m_dwOutlineColor);
             cairo_set_line_width(cr, o.m_fOutlineWidth);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             cairo_stroke(cr);

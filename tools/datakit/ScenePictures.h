@@ -9,6 +9,12 @@
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_pattern cairo_pattern_t;
+
+// An ARGB colour as cairo's source, and as a gradient stop.
+void SetSourceColor(cairo_t* cr, uint32_t argb);
+void AddColorStop(cairo_pattern_t* pattern, double offset, uint32_t argb);
 
 class CPicture
 {
