@@ -150,7 +150,6 @@ class CTooltip : public CScene
     // The tutorial's picture of the close-up: at its open place when showPosition is set, else closed.
     void RenderPreview(uint8_t showPosition);
 
-
     uint8_t m_bHidden = 0; // neither drawn nor clicked
     uint8_t m_bDone = 0;   // a collecting close-up has run its completion
     uint32_t m_dwState = CLOSE_UP_CLOSED;

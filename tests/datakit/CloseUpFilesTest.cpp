@@ -2,9 +2,9 @@
 // turned into the close-up body and read back by the game's close-ups, the refusals of what the game could
 // not play, and the sample's jewel box and old chest as the game reads them.
 #include "tools/datakit/CloseUpFiles.h"
+#include "engine/core/VectorStream.h"
 #include "tests/datakit/SampleCopy.h"
 #include "tests/support/BareManagedWorld.h"
-#include "engine/core/VectorStream.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 #include "tools/datakit/SampleText.h"

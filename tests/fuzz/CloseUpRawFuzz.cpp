@@ -6,6 +6,7 @@
 #include "engine/core/GameState.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/core/VectorStream.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
 #include "game/TooltipFindAll.h"
@@ -30,40 +31,17 @@ template <class TBase> class TFuzzCloseUp : public TBase
     }
 };
 
-class CCollectStream : public CStream
-{
-  public:
-    CCollectStream() : CStream(STREAM_WRITE)
-    {
-    }
-    RESULT Open() override
-    {
-        return eOK;
-    }
-    RESULT Close() override
-    {
-        return eOK;
-    }
-    bool Write(const void* buffer, size_t elementSize, size_t count) override
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        m_Bytes.insert(m_Bytes.end(), p, p + elementSize * count);
-        return true;
-    }
-    std::vector<uint8_t> m_Bytes;
-};
-
 // The saved state read from data, written, read again and written again: the two writes agree.
 void SavedStateSettles(CScene& scene, const uint8_t* data, size_t size)
 {
     CMemoryStream in(STREAM_READ, data, uint32_t(size));
     if (Failed(in.Open()) || Failed(scene.LoadState(&in)))
         return;
-    CCollectStream first;
+    CVectorStream first;
     if (Failed(scene.SaveState(&first)))
         abort();
     CMemoryStream again(STREAM_READ, first.m_Bytes.data(), uint32_t(first.m_Bytes.size()));
-    CCollectStream second;
+    CVectorStream second;
     if (Failed(again.Open()) || Failed(scene.LoadState(&again)) || again.Remaining() != 0 ||
         Failed(scene.SaveState(&second)) || second.m_Bytes != first.m_Bytes)
         abort();
