@@ -169,9 +169,8 @@ TEST(GameFiles, AHintOrStarsSoundOutsideTheSoundListIsNamed)
     ExpectEachEditNamed(edits);
 }
 
-TEST_F(GameFilesRunTest, InterfaceScenesReadAsTheGameReadsThemAndTheTimerAndLabelsHaveTheirModels)
+TEST_F(GameFilesRunTest, TheTimerAndLabelsReadAsTheGameReadsThemWithTheirModels)
 {
-    CScene menu0(&m_Infos, 0), menu1(&m_Infos, 1);
     CScreenTimer timer(&m_Infos, 0);
     CScreenLabels labels(&m_Infos, 0);
     const struct
@@ -182,8 +181,6 @@ TEST_F(GameFilesRunTest, InterfaceScenesReadAsTheGameReadsThemAndTheTimerAndLabe
         std::string m_strModel; // empty: none
         std::string m_strFirstTexture;
     } cases[] = {
-        {LayeredMenuEntry(0), &menu0, 3, "", ""},
-        {LayeredMenuEntry(1), &menu1, 2, "", ""},
         {kTimerEntry, &timer, 2, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
         {kLabelsEntry, &labels, 2, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
     };
@@ -232,8 +229,8 @@ TEST_F(GameFilesRunTest, InterfaceScenesReadAsTheGameReadsThemAndTheTimerAndLabe
     EXPECT_EQ(at[0], -90.0f);
     EXPECT_EQ(at[1], 170.0f);
     EXPECT_EQ(at[2], 0.0f);
-    for (CScene* scene : {&menu0, &menu1, static_cast<CScene*>(&timer), static_cast<CScene*>(&labels)})
-        scene->Free();
+    timer.Free();
+    labels.Free();
 }
 
 TEST_F(GameFilesRunTest, ExternalParametersOfferTheTimedModeAndLeadNowhere)

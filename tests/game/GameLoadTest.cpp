@@ -10,6 +10,7 @@
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
 #include "game/Tooltip.h"
+#include "game/interface/Background.h"
 #include "game/interface/Menus.h"
 
 #include <cstring>
@@ -55,8 +56,9 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     EXPECT_EQ(StepLabels(), std::vector<std::string>(std::begin(kLoadStepLabels), std::end(kLoadStepLabels)));
     CHiddenObjectsWorld& world = m_Harness.World();
     const SGameState& gs = m_Harness.State();
-    // Logo 1 has no name, so the publisher's logo comes first.
-    EXPECT_EQ(world.m_nGameState, 2);
+    // Logo 1 has no name, but the data folder's splash picture stands for it and comes first.
+    EXPECT_EQ(world.m_nGameState, 1);
+    EXPECT_EQ(world.m_pBackground->m_bSplash1, 1);
     EXPECT_EQ(gs.m_dwMode, GAME_MODE_NONE);
     EXPECT_EQ(Utf16ToUtf8(gs.m_szRawPrefix), "_raw.full.Win32/");
     EXPECT_EQ(Utf16ToUtf8(gs.m_szLogoNames[1]), "PUBLISHER");

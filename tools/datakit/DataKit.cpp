@@ -17,6 +17,7 @@
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
+#include "tools/datakit/ScreenFiles.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
 #include "tools/datakit/ToolbarPictures.h"
@@ -51,6 +52,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"stars", &BuildStars},
         {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
+        {"screens", &BuildScreens},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
         {"particle textures", &BuildParticleTextures},

@@ -45,13 +45,6 @@ bool WebAddress(CSampleText& t, const char* section, const char* key)
     return true;
 }
 
-// The scene that [INTERFACE] names with key.
-bool BuildInterfaceScene(CDataKit& kit, const char* key, const SSceneFileNames& names)
-{
-    std::string file;
-    return kit.Sample().String("INTERFACE", key, file) && BuildSceneFiles(kit, file, names);
-}
-
 bool Switch(CSampleText& t, const char* section, const char* key)
 {
     int64_t v;
@@ -226,13 +219,6 @@ bool BuildHint(CDataKit& kit)
 bool BuildStars(CDataKit& kit)
 {
     return BuildSoundIndexRaw(kit, "STARS_SOUND", kStarsEntry);
-}
-
-bool BuildLayeredMenus(CDataKit& kit)
-{
-    const bool intro = BuildInterfaceScene(kit, "INTRO_MENU", {LayeredMenuEntry(0), "", "", ""});
-    const bool outro = BuildInterfaceScene(kit, "OUTRO_MENU", {LayeredMenuEntry(1), "", "", ""});
-    return intro && outro;
 }
 
 std::vector<uint8_t> TimerBodyBytes(const STimerDesc& timer)

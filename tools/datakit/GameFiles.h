@@ -70,12 +70,12 @@ bool ReadLabelsDesc(CSampleText& text, const SSceneDesc& scene, std::vector<SLab
 // The hint's and the stars' body: the sound list's entry of their sound, one 32-bit word.
 std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound);
 
-// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE].
+// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE] (the layered menus' are
+// ScreenFiles.h's).
 bool BuildConstruct(CDataKit& kit);
 bool BuildTutorial(CDataKit& kit);
 bool BuildExternalParams(CDataKit& kit);
 bool BuildHint(CDataKit& kit);
 bool BuildStars(CDataKit& kit);
-bool BuildLayeredMenus(CDataKit& kit);
 bool BuildTimer(CDataKit& kit);
 bool BuildLabels(CDataKit& kit);
