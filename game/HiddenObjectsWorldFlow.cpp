@@ -303,11 +303,11 @@ void CHiddenObjectsWorld::HideCloseUp(uint32_t index)
     CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
     if (!closeUp)
         return;
-    if (closeUp->m_dwState != CLOSE_UP_CLOSED)
-    {
-        closeUp->m_dwState = CLOSE_UP_CLOSING;
+    // Busy only when a closing starts: an open or opening close-up.
+    if (closeUp->m_dwState == CLOSE_UP_OPEN || closeUp->m_dwState == CLOSE_UP_OPENING)
         m_nCloseUpBusy = 3;
-    }
+    if (closeUp->m_dwState != CLOSE_UP_CLOSED)
+        closeUp->m_dwState = CLOSE_UP_CLOSING;
     closeUp->m_bHidden = 1;
 }
 
