@@ -12,6 +12,7 @@
 #include "engine/media/VesperPagedFont.h"
 #include "game/Level.h"
 #include "game/ScreenLabels.h"
+#include "game/Tooltip.h"
 #include "game/interface/Menus.h"
 #include "game/interface/MoreBonus.h"
 #include "game/interface/MoreGames.h"
@@ -286,12 +287,28 @@ int32_t CHiddenObjectsWorld::StartTutorial(uint32_t tutorialIndex)
 
 void CHiddenObjectsWorld::ShowCloseUp(uint32_t index)
 {
-    LogCall(m_pSharedInfos, u"ShowCloseUp", static_cast<int32_t>(index));
+    LogMessage(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::ShowCloseUp %d\n", static_cast<int32_t>(index));
+    CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
+    if (!closeUp)
+        return;
+    m_nCloseUpBusy = 3;
+    if (closeUp->m_dwState != CLOSE_UP_OPEN)
+        closeUp->m_dwState = CLOSE_UP_OPENING;
+    closeUp->m_bHidden = 0;
 }
 
 void CHiddenObjectsWorld::HideCloseUp(uint32_t index)
 {
-    LogCall(m_pSharedInfos, u"HideCloseUp", static_cast<int32_t>(index));
+    LogMessage(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::HideCloseUp %d\n", static_cast<int32_t>(index));
+    CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
+    if (!closeUp)
+        return;
+    // Busy only when a closing starts: an open or opening close-up.
+    if (closeUp->m_dwState == CLOSE_UP_OPEN || closeUp->m_dwState == CLOSE_UP_OPENING)
+        m_nCloseUpBusy = 3;
+    if (closeUp->m_dwState != CLOSE_UP_CLOSED)
+        closeUp->m_dwState = CLOSE_UP_CLOSING;
+    closeUp->m_bHidden = 1;
 }
 
 // ---- Texts and links ----
