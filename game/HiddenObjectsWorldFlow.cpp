@@ -670,9 +670,9 @@ int32_t CHiddenObjectsWorld::StartTutorial(uint32_t tutorialIndex)
 void CHiddenObjectsWorld::ShowCloseUp(uint32_t index)
 {
     NoteCall(m_pSharedInfos, u"ShowCloseUp", static_cast<int32_t>(index));
-    if (!m_ppCloseUps || index >= m_dwCloseUpCount || !m_ppCloseUps[index])
+    CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
+    if (!closeUp)
         return;
-    CTooltip* closeUp = m_ppCloseUps[index];
     m_nCloseUpBusy = 3;
     if (closeUp->m_dwState != CLOSE_UP_OPEN)
         closeUp->m_dwState = CLOSE_UP_OPENING;
@@ -682,9 +682,10 @@ void CHiddenObjectsWorld::ShowCloseUp(uint32_t index)
 void CHiddenObjectsWorld::HideCloseUp(uint32_t index)
 {
     NoteCall(m_pSharedInfos, u"HideCloseUp", static_cast<int32_t>(index));
-    if (!m_ppCloseUps || index >= m_dwCloseUpCount || !m_ppCloseUps[index])
+    CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
+    if (!closeUp)
         return;
-    CTooltip* closeUp = m_ppCloseUps[index];
+    // Busy only when a closing starts: an open or opening close-up.
     if (closeUp->m_dwState == CLOSE_UP_OPEN || closeUp->m_dwState == CLOSE_UP_OPENING)
         m_nCloseUpBusy = 3;
     if (closeUp->m_dwState != CLOSE_UP_CLOSED)

@@ -4,6 +4,8 @@
 #include "game/LevelHiddenObjects.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
+#include "game/TooltipFindAll.h"
+#include "game/TooltipUseItems.h"
 
 #include <new>
 
@@ -18,6 +20,10 @@ CScene* CreateGameScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t numbe
     {
     case SCENE_KIND_LEVEL_HIDDEN_OBJECTS:
         return new (std::nothrow) CLevelHiddenObjects(sharedInfos, number);
+    case SCENE_KIND_CLOSE_UP_FIND_ALL:
+        return new (std::nothrow) CTooltipFindAll(sharedInfos, number);
+    case SCENE_KIND_CLOSE_UP_USE_ITEMS:
+        return new (std::nothrow) CTooltipUseItems(sharedInfos, number);
     case SCENE_KIND_TIMER:
         return new (std::nothrow) CScreenTimer(sharedInfos, number);
     case SCENE_KIND_LABELS:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/HiddenObjectsParam.h"
+#include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <array>
@@ -158,9 +159,5 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
                                     const std::vector<std::vector<uint32_t>>& masks);
 
 // The levels of [LEVELS], as sample.params gives them: each one's description file and kind.
-struct SSampleLevel
-{
-    std::string m_File;
-    uint32_t m_dwKind;
-};
+using SSampleLevel = SSampleScene;
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels);
