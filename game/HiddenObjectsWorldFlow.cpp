@@ -409,12 +409,10 @@ RESULT CHiddenObjectsWorld::EnterLevel(int32_t index)
         m_pToolbar->UpdateMenubarButtons();
     if (m_pFlashlight)
         m_pFlashlight->Reset();
+    // Every close-up starts the level closed, its slide at 0.
     for (uint32_t i = 0; m_ppCloseUps && i < m_dwCloseUpCount; ++i)
-        if (CTooltip* closeUp = m_ppCloseUps[i])
-        {
-            closeUp->m_dwState = CLOSE_UP_CLOSED;
-            closeUp->m_dwCounter = 0;
-        }
+        if (m_ppCloseUps[i])
+            m_ppCloseUps[i]->CloseNow();
     if (m_pAudioEngine && m_pMusicManager)
         m_pMusicManager->SetVolume(m_pMusicManager->m_fVolume, 0);
     return eOK;
