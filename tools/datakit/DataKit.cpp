@@ -6,6 +6,7 @@
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
 #include "tools/datakit/CloseUpFiles.h"
+#include "tools/datakit/CreditsFiles.h"
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
@@ -43,6 +44,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"close-ups", &BuildCloseUps},
         {"fonts", &BuildFonts},
         {"strings", &BuildStrings},
+        {"credits", &BuildCredits},
         {"sounds", &BuildSounds},
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
