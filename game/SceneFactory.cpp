@@ -8,6 +8,8 @@
 #include "game/LevelSliding.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
+#include "game/TooltipFindAll.h"
+#include "game/TooltipUseItems.h"
 
 #include <new>
 
@@ -30,6 +32,10 @@ CScene* CreateGameScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t numbe
         return new (std::nothrow) CLevelSliding(sharedInfos, number);
     case SCENE_KIND_LEVEL_MATCH3:
         return new (std::nothrow) CLevelMatch3(sharedInfos, number);
+    case SCENE_KIND_CLOSE_UP_FIND_ALL:
+        return new (std::nothrow) CTooltipFindAll(sharedInfos, number);
+    case SCENE_KIND_CLOSE_UP_USE_ITEMS:
+        return new (std::nothrow) CTooltipUseItems(sharedInfos, number);
     case SCENE_KIND_TIMER:
         return new (std::nothrow) CScreenTimer(sharedInfos, number);
     case SCENE_KIND_LABELS:

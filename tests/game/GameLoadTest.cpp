@@ -3,11 +3,13 @@
 // start, whole or failed.
 #include "GameTestSupport.h"
 
+#include "engine/3d/3DObject.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
 #include "game/Level.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
+#include "game/Tooltip.h"
 #include "game/interface/Background.h"
 #include "game/interface/Menus.h"
 
@@ -71,7 +73,12 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     for (uint32_t i = 0; i < world.m_dwLevelCount; ++i)
         EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, kinds[i]) << i;
     EXPECT_EQ(gs.m_dwLevelParamTotal, 10u);
-    EXPECT_EQ(world.m_dwCloseUpCount, 0u);
+    // Its collecting and its item close-up, their models read with them.
+    ASSERT_EQ(world.m_dwCloseUpCount, 2u);
+    EXPECT_EQ(world.m_ppCloseUps[0]->m_dwKind, SCENE_KIND_CLOSE_UP_FIND_ALL);
+    EXPECT_EQ(world.m_ppCloseUps[1]->m_dwKind, SCENE_KIND_CLOSE_UP_USE_ITEMS);
+    for (uint32_t i = 0; i < world.m_dwCloseUpCount; ++i)
+        EXPECT_EQ(world.m_ppCloseUps[i]->m_pCollisionObject->GetGroupCount(), 7u) << i;
     ASSERT_NE(world.m_pLabels, nullptr);
     ASSERT_NE(world.m_pTimer, nullptr);
     EXPECT_TRUE(world.m_pLabels->m_bShown && world.m_pTimer->m_bShown); // both models were read

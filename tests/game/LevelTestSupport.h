@@ -309,14 +309,14 @@ class CLevelTest : public CStateTest
         CVectorStream stream(body);
         return Level(i).ReadRaw(&stream);
     }
-    // A close-up reads a scene body of objects.
+    // A close-up reads a scene body of objects (the scene's part of its raw body).
     RESULT ReadCloseUp(uint32_t i, const std::vector<SObjectFields>& objects)
     {
         std::vector<uint16_t> order(objects.size());
         for (size_t k = 0; k < order.size(); ++k)
             order[k] = static_cast<uint16_t>(k);
         CVectorStream stream(SceneBody(100.0f, 100.0f, 0, objects, order));
-        return m_World.m_ppCloseUps[i]->ReadRaw(&stream);
+        return m_World.m_ppCloseUps[i]->CScene::ReadRaw(&stream);
     }
     // The journal lines that begin with prefix.
     std::vector<std::string> Noted(const std::string& prefix) const
@@ -334,6 +334,11 @@ class CLevelTest : public CStateTest
         game_test::SetRandomSource(m_pRandom.get());
     }
 
+    // No game is loaded: the end of the game then writes no saved game.
+    void NoGameLoaded()
+    {
+        m_World.GameState()->m_dwMode = GAME_MODE_NONE;
+    }
     // An audio module and a sounds manager of count noting sounds, all loaded and not asked for.
     void WithSounds(uint16_t count)
     {

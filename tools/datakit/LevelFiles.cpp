@@ -2,6 +2,7 @@
 
 #include "base/BinaryIO.h"
 #include "engine/3d/SceneBase.h"
+#include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/MiniGameFiles.h"
 #include "tools/datakit/SampleStrings.h"
@@ -412,6 +413,10 @@ class CLevelReader
                     m_Text.Fail(s, key, "an object cannot name itself");
             // The occluders' masks follow in object order.
             SSceneObject& record = m_Scene.m_Objects[i].m_Record;
+            if (record.m_wCloseUpLink > m_Context.m_dwCloseUpCount)
+                m_Text.Fail(s, "CLOSE_UP",
+                            std::to_string(record.m_wCloseUpLink) + " is no close-up of the game (1 to " +
+                                std::to_string(m_Context.m_dwCloseUpCount) + ", 0 none)");
             if (m_Text.Has(s, "MASK_INDEX"))
                 m_Text.Fail(s, "MASK_INDEX", "datakit numbers the occluders' masks in a level");
             if (record.m_dwKind == kObjectKindOccluder)
@@ -1362,37 +1367,19 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
 
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels)
 {
-    CSampleText& sample = kit.Sample();
-    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_n, LEVEL_n_KIND for n below COUNT, as they are read
-    int64_t count = 0;
-    if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
-    {
-        sample.Declare("LEVELS", {"LEVEL_#", "LEVEL_#_KIND"});
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t level = 0; level < count; ++level)
-    {
-        const std::string key = "LEVEL_" + std::to_string(level);
-        SSampleLevel entry{"", 0};
-        ok = sample.String("LEVELS", key.c_str(), entry.m_File) && ok;
-        ok = sample.Choice("LEVELS", (key + "_KIND").c_str(), kLevelKindWords, entry.m_dwKind) && ok;
-        levels.push_back(entry);
-    }
-    return ok;
+    return ReadSampleScenes(kit, "LEVELS", "LEVEL", 9999, kLevelKindWords, levels);
 }
 
 bool BuildLevels(CDataKit& kit)
 {
     const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    const std::vector<SSampleCloseUp>* closeUps = kit.SampleCloseUps();
     const SSampleStrings* strings = kit.SampleStrings();
     const SSampleSounds* sounds = kit.SampleSounds();
     // Their problems are reported where they are read.
-    if (!levels || !strings || !sounds)
+    if (!levels || !closeUps || !strings || !sounds)
         return false;
-    std::vector<std::string> soundNames;
-    for (const SSoundDesc& sound : sounds->m_List)
-        soundNames.push_back(sound.m_Name);
+    const std::vector<std::string> soundNames = SoundNames(*sounds);
 
     bool ok = true;
     const std::string app = kit.ApplicationName();
@@ -1415,9 +1402,13 @@ bool BuildLevels(CDataKit& kit)
         CSampleText t(text, entry.m_File);
         SSceneDesc scene;
         SLevelDesc level;
-        // The sample describes no close-up (the construct step says so).
-        const SLevelContext context{n,           uint32_t(levels->size()), 0, &strings->m_Names,
-                                    &soundNames, names.m_strTextureFolder, entry.m_dwKind};
+        const SLevelContext context{n,
+                                    uint32_t(levels->size()),
+                                    uint32_t(closeUps->size()),
+                                    &strings->m_Names,
+                                    &soundNames,
+                                    names.m_strTextureFolder,
+                                    entry.m_dwKind};
         // The level's part names the scene's objects: without them it is left unread (and unreported).
         ReadSceneDesc(t, scene);
         if (!scene.m_Objects.empty())

@@ -13,6 +13,7 @@
 #include "game/Match3Rules.h"
 #include "game/ShootRules.h"
 #include "game/SlidingRules.h"
+#include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <array>
@@ -200,9 +201,5 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
                                     const std::vector<std::vector<uint32_t>>& masks);
 
 // The levels of [LEVELS], as sample.params gives them: each one's description file and kind.
-struct SSampleLevel
-{
-    std::string m_File;
-    uint32_t m_dwKind;
-};
+using SSampleLevel = SSampleScene;
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels);

@@ -1,8 +1,8 @@
 #include "tools/datakit/StringFiles.h"
 
 #include "base/BinaryIO.h"
-#include "engine/core/Languages.h"
 #include "base/Text.h"
+#include "engine/core/Languages.h"
 #include "engine/media/StringsManager.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/GlyphTable.h"
