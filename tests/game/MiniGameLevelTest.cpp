@@ -800,5 +800,5 @@ TEST_F(CMiniGameLevelTest, UnloadFreesTheButtonPictureAndTheBoardsContents)
     EXPECT_EQ(m_pGame->Unload(), eOK);
     EXPECT_EQ(Noted("menus FreeGames"), (std::vector<std::string>{"menus FreeGamesButtonTexture"}));
     EXPECT_EQ(m_pGame->Sprite()->GetGroupCount(), 0u);
-    EXPECT_EQ(m_pGame->Frame()->GetVertexCount(), 0u);
+    EXPECT_EQ(m_pGame->Frame()->GetGroupCount(), 0u);
 }

@@ -191,7 +191,7 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
     EXPECT_EQ(Logged("# CHiddenObjectsWorld::SetPendingLevel 3\n"), 1u) << "once";
 }
 
-TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndTheGameEnds)
+TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndTheJigsawFollows)
 {
     m_nFrameBudget = 1500;
     CLevelSliding* level = nullptr;
@@ -210,7 +210,7 @@ TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndThe
                       return;
                   }
                   CSlidingRules& rules = level->Sliding();
-                  if (Logged("# CHiddenObjectsWorld::FinishGame 0\n"))
+                  if (Logged("# CHiddenObjectsWorld::SetPendingLevel 4\n"))
                   {
                       endedFrame = run.Frame();
                       run.Quit();
@@ -254,12 +254,12 @@ TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndThe
     // Each board after its move (tiles by their letters: the post B, the stone C, the bar K).
     EXPECT_EQ(boards, (std::vector<std::string>{"..B.KKB......C..", "....KK....B..CB.", "......KK..B..CB."}));
     EXPECT_GT(solvedFrame, 0);
-    // The bar's exit takes twenty frames; the next ends the game (the box is the last level).
+    // The bar's exit takes twenty frames; the next leads on to the jigsaw.
     EXPECT_GE(endedFrame - solvedFrame, 20);
     EXPECT_LE(endedFrame - solvedFrame, 23);
 }
 
-TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndEndsTheGameWithoutTheExit)
+TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndLeadsOnWithoutTheExit)
 {
     m_nFrameBudget = 1500;
     CLevelSliding* level = nullptr;
@@ -298,7 +298,7 @@ TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndEndsTheG
                       return;
                   }
                   default:
-                      if (Logged("# CHiddenObjectsWorld::FinishGame 0\n"))
+                      if (Logged("# CHiddenObjectsWorld::SetPendingLevel 4\n"))
                       {
                           EXPECT_EQ(rules.m_bFinished, 1);
                           EXPECT_EQ(rules.m_bSolved, 0) << "a skip has no exit";

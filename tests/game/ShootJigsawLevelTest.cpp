@@ -237,7 +237,7 @@ TEST_F(ShootJigsawLevelTest, TheSkipShowsThePictureAndTheStepEndsOnlyOnceTheView
     Seed({0x40000000u, 0x80000000u, 0xC0000000u});
     ASSERT_EQ(level.Enter(kEnterStep), eOK);
     EXPECT_FALSE(level.Jigsaw().IsSolved());
-    const uint32_t hints = m_pNotingHint->m_dwCount;
+    const uint32_t hints = m_pNotingHint->m_wCount;
     Journal().clear();
     m_pMenus->m_dwIngameHit = MINI_BUTTON_SKIP;
     EXPECT_EQ(level.OnClick(10.0f, 10.0f), eOK);
@@ -252,9 +252,9 @@ TEST_F(ShootJigsawLevelTest, TheSkipShowsThePictureAndTheStepEndsOnlyOnceTheView
     EXPECT_EQ(Journal(), (std::vector<std::string>{"ShowLevelMenu"}));
     m_World.m_nGameState = GAME_STATE_PLAYING;
     level.IsBusy();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"ShowLevelMenu", "SetPendingParam 1"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"ShowLevelMenu", "SetPendingParam 1", "SetHintTextIndex 0 0"}));
     // No reward for a skip.
-    EXPECT_EQ(m_pNotingHint->m_dwCount, hints);
+    EXPECT_EQ(uint32_t(m_pNotingHint->m_wCount), hints);
 }
 
 TEST_F(ShootJigsawLevelTest, TheDevelopersSolvePutsTheJigsawsTilesHomeAndEndsTheStep)
@@ -279,7 +279,7 @@ TEST_F(ShootJigsawLevelTest, TheDevelopersSolvePutsTheJigsawsTilesHomeAndEndsThe
     }
     EXPECT_EQ(rules.m_bFinished, 1);
     level.IsBusy();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"SetPendingLevel 2"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"SetPendingLevel 2", "SetHintTextIndex 0 0"}));
 }
 
 // ---- The shooting gallery ----
@@ -472,7 +472,7 @@ TEST_F(ShootJigsawLevelTest, TheDevelopersSolveEndsTheGallerysStepAsTheSkipDoes)
     m_World.SolveCurrentStep();
     EXPECT_EQ(level.Shoot().m_bFinished, 1);
     level.IsBusy();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"SetPendingLevel 2"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"SetPendingLevel 2", "SetHintTextIndex 0 0"}));
     // The skip button the same way on a fresh step.
     ASSERT_EQ(level.Enter(kEnterStep), eOK);
     Journal().clear();
