@@ -102,16 +102,22 @@ TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelAndCloseUpWithItsKind)
     ASSERT_NE(stream, nullptr);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t number = 0, levels = 0, kind0 = 0, kind1 = 0, closeUps = 0, closeUp0 = 0, closeUp1 = 0;
+    uint32_t number = 0, levels = 0, kinds[6] = {}, closeUps = 0, closeUp0 = 0, closeUp1 = 0;
     uint8_t a = 0, b = 0;
     ASSERT_TRUE(r.U32(number) && r.U32(levels));
-    ASSERT_EQ(levels, 2u);
-    ASSERT_TRUE(r.U32(kind0) && r.U32(kind1) && r.U32(closeUps));
+    ASSERT_EQ(levels, 6u);
+    for (uint32_t& kind : kinds)
+        ASSERT_TRUE(r.U32(kind));
+    ASSERT_TRUE(r.U32(closeUps));
     ASSERT_EQ(closeUps, 2u);
     ASSERT_TRUE(r.U32(closeUp0) && r.U32(closeUp1) && r.U8(a) && r.U8(b));
     EXPECT_EQ(number, 1u);
-    EXPECT_EQ(kind0, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
-    EXPECT_EQ(kind1, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kinds[0], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kinds[1], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kinds[2], SCENE_KIND_LEVEL_MATCH3);
+    EXPECT_EQ(kinds[3], SCENE_KIND_LEVEL_SLIDING);
+    EXPECT_EQ(kinds[4], SCENE_KIND_LEVEL_JIGSAW);
+    EXPECT_EQ(kinds[5], SCENE_KIND_LEVEL_SHOOT);
     EXPECT_EQ(closeUp0, SCENE_KIND_CLOSE_UP_FIND_ALL);
     EXPECT_EQ(closeUp1, SCENE_KIND_CLOSE_UP_USE_ITEMS);
     EXPECT_EQ(a, 1);
@@ -125,7 +131,23 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
                                              {3, "TUTORIAL_TOOLBAR_TITLE"},
                                              {9, "TUTORIAL_BUTTONS"},
                                              {16, "TUTORIAL_STAR"},
-                                             {17, "TUTORIAL_END"}};
+                                             {17, "TUTORIAL_END"},
+                                             {1, "TUTORIAL_SHOOT_END"},
+                                             {18, "TUTORIAL_JIGSAW"},
+                                             {19, "TUTORIAL_STAR"},
+                                             {26, "TUTORIAL_JIGSAW_SOLVE"},
+                                             {27, "TUTORIAL_MINI_SKIP"},
+                                             {28, "TUTORIAL_SHOOT"},
+                                             {32, "TUTORIAL_SHOOT_SOLVE"},
+                                             {33, "TUTORIAL_MINI_SKIP"},
+                                             {35, "TUTORIAL_SLIDING"},
+                                             {36, "TUTORIAL_STAR"},
+                                             {38, "TUTORIAL_SLIDING_SOLVE"},
+                                             {39, "TUTORIAL_MINI_SKIP"},
+                                             {40, "TUTORIAL_MATCH3"},
+                                             {45, "TUTORIAL_MATCH3_SLIDE_ONE"},
+                                             {48, "TUTORIAL_MINI_SKIP"},
+                                             {49, "TUTORIAL_MATCH3_NO_MOVES"}};
     CStream* stream = OpenRaw(kTutorialEntry);
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(stream->Remaining(), 4u * kTutorialTextCount);
@@ -136,11 +158,16 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
         ASSERT_TRUE(r.U32(text));
     for (const auto& [entry, name] : named)
         EXPECT_EQ(int(texts[entry]), TextNumber(name)) << entry;
-    for (uint32_t entry : {0u, 1u, 8u, 18u, 49u})
+    for (uint32_t entry : {0u, 8u, 34u})
         EXPECT_EQ(int(texts[entry]), TextNumber("TUTORIAL_END")) << entry;
-    // Every entry names a different text but for the default.
+    // Every entry names a different text but for the default; the mini-games share the star page and the
+    // skip step's text.
     std::set<uint32_t> distinct(texts.begin() + 2, texts.begin() + 18);
     EXPECT_EQ(distinct.size(), 15u);
+    std::set<uint32_t> games(texts.begin() + 35, texts.end());
+    EXPECT_EQ(games.size(), 13u);
+    std::set<uint32_t> jigsawAndGallery(texts.begin() + 18, texts.begin() + 34);
+    EXPECT_EQ(jigsawAndGallery.size(), 14u);
 }
 
 TEST_F(GameFilesRunTest, HintAndStarsFilesHoldTheSoundListEntryOfTheirSound)
@@ -275,8 +302,6 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = MAZE\n",
          "[LEVELS] LEVEL_1_KIND: \"MAZE\" is not a known value"},
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "", "[LEVELS] LEVEL_1_KIND: missing"},
-        {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = JIGSAW\n",
-         "[LEVELS] LEVEL_1_KIND: datakit describes hidden-object levels only"},
         {"sample.params", "CLOSE_UP_1_KIND = USE_ITEMS", "CLOSE_UP_1_KIND = SHELF",
          "[CLOSE_UPS] CLOSE_UP_1_KIND: \"SHELF\" is not a known value"},
         {"sample.params", "CLOSE_UP_1 = closeups/closeup_1.params\n", "", "[CLOSE_UPS] CLOSE_UP_1: missing"},

@@ -609,12 +609,12 @@ TEST_F(SampleLevelsTest, TheMeadowFindsFiveThingsThenTheNightsTwoAndLeadsToTheCe
     level.Free();
 }
 
-TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTreasuresAndGemsBeforeTheDoorEndsTheGame)
+TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTreasuresAndGemsBeforeItsDoorLeadsOn)
 {
     CLevelHiddenObjects level(&m_Infos, 1);
     ASSERT_NO_FATAL_FAILURE(Read(1, level));
     ASSERT_EQ(level.ParamCount(), 3u);
-    // The one door ends the game: its target is the level count.
+    // The one door leads on to the chest of gems, level 2.
     const uint32_t door = 2, candle = 3, key = 4, bottle = 5, clock = 6;
     ASSERT_EQ(level.m_Doors.size(), 1u);
     EXPECT_EQ(level.m_Doors[0].m_dwObject, door);

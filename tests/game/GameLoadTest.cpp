@@ -64,11 +64,15 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     EXPECT_EQ(Utf16ToUtf8(gs.m_szLogoNames[1]), "PUBLISHER");
     EXPECT_EQ(gs.m_wPopupTextFlags, 12);
     EXPECT_EQ(world.m_wPopupBorder, 200);
-    // The sample's two hidden-object levels, of one and three steps.
-    ASSERT_EQ(world.m_dwLevelCount, 2u);
+    // The sample's two hidden-object levels, of one and three steps, then its match-3 and its sliding
+    // puzzle, of one step each, its jigsaw and its shooting gallery, of two.
+    ASSERT_EQ(world.m_dwLevelCount, 6u);
+    const uint32_t kinds[6] = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS,
+                               SCENE_KIND_LEVEL_MATCH3,         SCENE_KIND_LEVEL_SLIDING,
+                               SCENE_KIND_LEVEL_JIGSAW,         SCENE_KIND_LEVEL_SHOOT};
     for (uint32_t i = 0; i < world.m_dwLevelCount; ++i)
-        EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, SCENE_KIND_LEVEL_HIDDEN_OBJECTS) << i;
-    EXPECT_EQ(gs.m_dwLevelParamTotal, 4u);
+        EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, kinds[i]) << i;
+    EXPECT_EQ(gs.m_dwLevelParamTotal, 10u);
     // Its collecting and its item close-up, their models read with them.
     ASSERT_EQ(world.m_dwCloseUpCount, 2u);
     EXPECT_EQ(world.m_ppCloseUps[0]->m_dwKind, SCENE_KIND_CLOSE_UP_FIND_ALL);

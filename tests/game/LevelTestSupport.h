@@ -192,10 +192,9 @@ class CSilentAudio : public CAudioEngine
     }
 };
 
-// Triangles of box (x0, y0, x1, y1) for each object, group i the object's box, as collision groups of scene.
-inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>& boxes)
+// Triangles of box (x0, y0, x1, y1) for each object, group i the object's box, as the groups of object.
+inline void BoxGroups(C3DObject* c, const std::vector<std::array<float, 4>>& boxes)
 {
-    C3DObject* c = scene.m_pCollisionObject;
     const auto groups = static_cast<uint32_t>(boxes.size());
     ASSERT_EQ(c->Create(groups, groups * 6, groups * 6), eOK);
     c->Lock();
@@ -211,6 +210,12 @@ inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>&
         c->SetPrimitiveGroup(g, int32_t(g * 6), 6, int32_t(g * 6), 6, 2, PRIMITIVE_TRIANGLE_LIST, CULL_NONE, -1);
     }
     c->Unlock(0);
+}
+
+// The boxes as collision groups of scene.
+inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>& boxes)
+{
+    BoxGroups(scene.m_pCollisionObject, boxes);
 }
 
 // The world of recording fakes with a star of half width 10 (reach 14.14), a noting hint and timer, and
