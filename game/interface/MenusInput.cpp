@@ -11,6 +11,7 @@
 #include "engine/media/SoundsManager.h"
 #include "engine/media/StringsManager.h"
 #include "game/HiddenObjectsWorld.h"
+#include "game/ProfileRecord.h"
 #include "game/interface/ClickRule.h"
 #include "game/interface/WebScoring.h"
 #include "platform/win32/WinUser.h"
@@ -555,7 +556,7 @@ void CMenus::SetProfileName(const char16_t* text)
                     SProfileData& record = gs->m_Profiles[mode][slot];
                     record.m_bStarted = 1;
                     record.m_bFinished = 1;
-                    record.m_bDateSet = 1;
+                    DateStamp(record);
                     record.m_bScoresSent = 0;
                     record.m_PlayTime = {1680.0f, 21, 11};
                 }

@@ -31,35 +31,8 @@ TEST(MenuFiles, TheBodyIsScaleSoundAndOneIndexPerTemplate)
     EXPECT_EQ(ReadLE32(&body[14]), 66u);
 }
 
-class MenuFilesRun : public ::testing::Test, protected CSampleCopy
+class MenuFilesRun : public CSampleRunTest
 {
-  protected:
-    void SetUp() override
-    {
-        InitSharedInfos(m_Infos);
-        CDataKit kit(Sample(), Data());
-        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
-        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
-    }
-    void TearDown() override
-    {
-        PackerClose(&m_Infos.m_MainPacker);
-    }
-    std::vector<uint8_t> Entry(const std::string& name)
-    {
-        std::vector<uint8_t> bytes;
-        if (Failed(PackerFindEntry(Utf8ToUtf16(name).c_str(), &m_Infos.m_MainPacker)))
-            return bytes;
-        CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
-        if (Failed(stream.Open()))
-            return bytes;
-        bytes.resize(stream.Remaining());
-        if (!bytes.empty() && !stream.Read(bytes.data(), 1, bytes.size()))
-            bytes.clear();
-        stream.Close();
-        return bytes;
-    }
-    SSharedInfos m_Infos;
 };
 
 TEST_F(MenuFilesRun, TheDialogFileAndEveryPictureAreInThePacker)

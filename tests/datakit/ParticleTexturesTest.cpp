@@ -48,20 +48,9 @@ class CAlpha
     const C3DTextureRaw& m_Raw;
 };
 
-class ParticleTexturesTest : public ::testing::Test, protected CSampleCopy
+class ParticleTexturesTest : public CSampleRunTest
 {
   protected:
-    void SetUp() override
-    {
-        InitSharedInfos(m_Infos);
-        CDataKit kit(Sample(), Data());
-        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
-        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
-    }
-    void TearDown() override
-    {
-        PackerClose(&m_Infos.m_MainPacker);
-    }
     // The picture at the name the built-in game parameters give key, decoded as the game decodes it.
     void Decode(const char16_t* key, C3DTextureRaw& raw)
     {
@@ -82,8 +71,6 @@ class ParticleTexturesTest : public ::testing::Test, protected CSampleCopy
             brighter += p[0] > p[3] || p[1] > p[3] || p[2] > p[3];
         EXPECT_EQ(brighter, 0u);
     }
-
-    SSharedInfos m_Infos;
 };
 
 TEST_F(ParticleTexturesTest, TheSparkSheetHoldsFourDifferentSparksOneInEachQuarter)

@@ -6,10 +6,16 @@
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleText.h"
 
+#include "base/Text.h"
+#include "engine/core/Packer.h"
+#include "engine/core/PackerStream.h"
+#include "engine/core/SharedInfos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class CSampleCopy
 {
@@ -60,6 +66,40 @@ class CSampleCopy
 
   private:
     CTempFolder m_Root;
+};
+
+// One whole run of a copy of the sample, and its main packer opened as the game opens it.
+class CSampleRunTest : public ::testing::Test, protected CSampleCopy
+{
+  protected:
+    void SetUp() override
+    {
+        InitSharedInfos(m_Infos);
+        CDataKit kit(Sample(), Data());
+        ASSERT_TRUE(kit.Run()) << (kit.Errors().empty() ? "" : kit.Errors()[0]);
+        ASSERT_EQ(PackerOpen(&m_Infos.m_MainPacker, Utf8ToUtf16(kit.PackerPath()).c_str()), eOK);
+    }
+    void TearDown() override
+    {
+        PackerClose(&m_Infos.m_MainPacker);
+    }
+    // The bytes of an entry of the packer; empty when it is not there.
+    std::vector<uint8_t> Entry(const std::string& name)
+    {
+        std::vector<uint8_t> bytes;
+        if (Failed(PackerFindEntry(Utf8ToUtf16(name).c_str(), &m_Infos.m_MainPacker)))
+            return bytes;
+        CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
+        if (Failed(stream.Open()))
+            return bytes;
+        bytes.resize(stream.Remaining());
+        if (!bytes.empty() && !stream.Read(bytes.data(), 1, bytes.size()))
+            bytes.clear();
+        stream.Close();
+        return bytes;
+    }
+
+    SSharedInfos m_Infos;
 };
 
 // One edit of a copy of the sample that breaks it, and a text one of the run's errors must hold.

@@ -581,6 +581,7 @@ TEST_F(MenusInput, ProfileNames)
         if (c.m_bRecord)
         {
             EXPECT_TRUE(record.m_bStarted && record.m_bDateSet && !record.m_bScoresSent);
+            EXPECT_GE(record.m_wYear, 2024) << "dated now";
             EXPECT_EQ(record.m_PlayTime.m_nHours, 11);
             EXPECT_EQ(record.m_PlayTime.m_nMinutes, 21);
             EXPECT_EQ(record.m_PlayTime.m_fTicks, 1680.0f);
