@@ -96,14 +96,18 @@ inline constexpr const char16_t* kCreditsLogo6Url = u"https://editor.grimholt.in
 inline constexpr const char16_t* kCreditsLogo7Url = u"https://graphics.grimholt.invalid/";
 inline constexpr const char16_t* kCreditsLogo8Url = u"https://developer.grimholt.invalid/";
 
+// The credits text in units, and the legal lines' texts, each with their terminator.
+constexpr uint32_t kCreditsTextCapacity = 4096;
+constexpr uint32_t kLegalTextCapacity = 4096;
+
 // One line of the legal pages, owned by the world's legal-line list.
 struct SLegalLine
 {
     uint8_t m_bLink; // the line began with "@"
     float m_fWidth, m_fHeight;
     uint32_t m_dwLines;
-    char16_t m_szText[4096];    // wrapped
-    char16_t m_szAddress[4096]; // link lines only
+    char16_t m_szText[kLegalTextCapacity];    // wrapped
+    char16_t m_szAddress[kLegalTextCapacity]; // link lines only: the line's own text
 };
 
 // What the world's popups reach above the engine: each part goes to the component that owns it, and a
@@ -230,13 +234,24 @@ class CHiddenObjectsWorld : public CManagedWorld
 
     // ---- Game flow ----
 
+    // A new game (mode 0 or 1) from the new-player file, from level 0. eFAILED, changing nothing, when the
+    // game has no level or the file is refused.
     RESULT NewGame(uint32_t mode);
+    // The saved game of the mode, from its current level; eFAILED, changing nothing, when it cannot be read.
     RESULT ContinueGame(uint32_t mode);
+    // A bonus game (never saved) of one level, from the more-bonus screen; eFAILED, changing nothing, for an
+    // index that is not a level or a refused new-player file.
     RESULT StartBonusGame(uint32_t level);
+    // The level (or, for SetPendingParam, the step of the current level) to load next; the current level is
+    // left (OnLeave) when the request changes what is pending.
     void SetPendingLevel(int32_t index);
     void SetPendingParam(int32_t param);
+    // Makes the level current and starts it (or resumes it), saves the game and readies the interface. A
+    // level that cannot be played returns to the main menu with no game loaded and nothing saved; eFAILED.
     RESULT EnterLevel(int32_t index);
+    // Unless flag is set, the game of the current record is finished, dated and saved; then the end fade.
     void FinishGame(uint8_t flag);
+    // Timed mode: the countdown ran out; the step's list starts again with its found objects back.
     void OnTimeUp();
     // The layered menu to show next: the other menu's and the level's models go, this one's are loaded and
     // its animation restarts; the menus' click sound and the music with an audio module.
@@ -252,21 +267,33 @@ class CHiddenObjectsWorld : public CManagedWorld
     void ReleaseMoreGames();
     RESULT CreateMoreBonus(uint32_t language);
     void ReleaseMoreBonus();
+    // The in-game popup with its text left over, else the current level's next queued text, else the first
+    // close-up's; with a text, state follows (deferred for a first page) and eOK.
     RESULT ShowIngamePopup(int32_t state);
+    // The pending level's intro text (and its sound) in the level-intro popup; eOK when it has a text.
     RESULT LevelIntroPopup();
     void SetHintTextIndex(int32_t index, uint8_t clear);
     void ShowHintPopup();
+    // The current level's tutorial at its first step; -1 without a level.
     int32_t StartTutorial(uint32_t tutorialIndex);
     void ShowCloseUp(uint32_t index);
     void HideCloseUp(uint32_t index);
+    // The credits text of a language, wrapped and measured, below the screen; eFAILED when it is missing or
+    // refused.
     RESULT OnWhoisTextEx(uint32_t language);
+    // The legal lines of a language, wrapped and measured; eFAILED when the table is missing or refused.
     RESULT Load_Legals(uint32_t language);
+    // A string table as one text (every string end a line feed) into buffer, which holds
+    // kCreditsTextCapacity units and a terminator; eFAILED for a missing, refused or too big table.
     RESULT ReadTextFile(const char16_t* entry, char16_t* buffer);
     void RequestLanguage(int32_t index);
     // Reads the tables of language (12: the current one), swaps the paged font's page pictures to its
     // character sets and lays out again what shows text.
     RESULT ReloadLanguage(int32_t index);
+    // With an address: a web address is kept (a "www." one as "http://...") and the quit confirmation asked
+    // for; an empty or refused one only clears the pending address. Without: the pending address opens.
     void RequestUrl(const char16_t* address);
+    // The pending address opens and the program ends.
     void Quit();
     void FreeLegalLines();
 
@@ -508,6 +535,19 @@ class CHiddenObjectsWorld : public CManagedWorld
     // ---- Flow ----
     RESULT SwapFontPages(uint32_t language);
     CScreenLayeredMenu* ShowLayeredMenu(CScreenLayeredMenu* menu, CScreenLayeredMenu* other);
+    void ChangePendingLevel(int32_t index, bool paramChanged);
+    RESULT FailEnterLevel(int32_t index);
+    void PlayStepSound(CLevel& level);
+    // The record of the current mode and player; null without a game.
+    SProfileData* CurrentRecord();
+    const char16_t* StringOrMissing(int32_t index) const;
+    // The strings manager's code of a special character (the character itself without one).
+    char16_t Symbol(char16_t c) const;
+    // The word separator of WrapText for a language's texts.
+    char16_t WordSeparator(uint32_t language) const;
+    // The resource name of a language's table "_strings.<code><part><suffix>" in "strings/"; false when it
+    // cannot be named.
+    bool TableName(uint32_t language, const char16_t* part, char16_t* path) const;
 
     // ---- Saved games ----
     // The record part (with the head) and, when asked, the world part and the blocks.

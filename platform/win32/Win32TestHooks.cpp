@@ -47,6 +47,11 @@ void win32_test::SetDialogShownHook(PFN_DIALOG_HOOK hook)
     State().m_pfDialogShownHook = hook;
 }
 
+void win32_test::SetShellExecuteHook(PFN_SHELL_EXECUTE hook)
+{
+    State().m_pfShellExecuteHook = hook;
+}
+
 int win32_test::GetRaiseCount()
 {
     return State().m_nRaiseCount;
@@ -90,6 +95,7 @@ void win32_test::Reset()
     state.m_pfGetGammaHook = state.m_pfSetGammaHook = nullptr;
     state.m_pfDialogHook = nullptr;
     state.m_pfDialogShownHook = nullptr;
+    state.m_pfShellExecuteHook = nullptr;
     state.m_nRaiseCount = 0;
     if (state.m_bVideo)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

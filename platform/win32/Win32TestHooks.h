@@ -12,6 +12,7 @@ namespace win32_test
 using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 using PFN_GAMMA_RAMP = BOOL (*)(HDC dc, LPVOID ramp);
 using PFN_DIALOG_HOOK = void (*)(HWND dialog);
+using PFN_SHELL_EXECUTE = void (*)(const char16_t* address);
 
 // Replaces the message box: the hook is called instead of showing it (nullptr to show boxes again).
 void SetMessageBoxHook(PFN_MESSAGE_BOX hook);
@@ -32,6 +33,9 @@ size_t GetQueueLength();
 void SetDialogHook(PFN_DIALOG_HOOK hook);
 // Called from the dialog's loop once its window is on the screen.
 void SetDialogShownHook(PFN_DIALOG_HOOK hook);
+// ShellExecuteExW hands the address it accepted to the hook instead of opening it (nullptr to open pages
+// again).
+void SetShellExecuteHook(PFN_SHELL_EXECUTE hook);
 // Presses a push button as the user would (through the window when it is shown): the procedure receives
 // WM_COMMAND with the button's id and BN_CLICKED.
 void ClickDialogButton(HWND dialog, int id);
@@ -43,6 +47,6 @@ std::vector<std::u16string> GetDialogListLines(HWND dialog, int id);
 std::u16string GetDialogWindowTitle(HWND dialog);
 // Back to a fresh process: every window destroyed without telling its procedure, every class unregistered
 // (releasing its single-instance lock), the queue, WM_QUIT, timers, key and button state, capture, cursor
-// clip and counter, the display mode, the message-box, dialog and gamma-ramp hooks cleared.
+// clip and counter, the display mode, the message-box, dialog, gamma-ramp and shell hooks cleared.
 void Reset();
 } // namespace win32_test

@@ -58,6 +58,7 @@ struct STimer
 using PFN_MESSAGE_BOX = int (*)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 using PFN_GAMMA_RAMP = BOOL (*)(HDC dc, LPVOID ramp);
 using PFN_DIALOG_HOOK = void (*)(HWND dialog);
+using PFN_SHELL_EXECUTE = void (*)(const char16_t* address);
 
 struct SState
 {
@@ -95,8 +96,9 @@ struct SState
     PFN_MESSAGE_BOX m_pfMessageBoxHook = nullptr;
     PFN_GAMMA_RAMP m_pfGetGammaHook = nullptr;
     PFN_GAMMA_RAMP m_pfSetGammaHook = nullptr;
-    PFN_DIALOG_HOOK m_pfDialogHook = nullptr;      // runs a dialog instead of its window
-    PFN_DIALOG_HOOK m_pfDialogShownHook = nullptr; // called once a dialog's window is on the screen
+    PFN_DIALOG_HOOK m_pfDialogHook = nullptr;         // runs a dialog instead of its window
+    PFN_DIALOG_HOOK m_pfDialogShownHook = nullptr;    // called once a dialog's window is on the screen
+    PFN_SHELL_EXECUTE m_pfShellExecuteHook = nullptr; // receives the addresses ShellExecuteExW would open
     int m_nRaiseCount = 0;
 };
 

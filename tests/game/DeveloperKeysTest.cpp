@@ -98,15 +98,18 @@ const SKeyCase kKeyCases[] = {
     {"EscapeWhilePlayingReturnsToTheMenu",
      VK_ESCAPE,
      inState(33),
-     {"ReturnToMainMenu"},
-     [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_nGameState, 33) << "never state 0"; }},
+     {"ReturnToMainMenu", "menus page 0"},
+     [](CHiddenObjectsWorld& w) {
+         EXPECT_EQ(w.m_nGameState, 5) << "at once";
+         EXPECT_EQ(w.m_nPendingGameState, 0);
+     }},
     {"CtrlEscapeNeverLeavesStateZero",
      VK_ESCAPE,
      [](CDeveloperKeysTest&, CHiddenObjectsWorld& w) {
          w.m_nGameState = 33;
          win32_test::SetKeyDown(VK_CONTROL, true);
      },
-     {"ReturnToMainMenu"},
+     {"ReturnToMainMenu", "menus page 0"},
      [](CHiddenObjectsWorld& w) { EXPECT_NE(w.m_nGameState, 0); }},
     {"PageUp", VK_PRIOR, nullptr, {}, [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_pToolbar->m_dwHeightMode, 1u); }},
     {"PageDown",
@@ -184,17 +187,25 @@ const SKeyCase kKeyCases[] = {
      nullptr},
     {"F5WithoutATutorial", VK_F5, nullptr, {}, nullptr},
     {"F6Overlay", VK_F6, nullptr, {}, [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.GameState()->m_bDeveloperOverlay, 1); }},
-    {"F7Pauses", VK_F7, nullptr, {"Pause"}, nullptr},
+    {"F7Pauses",
+     VK_F7,
+     nullptr,
+     {"Pause", "menus page 1"},
+     [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_nPendingGameState, 36); }},
     {"F8WithoutAudio", VK_F8, nullptr, {}, nullptr},
     {"QuoteFinishesTheGame",
      VK_OEM_7,
      [](CDeveloperKeysTest&, CHiddenObjectsWorld& w) { w.GameState()->m_dwMode = GAME_MODE_TIMED; },
-     {"FinishGame 0"},
+     {"FinishGame 0", "hint Save", "toolbar Save"},
      [](CHiddenObjectsWorld& w) {
-         const SLevelTime t = w.GameState()->m_Profiles[1][0].m_PlayTime;
+         const SProfileData& record = w.GameState()->m_Profiles[1][0];
+         const SLevelTime t = record.m_PlayTime;
          EXPECT_EQ(t.m_fTicks, 1680.0f);
          EXPECT_EQ(t.m_nMinutes, 34);
          EXPECT_EQ(t.m_nHours, 12);
+         EXPECT_EQ(record.m_bFinished, 1);
+         EXPECT_EQ(record.m_bDateSet, 1);
+         EXPECT_EQ(w.m_nPendingGameState, 20);
      }},
     {"QuoteWithoutAGame", VK_OEM_7, nullptr, {}, nullptr},
     {"F9WithoutAGame", VK_F9, nullptr, {}, nullptr},

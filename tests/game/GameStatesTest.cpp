@@ -318,7 +318,7 @@ const SDispatchCase kDispatchCases[] = {
      10,
      [](CStateTest& t) { As(t).Menus().m_nNextRequest = 12; },
      {"ingame 485", "ingame render", "menus Update", "menus Render", "ShowMoreBonus"},
-     10},
+     14},
     {"MainMenuCredits",
      10,
      [](CStateTest& t) { As(t).Menus().m_nNextRequest = 39; },
@@ -371,8 +371,8 @@ const SDispatchCase kDispatchCases[] = {
     {"CreditsLogoOpensItsAddress",
      17,
      [](CStateTest& t) { As(t).Menus().m_dwCreditsHit = 7; },
-     {"RequestUrl", "nav 001", "menus RenderCredits", "nav render"},
-     17},
+     {"RequestUrl", "menus page 3", "nav 001", "menus RenderCredits", "nav render"},
+     10},
     {"CreditsLogoWithoutLinks",
      17,
      [](CStateTest& t) {
@@ -491,7 +491,7 @@ const SDispatchCase kDispatchCases[] = {
          As(t).Level().m_dwTutorial = 2;
          As(t).World().GameState()->m_dwMode = GAME_MODE_NORMAL;
      },
-     Join(kPlayingUpdate, Join(kPlayingRender, {"StartTutorial 2"})), 33},
+     Join(kPlayingUpdate, Join(kPlayingRender, {"StartTutorial 2"})), 37},
     {"PlayingInBonusModeStartsNoTutorial", 33,
      [](CStateTest& t) {
          As(t).Level().m_dwTutorial = 2;
@@ -551,7 +551,7 @@ const SDispatchCase kDispatchCases[] = {
      36,
      [](CStateTest& t) { As(t).Menus().m_nNextRequest = 12; },
      {"background black 255", "background black 128", "menus Update", "menus Render", "ShowMoreBonus"},
-     36},
+     14},
     {"TutorialClosedMarksItDone",
      37,
      [](CStateTest& t) {

@@ -278,6 +278,7 @@ TEST_F(CDoorTest, TheTopmostDoorTakesTheClick)
 
 TEST_F(CDoorTest, ADoorToTheLevelCountEndsTheGameWithoutAudio)
 {
+    NoGameLoaded();
     EXPECT_EQ(Click(210, 10, 220, 20), eOK);
     EXPECT_EQ(Journal(), std::vector<std::string>{"FinishGame 0"});
 }
@@ -296,6 +297,7 @@ TEST_F(CDoorTest, MissesAndDoorsWithoutARecord)
 TEST_F(CDoorTest, DoorSoundsPlayWithAnAudioModule)
 {
     WithSounds(6);
+    NoGameLoaded();
     m_pSounds->m_pSounds[5].m_dwState = SOUND_NOT_LOADED;
     EXPECT_EQ(Click(10, 10, 20, 20), eOK);
     EXPECT_EQ(SoundState(4), SOUND_ASKED_AGAIN);
@@ -317,6 +319,7 @@ TEST_F(CLevelPlayTest, TheLastStepStopsTheAmbientSoundsAndEndsTheGame)
     p.m_Ambient[1].m_wSound = 9; // beyond the list: its first sound
     ReadSteps({p});
     WithSounds(3);
+    NoGameLoaded();
     Level().OnLastParamDone();
     EXPECT_EQ(Journal(), (std::vector<std::string>{"sound 2 Stop", "sound 0 Stop", "FinishGame 0"}));
     EXPECT_EQ(SoundState(2), SOUND_ASKED_AGAIN);

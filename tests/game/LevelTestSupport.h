@@ -320,6 +320,11 @@ class CLevelTest : public CStateTest
         game_test::SetRandomSource(m_pRandom.get());
     }
 
+    // No game is loaded: the end of the game then writes no saved game.
+    void NoGameLoaded()
+    {
+        m_World.GameState()->m_dwMode = GAME_MODE_NONE;
+    }
     // An audio module and a sounds manager of count noting sounds, all loaded and not asked for.
     void WithSounds(uint16_t count)
     {

@@ -132,7 +132,7 @@ TEST_F(MenusInput, TheCodeTable)
         {"credits", 4, 39, none, 4, 39, {}},
         {"legal pages", 4, 40, none, 4, 40, {}},
         {"quit", 0, 7, none, 3, -1, {}},
-        {"main menu", 1, 13, none, 1, -1, {"ReturnToMainMenu"}},
+        {"main menu", 1, 13, none, 0, -1, {"ReturnToMainMenu"}}, // the world shows the main page
         {"resume", 1, 14, none, 1, -1, {"ResumeLevel"}},
         {"tutorial", 1, 15, none, 1, -1, {"StartTutorial 8"}},
         {"web site", 20, 17, none, 20, -1, {"RequestUrl"}},
@@ -177,7 +177,19 @@ TEST_F(MenusInput, TheCodeTable)
         {"a finished story again", 2, 52, none, 10, -1, {}},
         {"its picture", 2, 0x10034, none, 10, -1, {}},
         {"a finished time attack's picture", 2, 0x10035, none, 11, -1, {}},
-        {"yes to quit", 3, 58, none, 3, -1, {"Quit"}},
+        {"yes to quit",
+         3,
+         58,
+         none,
+         3,
+         -1,
+         {"Quit", "RequestUrl"}, // Quit opens the pending address, of which there is none
+         true,
+         [](MenusInput&) {
+             MSG msg;
+             ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+             EXPECT_EQ(msg.message, WM_QUIT);
+         }},
         {"yes to the player's reset",
          7,
          58,

@@ -5,6 +5,7 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
+#include "tools/datakit/CreditsFiles.h"
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
@@ -39,6 +40,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"levels", &BuildLevels},
         {"fonts", &BuildFonts},
         {"strings", &BuildStrings},
+        {"credits", &BuildCredits},
         {"sounds", &BuildSounds},
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
