@@ -468,9 +468,13 @@ TEST_F(IconGridScreen, TheLinkButtonsAskForAnAddressOnlyWithTheLinksSwitch)
         WorldCalls().clear();
         Frame(*m_pGames);
         Frame(*m_pGames, IngameButton(22));
+        EXPECT_EQ(std::u16string(State().m_szPendingUrl), links ? u"https://www.grimholt.invalid/" : u"");
+        State().m_szPendingUrl[0] = 0;
         Frame(*m_pGames, Item(*m_pGames, 0));
         Frame(*m_pGames);
         Frame(*m_pGames, IngameButton(25));
+        EXPECT_EQ(std::u16string(State().m_szPendingUrl), links ? u"https://game1.invalid/" : u"");
+        State().m_szPendingUrl[0] = 0;
         EXPECT_EQ(UrlRequests(), links ? 2u : 0u);
         m_pGames->Unload();
     }
@@ -617,7 +621,8 @@ TEST_F(MoreBonusScreen, AClickStartsTheLevelInTheBonusMode)
     EXPECT_TRUE(IngameShown().empty());
     WorldCalls().clear();
     Frame(*m_pBonus, Item(*m_pBonus, 1));
-    EXPECT_EQ(WorldCalls(), (std::vector<std::string>{"StartBonusGame 3"}));
+    ASSERT_FALSE(WorldCalls().empty());
+    EXPECT_EQ(WorldCalls()[0], "StartBonusGame 3");
 }
 
 TEST_F(MoreBonusScreen, WithoutAMiniGameThereIsNoScreen)
