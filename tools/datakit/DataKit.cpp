@@ -9,6 +9,7 @@
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
+#include "tools/datakit/IconGridFiles.h"
 #include "tools/datakit/LevelFiles.h"
 #include "tools/datakit/MenuFiles.h"
 #include "tools/datakit/NewPlayerProfile.h"
@@ -45,6 +46,8 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
         {"external parameters", &BuildExternalParams},
+        {"more-games file", &BuildMoreGamesParams},
+        {"icon grids", &BuildIconGrids},
         {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
