@@ -639,17 +639,17 @@ RESULT CLevel::Enter(uint32_t reason)
         {
             if (!IsTimedStarDisabled())
                 PickNextStar();
-            if (hint->m_dwCount == 0)
+            if (hint->m_wCount == 0)
                 hint->AddHints(1);
         }
         else if (reason == kEnterStep && mode == GAME_MODE_NORMAL)
         {
             if (!IsStarDisabled())
             {
-                if (hint->m_dwCount <= hint->m_wStarThreshold)
+                if (hint->m_wCount <= hint->m_wStarThreshold)
                     PickNextStar();
             }
-            else if (hint->m_dwCount == 0)
+            else if (hint->m_wCount == 0)
                 hint->AddHints(1);
         }
         hint->SetEnabled(IsHintEnabled() ? 1 : 0);
@@ -736,7 +736,7 @@ void CLevel::OnHintUsed()
     CHiddenObjectsWorld* world = GameWorld();
     const CHint* hint = world ? world->m_pHint : nullptr;
     const uint32_t mode = GameMode(m_pSharedInfos);
-    if (hint && (IsTimedStarDisabled() || mode == GAME_MODE_NORMAL) && hint->m_dwCount <= hint->m_wStarThreshold &&
+    if (hint && (IsTimedStarDisabled() || mode == GAME_MODE_NORMAL) && hint->m_wCount <= hint->m_wStarThreshold &&
         !IsStarDisabled())
         PickNextStar();
 }

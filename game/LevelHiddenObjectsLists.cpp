@@ -389,7 +389,7 @@ int32_t CLevelHiddenObjects::IsBusy()
         result = UpdateQuiz();
     CToolbar* toolbar = world ? world->m_pToolbar : nullptr;
     if (world && !world->m_nLevelBusy && !world->m_nCloseUpBusy && result == 0 && IsItemKind(m_dwMode) && toolbar &&
-        toolbar->m_Entries.empty() && !m_bHeld)
+        !toolbar->FirstEntry() && !m_bHeld)
     {
         const uint32_t ended = m_dwMode;
         NextList(0, CurrentList());

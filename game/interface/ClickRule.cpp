@@ -19,3 +19,12 @@ C3DContainer* GetClickedElement(const SSharedInfos* sharedInfos, C3DContainer* r
         return nullptr;
     return GetElementAtPressAndPointer(sharedInfos, root);
 }
+
+bool IsAtPressAndPointer(const SSharedInfos* sharedInfos, float left, float top, float right, float bottom)
+{
+    if (!sharedInfos)
+        return false;
+    const auto inside = [&](float x, float y) { return left < x && x < right && top < y && y < bottom; };
+    return inside(sharedInfos->m_fMousePressX, sharedInfos->m_fMousePressY) &&
+           inside(sharedInfos->m_fMouseX, sharedInfos->m_fMouseY);
+}

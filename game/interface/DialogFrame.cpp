@@ -1,8 +1,11 @@
 #include "game/interface/DialogFrame.h"
 
+#include "base/FormatText.h"
 #include "engine/3d/3DEngine.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
+#include "engine/3d/AutoLoad3D.h"
+#include "engine/core/SharedInfos.h"
 #include "engine/world/World.h"
 
 #include <cmath>
@@ -14,6 +17,7 @@ constexpr uint32_t kFrameCreationFlags = 0x28010; // screen vertices with one co
 constexpr uint32_t kFrameRenderFlags = 0x20C29;   // alpha blending, texture stage 0, colour factor
 constexpr int32_t kTriangleStrip = 0;
 constexpr int32_t kCullCounterClockwise = 1;
+constexpr uint32_t kFrameTextureFlags = 82;
 
 // Whole units, halves going down.
 float RoundHalfDown(float value)
@@ -33,6 +37,34 @@ void SetQuad(C3DObject* object, uint32_t piece, float x0, float x1, float y0, fl
     object->SetVertex(v + 3, x1, y1, 0.0f, color, u1, v1, 0, 0, 0, 0);
 }
 } // namespace
+
+bool LoadFrameTextures(uint32_t kind, const char16_t* section, const char16_t* prefix, SSharedInfos* shared,
+                       C3DTexture* (&textures)[FRAME_PIECES])
+{
+    static const char16_t* const kPieces[FRAME_PIECES][2] = {
+        {u"DLG_UPPER_LEFT_TEXTURE_FILE_NAME", u"up_left.png"},
+        {u"DLG_UPPER_TEXTURE_FILE_NAME", u"up.png"},
+        {u"DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", u"up_right.png"},
+        {u"DLG_LEFT_TEXTURE_FILE_NAME", u"left.png"},
+        {u"DLG_BODY_TEXTURE_FILE_NAME", u"body.png"},
+        {u"DLG_RIGHT_TEXTURE_FILE_NAME", u"right.png"},
+        {u"DLG_LOWER_LEFT_TEXTURE_FILE_NAME", u"bottom_left.png"},
+        {u"DLG_LOWER_TEXTURE_FILE_NAME", u"bottom.png"},
+        {u"DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", u"bottom_right.png"},
+    };
+    for (uint32_t i = 0; i < FRAME_PIECES; ++i)
+    {
+        if (textures[i])
+            continue;
+        char16_t name[kMaxPathChars];
+        FormatText(name, u"%s%s", prefix, kPieces[i][1]);
+        textures[i] = AutoLoadTextureFromParamEx(kind, TEXTURE_SHARED, kFrameTextureFlags, section, kPieces[i][0], name,
+                                                 shared ? shared->m_pGameParam : nullptr, shared);
+        if (!textures[i])
+            return false;
+    }
+    return true;
+}
 
 CDialogFrame::CDialogFrame(SSharedInfos* sharedInfos) : C3DDrawable(sharedInfos)
 {

@@ -26,6 +26,14 @@ enum EDialogFramePiece : uint32_t
     FRAME_PIECES = 9,
 };
 
+// The nine pieces' textures as an owner's section names them (keys "DLG_UPPER_LEFT_TEXTURE_FILE_NAME" to
+// "DLG_LOWER_RIGHT_TEXTURE_FILE_NAME"), in piece order, through AutoLoadTextureFromParamEx: each slot still
+// empty gets a texture of its own reference, shared, with the common texture flags. A piece's code default
+// is prefix followed by its name ("dlg_" gives "dlg_up_left.png" to "dlg_bottom_right.png"). False when a
+// piece cannot be loaded; what loaded stays in textures for the owner to release.
+bool LoadFrameTextures(uint32_t kind, const char16_t* section, const char16_t* prefix, SSharedInfos* shared,
+                       C3DTexture* (&textures)[FRAME_PIECES]);
+
 // A laid-out frame in its own coordinates, centred on its origin; the smaller y is the upper side.
 struct SFrameRect
 {

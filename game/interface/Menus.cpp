@@ -136,19 +136,6 @@ struct SNameSet
 };
 constexpr SNameSet kNameSet;
 
-// The MENU_DIALOG texture keys of the nine frame pieces, in piece order, with their defaults.
-const char16_t* const kFrameKeys[9][2] = {
-    {u"DLG_UPPER_LEFT_TEXTURE_FILE_NAME", u"dlg_up_left.png"},
-    {u"DLG_UPPER_TEXTURE_FILE_NAME", u"dlg_up.png"},
-    {u"DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", u"dlg_up_right.png"},
-    {u"DLG_LEFT_TEXTURE_FILE_NAME", u"dlg_left.png"},
-    {u"DLG_BODY_TEXTURE_FILE_NAME", u"dlg_body.png"},
-    {u"DLG_RIGHT_TEXTURE_FILE_NAME", u"dlg_right.png"},
-    {u"DLG_LOWER_LEFT_TEXTURE_FILE_NAME", u"dlg_bottom_left.png"},
-    {u"DLG_LOWER_TEXTURE_FILE_NAME", u"dlg_bottom.png"},
-    {u"DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", u"dlg_bottom_right.png"},
-};
-
 // The in-game buttons of the mini-games: id, games-sheet cell, place as fractions of the virtual size.
 struct SGamesButton
 {
@@ -378,12 +365,8 @@ RESULT CMenus::Load()
     ReadDeveloperNames();
 
     // 2. The frames, then the slider; the items' texts draw through the world's text callback.
-    const uint32_t kind = World()->ResourceKind();
-    for (uint32_t i = 0; i < 9; ++i)
-        if (!m_pFrameTextures[i] && !(m_pFrameTextures[i] = AutoLoadTextureFromParamEx(
-                                          kind, TEXTURE_SHARED, kTextureFlags, u"MENU_DIALOG", kFrameKeys[i][0],
-                                          kFrameKeys[i][1], si->m_pGameParam, si)))
-            return eFAILED;
+    if (!LoadFrameTextures(World()->ResourceKind(), u"MENU_DIALOG", u"dlg_", si, m_pFrameTextures))
+        return eFAILED;
     for (CDialogFrame** frame : {&m_pTextFrame, &m_pButtonFrame})
     {
         if (!*frame)

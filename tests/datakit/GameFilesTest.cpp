@@ -138,14 +138,30 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
     EXPECT_EQ(distinct.size(), 15u);
 }
 
-TEST_F(GameFilesRunTest, HintAndStarsFilesAreTheirHeaderAlone)
+TEST_F(GameFilesRunTest, HintAndStarsFilesHoldTheSoundListEntryOfTheirSound)
 {
-    for (const char* name : {kHintEntry, kStarsEntry})
+    // The sound list numbers HINT 2 and STAR 3.
+    for (const auto& [name, sound] : {std::pair{kHintEntry, 2u}, std::pair{kStarsEntry, 3u}})
     {
         CStream* stream = OpenRaw(name);
         ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(stream->Remaining(), 0u) << name;
+        ASSERT_EQ(stream->Remaining(), 4u) << name;
+        CStreamSource source(*stream);
+        CBinaryReader r(source);
+        uint32_t index = 0;
+        ASSERT_TRUE(r.U32(index));
+        EXPECT_EQ(index, sound) << name;
     }
+    EXPECT_EQ(SoundIndexBodyBytes(0x0102A0B0), (std::vector<uint8_t>{0xB0, 0xA0, 0x02, 0x01}));
+}
+
+TEST(GameFiles, AHintOrStarsSoundOutsideTheSoundListIsNamed)
+{
+    const SBreakingEdit edits[] = {
+        {"sample.params", "HINT_SOUND = HINT", "HINT_SOUND = CHIME", "\"CHIME\" is not a sound of the sound list"},
+        {"sample.params", "STARS_SOUND = STAR", "STARS_SOUND =", "STARS_SOUND"},
+    };
+    ExpectEachEditNamed(edits);
 }
 
 TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveTheirModels)

@@ -17,19 +17,6 @@ namespace
 class CCameraPlayTest : public CGameFixture
 {
   protected:
-    // Once the main menu shows: level 0 entered and played, its camera at the entry view.
-    static CLevelHiddenObjects* Play(CGameRun& run)
-    {
-        if (run.ScreenState() != GAME_STATE_MAIN_MENU)
-            return nullptr;
-        CHiddenObjectsWorld& world = run.World();
-        CLevelHiddenObjects* level = EnterSampleLevel(world, 0);
-        if (!level)
-            return nullptr;
-        world.m_nGameState = GAME_STATE_PLAYING;
-        world.RestartLevelCamera();
-        return level;
-    }
     // The level point under the pointer.
     static void PointUnderPointer(CGameRun& run, float* at)
     {
@@ -54,11 +41,12 @@ TEST_F(CCameraPlayTest, TheWheelZoomsAboutThePointerAndADragPansAndGlidesOn)
                   CHiddenObjectsWorld& world = run.World();
                   if (!level)
                   {
-                      level = Play(run);
+                      level = PlaySampleLevel(run);
                       if (!level)
                           return;
-                      EXPECT_EQ(world.m_fZoom, 1.0f);
-                      EXPECT_EQ(world.m_vCamera[0], 0.0f);
+                      // The fit leaves the menubar (60) and the strip (45) free: 964 / 1024 = 723 / 768.
+                      EXPECT_EQ(world.m_fZoom, 964.0f / 1024.0f);
+                      EXPECT_EQ(world.m_vCamera[0], 60.0f);
                       EXPECT_EQ(world.m_vCamera[1], 0.0f);
                       run.MoveTo(100.0f, 100.0f);
                       return;
@@ -79,10 +67,10 @@ TEST_F(CCameraPlayTest, TheWheelZoomsAboutThePointerAndADragPansAndGlidesOn)
                               EXPECT_NEAR(at[1], before[1], 1e-3f) << notches;
                           }
                       }
-                      if (notches == 7)
+                      if (notches == 8)
                       {
                           EXPECT_EQ(world.m_fZoom, 1.3f) << "the wheel stops at the limit";
-                          EXPECT_LT(world.m_vCamera[0], 0.0f);
+                          EXPECT_LT(world.m_vCamera[0], 60.0f);
                           run.Press(700.0f, 500.0f);
                           ++phase;
                           return;
@@ -147,10 +135,10 @@ TEST_F(CCameraPlayTest, AClickAtAnObjectsCentreFindsItAndThreeQuickMissesBringTh
                   CHiddenObjectsWorld& world = run.World();
                   if (!level)
                   {
-                      level = Play(run);
+                      level = PlaySampleLevel(run);
                       if (!level)
                           return;
-                      const std::vector<SToolbarEntry>& list = world.m_pToolbar->m_Entries;
+                      const std::vector<SToolbarEntry> list = EntriesToFind(*world.m_pToolbar);
                       ASSERT_FALSE(list.empty());
                       entries = list.size();
                       object = list.front().m_wGroup;
@@ -165,7 +153,7 @@ TEST_F(CCameraPlayTest, AClickAtAnObjectsCentreFindsItAndThreeQuickMissesBringTh
                       if (++wait < 2)
                           return;
                       EXPECT_TRUE(level->m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
-                      EXPECT_EQ(world.m_pToolbar->m_Entries.size(), entries - 1);
+                      EXPECT_EQ(EntriesToFind(*world.m_pToolbar).size(), entries - 1);
                       EXPECT_EQ(world.m_nMisclickCount, 1);
                       wait = 0;
                       ++phase;

@@ -129,6 +129,8 @@ class CHoTest : public CLevelTest
         m_World.m_pHint = m_pHint = m_pNotingHint = new CPointingHint(si);
         m_World.GameState()->m_fObjectFadeOutSpeed = 0.5f;
         m_pToolbar->m_fMenubarWidth = 0.0f;
+        // A strip wide enough for every entry the tests list (their texts have no font to measure them).
+        m_pToolbar->m_fStripWidth = 1.0e6f;
     }
     // levels levels, level 0 the hidden-object level read from body (its ReadRaw's result); closeUps item
     // close-ups.
@@ -199,9 +201,11 @@ class CHoTest : public CLevelTest
             engine->DeleteTexture(texture);
         }
     }
-    // A press at (px, py) released at (x, y), offered to the level.
+    // A press at (px, py) released at (x, y), offered to the level after a frame has placed the toolbar's
+    // entries.
     RESULT Click(float px, float py, float x, float y)
     {
+        ToolbarFrame(0.0);
         SSharedInfos* si = m_World.m_pSharedInfos;
         si->m_fMousePressX = px;
         si->m_fMousePressY = py;
@@ -221,29 +225,47 @@ class CHoTest : public CLevelTest
     {
         return (Flags(i) & SCENE_OBJECT_WAITING) != 0;
     }
+    // Copies of the toolbar's entries, in order.
+    std::vector<SToolbarEntry> Entries() const
+    {
+        std::vector<SToolbarEntry> out;
+        for (const SToolbarEntry* e = m_pToolbar->FirstEntry(); e; e = m_pToolbar->NextEntry())
+            out.push_back(*e);
+        return out;
+    }
     // The toolbar's entries as "key x count" in order.
     std::vector<std::string> Strip() const
     {
         std::vector<std::string> out;
-        for (const SToolbarEntry& e : m_pToolbar->m_Entries)
+        for (const SToolbarEntry& e : Entries())
             out.push_back(std::to_string(e.m_dwKey) + "x" + std::to_string(e.m_dwCount));
         return out;
     }
-    // The journal lines that begin with prefix.
-    std::vector<std::string> Noted(const std::string& prefix) const
+    // The toolbar's part of a frame of play: its entries placed on the strip and animated by delta.
+    void ToolbarFrame(double delta)
     {
-        std::vector<std::string> out;
-        for (const std::string& line : Journal())
-            if (line.rfind(prefix, 0) == 0)
-                out.push_back(line);
-        return out;
+        m_World.m_pSharedInfos->m_dFrameDelta = delta;
+        m_pToolbar->CToolbar::Update();
     }
-    // Frames of IsBusy as the playing state runs them, until the level is not busy (at most limit).
+    // Frames of the toolbar and of IsBusy as the playing state runs them, until neither the level nor the
+    // toolbar is busy (at most limit): the found entries gone, the new ones faded in.
     void Settle(int limit = 200)
     {
-        m_World.m_pSharedInfos->m_dFrameDelta = 1.0;
-        for (int i = 0; i < limit && m_pHo->IsBusy() == 3; ++i)
+        for (int i = 0; i < limit; ++i)
         {
+            ToolbarFrame(1.0);
+            if (m_pHo->IsBusy() != 3 && !m_pToolbar->m_bBusy)
+                break;
+        }
+    }
+    // The same frames until the level alone is not busy.
+    void SettleLevel(int limit = 200)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            ToolbarFrame(1.0);
+            if (m_pHo->IsBusy() != 3)
+                break;
         }
     }
 

@@ -68,7 +68,7 @@ TEST_F(CHoListTest, AListTakesTheObjectsToFindInTheSceneOrderOneEntryPerKey)
     ASSERT_EQ(m_pHo->Enter(kEnterStep), eOK);
     EXPECT_EQ(m_pHo->m_dwMode, 1u);
     EXPECT_EQ(Strip(), (std::vector<std::string>{"5x3", "7x1"}));
-    EXPECT_EQ(m_pToolbar->m_Entries[0].m_wGroup, 4);
+    EXPECT_EQ(Entries()[0].m_wGroup, 4);
     EXPECT_EQ(m_pToolbar->m_bCentre, 0);
     EXPECT_EQ(m_pToolbar->m_dwRevealLimit, 8u);
 
@@ -150,8 +150,8 @@ TEST_F(CHoListTest, AnExplicitListKeepsItsOrderAndShowsPictures)
     ASSERT_EQ(m_pHo->Enter(kEnterStep), eOK);
     EXPECT_EQ(Strip(), (std::vector<std::string>{"4x1", "1x1"}));
     EXPECT_EQ(m_pToolbar->m_dwHeightMode, 1u);
-    EXPECT_EQ(m_pToolbar->m_Entries[0].m_fPictureWidth, 31.0f);
-    EXPECT_EQ(m_pToolbar->m_Entries[1].m_fPictureHeight, 12.0f);
+    EXPECT_EQ(Entries()[0].m_fPictureWidth, 31.0f);
+    EXPECT_EQ(Entries()[1].m_fPictureHeight, 12.0f);
 }
 
 // ---- What follows a list ----
@@ -230,7 +230,10 @@ TEST_F(CHoListTest, AChainThatComesBackEndsInDoorModeOrHeld)
         CLogObserver observer;
         m_World.m_pSharedInfos->m_dFrameDelta = 1.0;
         for (int frame = 0; frame < 100; ++frame)
+        {
+            ToolbarFrame(1.0);
             m_pHo->IsBusy();
+        }
         const auto lines = std::count(LogLines().begin(), LogLines().end(),
                                       "CLevelHiddenObjects::NextList level 0 step 0: no list to play");
         EXPECT_EQ(lines, 1);
@@ -285,7 +288,7 @@ TEST_F(CHoListTest, TheAlwaysWantedObjectRunsItsFadesThenTheOutcome)
         ASSERT_EQ(Click(240, 40), eOK);
         EXPECT_EQ(m_pHo->m_nTransitionObject, 2);
         // Fading out, then back in: clicks are swallowed meanwhile.
-        Settle();
+        SettleLevel();
         EXPECT_EQ(m_pHo->m_nTransitionObject, 2);
         EXPECT_TRUE(Flags(2) & SCENE_OBJECT_FADING_IN);
         EXPECT_EQ(Click(140, 40), eOK);

@@ -359,6 +359,9 @@ TEST_F(CHoFindTest, LinkedObjectsAreFoundWithoutTheirSounds)
     EXPECT_TRUE(Found(3));
     EXPECT_FALSE(Found(2));
     EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 5 Play"}));
+    // Both found entries highlight and fade out before they leave.
+    EXPECT_EQ(Strip(), (std::vector<std::string>{"100x0", "101x0", "102x1"}));
+    Settle();
     EXPECT_EQ(Strip(), (std::vector<std::string>{"102x1"}));
     // The last listed object empties the list: its find and list-complete sounds.
     Journal().clear();
@@ -472,7 +475,8 @@ TEST_F(CHoFindTest, AHintPointsAtAnObjectOfTheModeOnTheStrip)
     ASSERT_EQ(LoadHo(HoFields(objects, {step})), eOK);
     Shapes(RowShapes(3));
     ASSERT_EQ(m_pHo->Enter(kEnterStep), eOK);
-    // Two candidates: 0x80000000 picks the second.
+    // Two candidates on the strip once a frame has placed the entries: 0x80000000 picks the second.
+    ToolbarFrame(0.0);
     Script({0x80000000u});
     Journal().clear();
     m_pHo->OnHintUsed();

@@ -146,7 +146,7 @@ TEST_P(CEnterTest, StartsTheStep)
     m_World.GameState()->m_dwMode = c.m_dwMode;
     Level().m_bStarDisabled = c.m_bStarDisabled;
     Level().m_bTimedStarDisabled = c.m_bTimedStarDisabled;
-    m_pNotingHint->m_dwCount = c.m_dwHints;
+    m_pNotingHint->m_wCount = static_cast<uint16_t>(c.m_dwHints);
     m_pNotingHint->m_wStarThreshold = 8;
     // The two ambient delays, then the star's place and angle.
     Script({0x40000000u, 0x80000000u, 0, 0xA0000000u});

@@ -224,11 +224,11 @@ TEST_F(CStarsTest, AUsedHintShowsTheNextStarAtTheThreshold)
 {
     Wait(1, 100.0f, 100.0f);
     m_pNotingHint->m_wStarThreshold = 3;
-    m_pNotingHint->m_dwCount = 4;
+    m_pNotingHint->m_wCount = 4;
     Script({0xA0000000u, 0});
     Level().OnHintUsed();
     EXPECT_EQ(Level().m_wCurrentStar, 1u);
-    m_pNotingHint->m_dwCount = 3;
+    m_pNotingHint->m_wCount = 3;
     Level().OnHintUsed();
     EXPECT_EQ(Level().m_wCurrentStar, 3u);
     // In timed mode the star moves on by its own click.

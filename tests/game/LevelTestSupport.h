@@ -57,7 +57,7 @@ class CNotingHint : public CFakeHint
     void AddHints(uint32_t count) override
     {
         Note("hint AddHints " + std::to_string(count));
-        m_dwCount += count;
+        m_wCount = static_cast<uint16_t>(m_wCount + count);
     }
     void SetEnabled(uint8_t enabled) override
     {
@@ -312,6 +312,15 @@ class CLevelTest : public CStateTest
             order[k] = static_cast<uint16_t>(k);
         CVectorStream stream(SceneBody(100.0f, 100.0f, 0, objects, order));
         return m_World.m_ppCloseUps[i]->ReadRaw(&stream);
+    }
+    // The journal lines that begin with prefix.
+    std::vector<std::string> Noted(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : Journal())
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
     }
     // Draws from these values in turn.
     void Script(std::vector<uint32_t> values)

@@ -6,6 +6,7 @@
 #include "engine/core/VectorStream.h"
 #include "game/ProfileRecord.h"
 #include "game/Tooltip.h"
+#include "game/interface/Hint.h"
 
 #include <cmath>
 
@@ -120,7 +121,13 @@ TEST_F(CNewPlayerProfileTest, ANewGameTakesOnlyTheTimesAndEveryBlockReadsWhole)
     EXPECT_EQ(record.m_TutorialDone[2], 1);
     EXPECT_EQ(world.m_nCurrentLevel, -1);
 
-    // The game as it stands now writes the file's body again: every block was read as it was written.
+    // The file leaves the hint's count unset: a new game starts with HINT_START_COUNT hints.
+    ASSERT_NE(world.m_pHint, nullptr);
+    EXPECT_EQ(world.m_pHint->m_wCount, world.m_pHint->m_wStartCount);
+    EXPECT_EQ(world.m_pHint->m_wStartCount, 9);
+    // The game as it stands now, with that count unset again, writes the file's body again: every block was
+    // read as it was written.
+    world.m_pHint->m_wCount = kHintCountUnset;
     std::vector<SLevelTime> times(world.m_dwLevelCount + 1, SLevelTime{0.0f, 0, 0});
     SProfileData fresh{};
     fresh.m_pLevelTimes = times.data();

@@ -27,10 +27,10 @@ RESULT ClickLevel(CGameRun& run, CLevel& level, float x, float y)
     return level.OnClick(x, y);
 }
 
-// A find of the first entry of the toolbar: its object clicked at its centre, which takes it.
+// A find of the first entry of the toolbar still to find: its object clicked at its centre, which takes it.
 void FindFirstEntry(CGameRun& run, CLevelHiddenObjects& level)
 {
-    const std::vector<SToolbarEntry>& entries = run.World().m_pToolbar->m_Entries;
+    const std::vector<SToolbarEntry> entries = EntriesToFind(*run.World().m_pToolbar, true);
     if (entries.empty())
         return;
     const uint32_t object = entries.front().m_wGroup;
@@ -80,6 +80,8 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
                       EXPECT_FALSE(level->m_pObjects[apple].m_dwFlags & SCENE_OBJECT_WAITING);
                       return;
                   }
+                  // The playing state's frame of the toolbar and the level: the entries placed and animated.
+                  world.m_pToolbar->Update();
                   level->IsBusy();
                   if (Logged("# CHiddenObjectsWorld::SetPendingLevel 1\n") != 0)
                   {
@@ -93,7 +95,7 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
                   if (lists.empty() || lists.back() != level->m_dwMode)
                       lists.push_back(level->m_dwMode);
                   // One find a frame: the first entry's object, at its centre.
-                  const std::vector<SToolbarEntry>& entries = world.m_pToolbar->m_Entries;
+                  const std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true);
                   if (entries.empty())
                       return;
                   const uint32_t object = entries.front().m_wGroup;
@@ -105,7 +107,7 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
                   ASSERT_EQ(ClickLevel(run, *level, x, y), eOK) << "object " << object;
                   EXPECT_TRUE(o.m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
                   found.push_back(std::to_string(object));
-                  if (entries.empty())
+                  if (EntriesToFind(*world.m_pToolbar).empty())
                       ++emptiedLists;
               }),
               0);
@@ -151,6 +153,7 @@ TEST_F(CSampleLevelPlayTest, TheCellarLeadsFromItsFindsThroughItsQuizToTheDoorTh
                       }
                       return;
                   }
+                  run.World().m_pToolbar->Update();
                   level->IsBusy();
                   switch (phase)
                   {

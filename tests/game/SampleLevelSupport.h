@@ -6,7 +6,10 @@
 #include "engine/core/GameState.h"
 #include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
+#include "game/interface/Toolbar.h"
 #include "tests/support/GameFixture.h"
+
+#include <vector>
 
 // What the world's EnterLevel does for a hidden-object level that is not resumed: it becomes the current
 // level with its models loaded (a pending step, when given, its current step), begins its step's first
@@ -30,6 +33,21 @@ inline CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_
     return level;
 }
 
+// Once the main menu shows: level index entered and played (the playing state), its camera at the entry
+// view; null before.
+inline CLevelHiddenObjects* PlaySampleLevel(CGameRun& run, uint32_t index = 0)
+{
+    if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+        return nullptr;
+    CHiddenObjectsWorld& world = run.World();
+    CLevelHiddenObjects* level = EnterSampleLevel(world, index);
+    if (!level)
+        return nullptr;
+    world.m_nGameState = GAME_STATE_PLAYING;
+    world.RestartLevelCamera();
+    return level;
+}
+
 // Where object i's centre is on screen: through the level view the camera leaves.
 inline void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, float& y)
 {
@@ -37,4 +55,15 @@ inline void ScreenCentre(CGameRun& run, const SSceneObject& object, float& x, fl
     run.Infos().m_p3DMath->Vec3TransformCoord(at, object.m_vCentre, run.Infos().m_pGameState->m_matLevelView);
     x = at[0];
     y = at[1];
+}
+
+// The toolbar's entries whose objects are still to find, in order (a found entry highlights and fades out
+// before it leaves the list); with onStrip only those a frame has placed on the strip, which a click finds.
+inline std::vector<SToolbarEntry> EntriesToFind(CToolbar& toolbar, bool onStrip = false)
+{
+    std::vector<SToolbarEntry> out;
+    for (const SToolbarEntry* e = toolbar.FirstEntry(); e; e = toolbar.NextEntry())
+        if (e->m_dwCount != 0 && (e->m_bShown || !onStrip))
+            out.push_back(*e);
+    return out;
 }

@@ -20,6 +20,7 @@
 #include "tools/datakit/ScenePictures.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
+#include "tools/datakit/ToolbarPictures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +52,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},
+        {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},

@@ -4,6 +4,7 @@
 #include "engine/3d/SceneBase.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/LevelFiles.h"
+#include "tools/datakit/MenuFiles.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 
@@ -254,15 +255,38 @@ bool BuildMoreGamesParams(CDataKit& kit)
     return AddCheckedText(kit, t, kMoreGamesEntry, text);
 }
 
-// The hint and the stars hold only their header until those components read a body.
+std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.U32(sound);
+    return sink.m_Bytes;
+}
+
+namespace
+{
+// A raw file whose body is the sound list's entry of the sound [INTERFACE] key names.
+bool BuildSoundIndexRaw(CDataKit& kit, const char* key, const char* entry)
+{
+    CSampleText& t = kit.Sample();
+    std::string sound;
+    if (!t.String("INTERFACE", key, sound))
+        return false;
+    const int64_t index = SoundEntry(kit, sound);
+    if (index == -1)
+        return t.Fail("INTERFACE", key, "\"" + sound + "\" is not a sound of the sound list");
+    return index >= 0 && AddRaw(kit, entry, SoundIndexBodyBytes(uint32_t(index)));
+}
+} // namespace
+
 bool BuildHint(CDataKit& kit)
 {
-    return AddRaw(kit, kHintEntry, {});
+    return BuildSoundIndexRaw(kit, "HINT_SOUND", kHintEntry);
 }
 
 bool BuildStars(CDataKit& kit)
 {
-    return AddRaw(kit, kStarsEntry, {});
+    return BuildSoundIndexRaw(kit, "STARS_SOUND", kStarsEntry);
 }
 
 bool BuildLayeredMenus(CDataKit& kit)

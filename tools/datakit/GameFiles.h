@@ -41,6 +41,9 @@ std::string LabelsModelName(const std::string& applicationName);
 extern const char* const kTimerTextureFolder;
 extern const char* const kLabelsTextureFolder;
 
+// The hint's and the stars' body: the sound list's entry of their sound, one 32-bit word.
+std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound);
+
 // The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE].
 bool BuildConstruct(CDataKit& kit);
 bool BuildTutorial(CDataKit& kit);

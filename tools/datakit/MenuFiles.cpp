@@ -448,9 +448,8 @@ bool AddPicture(CDataKit& kit, const std::string& name, CPicture& picture)
         return kit.Error(name + ": the PNG was not written");
     return kit.Add(name, std::move(png));
 }
+} // namespace
 
-// The sound list's entry of a sound name ([SOUNDS] SOUND_n of the sounds description); -1 when none, -2
-// when the description does not read (the sounds step reports that).
 int64_t SoundEntry(CDataKit& kit, const std::string& name)
 {
     std::string file, text;
@@ -469,7 +468,6 @@ int64_t SoundEntry(CDataKit& kit, const std::string& name)
     }
     return -1;
 }
-} // namespace
 
 std::vector<uint8_t> MenuDialogBodyBytes(float itemScale, uint16_t clickSound, const std::vector<int32_t>& strings)
 {

@@ -30,5 +30,9 @@ const std::vector<SMenuPicture>& MenuPictures();
 // The packer name of a picture: the key's built-in value, else its default.
 std::string MenuPictureName(const SMenuPicture& picture);
 
+// The sound list's entry of a sound name ([SOUNDS] SOUND_n of the sounds description); -1 when none, -2
+// when the description does not read (the sounds step reports that).
+int64_t SoundEntry(CDataKit& kit, const std::string& name);
+
 // The menus step: [MENUS] DESCRIPTION's raw file and every picture.
 bool BuildMenus(CDataKit& kit);

@@ -115,8 +115,20 @@ template <class F> bool DrawQuarters(CPicture& out, int side, F draw)
     return ok;
 }
 
-// The picture's pixels (R, G, B, A, top row first) with their colour kept multiplied by their alpha, as
-// cairo holds it: the sprites add their texture to the screen, so a colour must fade where its alpha does.
+// Draws one picture and adds it at the name the engine's game parameters give key.
+bool AddSheet(CDataKit& kit, CSampleText& builtin, const char* key, bool (*draw)(CPicture&))
+{
+    std::string name;
+    if (!builtin.String("PARTICULES", key, name))
+        return kit.Error(std::string("the engine's game parameters name no particle texture (PARTICULES ") + key + ")");
+    CPicture picture;
+    if (!draw(picture))
+        return kit.Error(name + ": the picture cannot be drawn");
+    const uint16_t side = uint16_t(picture.Width());
+    return kit.AddPicture(name, side, side, PremultipliedPixels(picture));
+}
+} // namespace
+
 std::vector<uint8_t> PremultipliedPixels(const CPicture& picture)
 {
     cairo_surface_t* surface = picture.Surface();
@@ -137,20 +149,6 @@ std::vector<uint8_t> PremultipliedPixels(const CPicture& picture)
         }
     return out;
 }
-
-// Draws one picture and adds it at the name the engine's game parameters give key.
-bool AddSheet(CDataKit& kit, CSampleText& builtin, const char* key, bool (*draw)(CPicture&))
-{
-    std::string name;
-    if (!builtin.String("PARTICULES", key, name))
-        return kit.Error(std::string("the engine's game parameters name no particle texture (PARTICULES ") + key + ")");
-    CPicture picture;
-    if (!draw(picture))
-        return kit.Error(name + ": the picture cannot be drawn");
-    const uint16_t side = uint16_t(picture.Width());
-    return kit.AddPicture(name, side, side, PremultipliedPixels(picture));
-}
-} // namespace
 
 bool DrawSparkSheet(CPicture& out)
 {

@@ -17,5 +17,9 @@ constexpr int kPulseSheetSide = 256;
 bool DrawSparkSheet(CPicture& out);
 bool DrawPulseSheet(CPicture& out);
 
+// The picture's pixels (R, G, B, A, top row first) with their colour kept multiplied by their alpha, as
+// cairo holds it: a texture added to the screen must fade its colour where its alpha fades.
+std::vector<uint8_t> PremultipliedPixels(const CPicture& picture);
+
 // The step: both pictures into the packer.
 bool BuildParticleTextures(CDataKit& kit);
