@@ -61,16 +61,6 @@ constexpr const char16_t* kDefaultScoringServerUrl = u"https://scores.grimholt.i
 constexpr const char16_t* kDefaultFacebookUrl = u"https://facebook.grimholt.invalid/";
 constexpr const char16_t* kDefaultTwitterUrl = u"https://twitter.grimholt.invalid/";
 
-// Unload and delete a component that exists.
-template <class T> void ReleaseComponent(T*& component)
-{
-    if (!component)
-        return;
-    component->Unload();
-    delete component;
-    component = nullptr;
-}
-
 // Unload, free and delete a scene that exists.
 template <class T> void ReleaseScene(T*& scene)
 {

@@ -581,6 +581,16 @@ class CHiddenObjectsWorld : public CManagedWorld
     CWorldPopupHost m_PopupHost{*this};
 };
 
+// Unloads and deletes a component that exists.
+template <class T> void ReleaseComponent(T*& component)
+{
+    if (!component)
+        return;
+    component->Unload();
+    delete component;
+    component = nullptr;
+}
+
 // Replaces each UTF-16 unit of a terminated text by its complement, in place; twice gives the text back.
 void ScrambleText(char16_t* text);
 

@@ -94,6 +94,17 @@ void OpenWithShell(const char16_t* address, uint8_t quit)
         PostQuitMessage(0);
 }
 
+// A screen made on demand and loaded with a language; one that cannot be made is released again (it started
+// nothing).
+template <class T> RESULT MakeScreen(SSharedInfos* sharedInfos, T*& screen, uint32_t language)
+{
+    screen = new (std::nothrow) T(sharedInfos);
+    if (screen && Succeeded(screen->Load(language)))
+        return eOK;
+    ReleaseComponent(screen);
+    return eFAILED;
+}
+
 bool IsEmpty(const CPopupText* popup)
 {
     return !popup->GetText() || !popup->GetText()[0];
@@ -546,45 +557,26 @@ RESULT CHiddenObjectsWorld::CreateMoreGames(uint32_t language)
 {
     NoteCall(m_pSharedInfos, u"CreateMoreGames", static_cast<int32_t>(language));
     ReleaseMoreGames();
-    m_pMoreGames = new (std::nothrow) CMoreGames(m_pSharedInfos);
-    if (!m_pMoreGames || Failed(m_pMoreGames->Load(language)))
-    {
-        ReleaseMoreGames();
-        return eFAILED;
-    }
-    return eOK;
+    return MakeScreen(m_pSharedInfos, m_pMoreGames, language);
 }
 
 void CHiddenObjectsWorld::ReleaseMoreGames()
 {
-    if (m_pMoreGames)
-    {
-        m_pMoreGames->Unload();
-        delete m_pMoreGames;
-        m_pMoreGames = nullptr;
-    }
+    ReleaseComponent(m_pMoreGames);
 }
 
 RESULT CHiddenObjectsWorld::CreateMoreBonus(uint32_t language)
 {
     NoteCall(m_pSharedInfos, u"CreateMoreBonus", static_cast<int32_t>(language));
     ReleaseMoreBonus();
-    m_pMoreBonus = new (std::nothrow) CMoreBonus(m_pSharedInfos);
-    if (!m_pMoreBonus || Failed(m_pMoreBonus->Load(language)))
-    {
-        ReleaseMoreBonus();
-        return eFAILED;
-    }
-    return eOK;
+    return MakeScreen(m_pSharedInfos, m_pMoreBonus, language);
 }
 
 void CHiddenObjectsWorld::ReleaseMoreBonus()
 {
     if (!m_pMoreBonus)
         return;
-    m_pMoreBonus->Unload();
-    delete m_pMoreBonus;
-    m_pMoreBonus = nullptr;
+    ReleaseComponent(m_pMoreBonus);
     // The level the screen started goes with it.
     if (CLevel* level = CurrentLevel(); level && level->m_bShown)
         level->Unload();

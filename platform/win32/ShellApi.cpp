@@ -7,7 +7,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 using namespace win32_detail;
 
@@ -34,6 +37,26 @@ bool IsAddressChar(char16_t c)
     default:
         return true;
     }
+}
+
+// SDL starts xdg-open from a child of a child and cannot tell when it is missing, so the search it will do
+// is made first.
+bool IsOnPath(const char* program)
+{
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size())
+    {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+        if (access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 } // namespace
 
@@ -73,9 +96,15 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
     }
     // The address is checked, so it is plain ASCII; SDL starts xdg-open with it as its one argument.
     const std::string address = Utf16ToUtf8(info->lpFile);
+    // The address is not said: it may carry what only the user should see.
+    if (!IsOnPath("xdg-open"))
+    {
+        fprintf(stderr, "# ShellExecuteExW: the web page cannot be opened: xdg-open is not installed\n");
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
     if (SDL_OpenURL(address.c_str()) != 0)
     {
-        // The address is not said: it may carry what only the user should see.
         fprintf(stderr, "# ShellExecuteExW: the web page cannot be opened: %s\n", SDL_GetError());
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
