@@ -502,15 +502,14 @@ TEST_F(CTimeUpTest, NothingOutsideTheTimedModeOrAHiddenObjectLevelWithObjectsToF
     {
         m_World.GameState()->m_dwMode = row.m_dwMode;
         m_pHo->m_dwKind = row.m_dwKind;
-        std::vector<SToolbarEntry> entries = m_pToolbar->m_Entries;
+        // The last row only: the list is not put back.
         if (row.m_bEmptyToolbar)
-            m_pToolbar->m_Entries.clear();
+            m_pToolbar->ClearObjects();
         m_World.OnTimeUp();
         EXPECT_EQ(Flags(0), foundFlags) << row.m_szName;
         EXPECT_FALSE(m_pHo->m_bFinished) << row.m_szName;
         EXPECT_EQ(m_World.m_nPendingParam, -1) << row.m_szName;
         EXPECT_EQ(m_World.m_nPendingLevel, -1) << row.m_szName;
-        m_pToolbar->m_Entries = entries;
     }
     m_pHo->m_dwKind = SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
     EXPECT_EQ(Noted("timer Hide").size(), 2u) << "the timer hides in the timed mode only";

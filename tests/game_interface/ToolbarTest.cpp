@@ -334,6 +334,8 @@ TEST_F(CToolbarTest, AMenubarButtonActsWhenPressedAndReleasedOnIt)
         LogLines().clear();
         // The solve action closes the hint text's popup: the state it leaves tells it ran.
         m_World.m_nGameState = GAME_STATE_HINT_POPUP;
+        // The hint popup and the pause ask for their states: a case starts with none pending.
+        m_World.m_nPendingGameState = GAME_STATE_NONE;
         m_World.m_dwZoomToggle = 0;
         m_World.m_nHintTextIndex = c.m_nHintText;
         m_World.GameState()->m_fMaxZoomRatio = c.m_bFixed ? 1.0f : 1.5f;
