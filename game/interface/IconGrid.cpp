@@ -359,6 +359,8 @@ void CIconGrid::ShowPage(uint32_t page)
     CList& pages = m_pRoot->GetChildren();
     for (uintptr_t v = pages.GetFirst(); v; v = pages.GetNext(), ++g)
         reinterpret_cast<C3DContainer*>(v)->SetVisible(g == page ? 1 : 0);
+    // A page shown now is drawn and hit this frame: it must stand where it belongs already.
+    m_pRoot->Update();
 }
 
 int32_t CIconGrid::ClickedItem() const

@@ -71,7 +71,7 @@ class CIconGrid : public CWorldComponent
     virtual void Free();
     // Item index, or null beyond the items.
     virtual SIconGridItem* GetItem(uint32_t index) = 0;
-    // Only page is visible (nothing beyond the pages).
+    // Only page is visible (nothing beyond the pages), placed at once.
     virtual void ShowPage(uint32_t page);
 
     uint32_t GetItemCount() const

@@ -416,6 +416,8 @@ TEST_F(IconGridScreen, GridAndDescription)
 
     Frame(*m_pGames, Nav(998));
     EXPECT_EQ(m_pGames->GetCurrentPage(), 1u);
+    // The page shown stands in place at once: what the frame draws, and a click the next frame finds.
+    EXPECT_FLOAT_EQ(Where(Item(*m_pGames, 6)).first, 112.0f);
     Frame(*m_pGames);
     EXPECT_EQ(VisibleItems(*m_pGames), (std::vector<uint32_t>{6}));
     EXPECT_EQ(NavShown(), (std::vector<uint32_t>{999, 996}));
