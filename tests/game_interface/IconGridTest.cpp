@@ -2,6 +2,7 @@
 // pure function, the more-games items the more-games file shows, the index list of the more-bonus screen,
 // the grid and description modes with their buttons, the links switch, and the loads that fail.
 #include "MenusTestSupport.h"
+#include "tests/media_strings/StringsTestSupport.h"
 
 #include "engine/3d/SceneBase.h"
 #include "engine/media/PopupText.h"
@@ -21,46 +22,6 @@ const char16_t* const kGamesTable = u"strings/_strings.en.moregames.utf8.ucs2.ra
 const char16_t* const kBonusTable = u"strings/_strings.en.morebonus.utf8.ucs2.raw";
 const char16_t* const kGamesPicture = u"textures.Desktop/more_games.png";
 const char16_t* const kBonusPicture = u"textures.Desktop/more_bonus.png";
-
-// The blocks the world's resource lookup finds by name.
-std::map<std::u16string, std::vector<uint8_t>>& Blocks()
-{
-    static std::map<std::u16string, std::vector<uint8_t>> blocks;
-    return blocks;
-}
-RESULT FindBlock(const char16_t* name, SStaticResource* resource)
-{
-    const auto found = Blocks().find(name);
-    if (found == Blocks().end() || found->second.empty())
-        return eFAILED;
-    resource->m_pAddress = found->second.data();
-    resource->m_dwSize = static_cast<uint32_t>(found->second.size());
-    return eOK;
-}
-
-// A string table, field by field: sizes and counts, the null-ended strings, where each starts.
-std::vector<uint8_t> Table(const std::vector<std::u16string>& strings)
-{
-    std::u16string text;
-    std::vector<uint16_t> offsets;
-    for (const std::u16string& s : strings)
-    {
-        offsets.push_back(static_cast<uint16_t>(text.size()));
-        text += s;
-        text += u'\0';
-    }
-    CVectorSink sink;
-    CBinaryWriter w(sink);
-    w.U8(2);
-    w.U32(static_cast<uint32_t>(text.size()));
-    w.U8(2);
-    w.U32(static_cast<uint32_t>(offsets.size()));
-    for (char16_t c : text)
-        w.U16(c);
-    for (uint16_t o : offsets)
-        w.U16(o);
-    return sink.m_Bytes;
-}
 
 // Titles "Game 01" ... and descriptions "About game n"; the first description has two pages.
 std::vector<uint8_t> GamesTable(uint32_t items)
@@ -200,7 +161,7 @@ class IconGridScreen : public CMenusTest
         WStrCopy(State().m_szWebSiteUrl, u"https://www.grimholt.invalid/");
         // The screens' tables and pictures are static blocks.
         Blocks().clear();
-        Infos()->pfGetResStatic = FindBlock;
+        Infos()->pfGetResStatic = GetBlock;
         m_World.m_dwResourceWord = 0x1422;
         for (const char16_t* picture : {kGamesPicture, kBonusPicture})
         {

@@ -2,6 +2,7 @@
 // fixture: the more-games screen from the main menu (a page forward, a description and back, closed to the
 // menu); and, against the loopback scoring service the game is pointed at by an external packer, an account
 // made from the menus and the scores of a finished game sent from the web-scoring page.
+#include "MenusRunSupport.h"
 #include "tests/game/SampleLevelSupport.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/ScoringService.h"
@@ -35,28 +36,9 @@ constexpr float kNavRightX = 944, kNavNextTextX = 838, kNavY = 688;
 
 using FStep = std::function<bool(CGameRun&)>;
 
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
-
 int32_t Page(CGameRun& run)
 {
     return Menus(run).m_nCurrentPage;
-}
-
-// The world position of the current page's element of that id; false when the page has none.
-bool ElementAt(CGameRun& run, uint32_t id, float& x, float& y)
-{
-    C3DContainer* items = Menus(run).GetItemContainer();
-    C3DContainer* element = items ? items->FindById(id) : nullptr;
-    if (!element)
-        return false;
-    float p[3];
-    element->GetPosition(p);
-    x = p[0];
-    y = p[1];
-    return true;
 }
 
 // Clicks the page's element once the page and the main menu are up.
@@ -64,7 +46,7 @@ FStep ClickItem(int32_t page, uint32_t id)
 {
     return [page, id](CGameRun& run) {
         float x, y;
-        if (run.ScreenState() != GAME_STATE_MAIN_MENU || Page(run) != page || !ElementAt(run, id, x, y))
+        if (run.ScreenState() != GAME_STATE_MAIN_MENU || Page(run) != page || !ElementAt(run, id, &x, &y))
             return false;
         run.Click(x, y);
         return true;

@@ -1,8 +1,8 @@
 // The icon-grid screens' string table: a whole table reads and answers by index, "" out of range; every
 // table that is not whole is refused and leaves nothing behind.
 #include "game/interface/IndexedStrings.h"
-#include "base/BinaryIO.h"
 #include "engine/core/MemoryStream.h"
+#include "tests/media_strings/StringsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,10 @@ struct STableBytes
     std::vector<uint16_t> m_Offsets = {0, 4};
 };
 
-// The file field by field: sizes and counts, the characters, the offsets.
-std::vector<uint8_t> Bytes(const STableBytes& t)
+std::vector<uint8_t> FileBytes(const STableBytes& t)
 {
-    CVectorSink sink;
-    CBinaryWriter w(sink);
-    w.U8(t.m_nCharacterSize);
-    w.U32(static_cast<uint32_t>(t.m_Text.size()));
-    w.U8(t.m_nOffsetSize);
-    w.U32(static_cast<uint32_t>(t.m_Offsets.size()));
-    for (char16_t c : t.m_Text)
-        w.U16(c);
-    for (uint16_t o : t.m_Offsets)
-        w.U16(o);
-    return sink.m_Bytes;
+    return TableBytes(static_cast<uint32_t>(t.m_Text.size()), static_cast<uint32_t>(t.m_Offsets.size()), t.m_Text,
+                      t.m_Offsets, t.m_nCharacterSize, t.m_nOffsetSize);
 }
 
 RESULT Read(CIndexedStrings& strings, const std::vector<uint8_t>& bytes)
@@ -47,7 +37,7 @@ RESULT Read(CIndexedStrings& strings, const std::vector<uint8_t>& bytes)
 TEST(IndexedStrings, AWholeTableAnswersByIndexAndEmptyOutOfRange)
 {
     CIndexedStrings strings(nullptr);
-    ASSERT_EQ(Read(strings, Bytes(STableBytes())), eOK);
+    ASSERT_EQ(Read(strings, FileBytes(STableBytes())), eOK);
     EXPECT_EQ(strings.Count(), 2u);
     EXPECT_EQ(std::u16string(strings.Get(0)), u"Owl");
     EXPECT_EQ(std::u16string(strings.Get(1)), u"Lantern");
@@ -60,7 +50,7 @@ TEST(IndexedStrings, AWholeTableAnswersByIndexAndEmptyOutOfRange)
     STableBytes none;
     none.m_Text.clear();
     none.m_Offsets.clear();
-    EXPECT_EQ(Read(strings, Bytes(none)), eOK);
+    EXPECT_EQ(Read(strings, FileBytes(none)), eOK);
     EXPECT_EQ(strings.Count(), 0u);
 }
 
@@ -71,18 +61,18 @@ TEST(IndexedStrings, RefusalTable)
     {
         STableBytes t;
         t.m_nCharacterSize = size;
-        rows.emplace_back("character size " + std::to_string(size), Bytes(t));
+        rows.emplace_back("character size " + std::to_string(size), FileBytes(t));
         t = STableBytes();
         t.m_nOffsetSize = size;
-        rows.emplace_back("offset size " + std::to_string(size), Bytes(t));
+        rows.emplace_back("offset size " + std::to_string(size), FileBytes(t));
     }
     STableBytes beyond;
     beyond.m_Offsets[1] = 12;
-    rows.emplace_back("an offset beyond the text", Bytes(beyond));
+    rows.emplace_back("an offset beyond the text", FileBytes(beyond));
     STableBytes unterminated;
     unterminated.m_Text.back() = u'x';
-    rows.emplace_back("no terminator", Bytes(unterminated));
-    const std::vector<uint8_t> whole = Bytes(STableBytes());
+    rows.emplace_back("no terminator", FileBytes(unterminated));
+    const std::vector<uint8_t> whole = FileBytes(STableBytes());
     for (size_t cut = 1; cut < whole.size(); ++cut)
         rows.emplace_back("cut at byte " + std::to_string(cut),
                           std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));

@@ -20,52 +20,10 @@ constexpr uint32_t kGold = 0xFFE0BC5C;
 // A motif drawn in a unit square (0 to 1 across and down), over the tile.
 using FMotif = std::function<void(cairo_t* cr)>;
 
-void Fill(cairo_t* cr, uint32_t color)
-{
-    SetSourceColor(cr, color);
-    cairo_fill(cr);
-}
-
-void Stroke(cairo_t* cr, uint32_t color, double width)
-{
-    SetSourceColor(cr, color);
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-}
-
 void Circle(cairo_t* cr, double x, double y, double r)
 {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-}
-
-void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
-{
-    bool first = true;
-    for (const auto& [x, y] : points)
-    {
-        if (first)
-            cairo_move_to(cr, x, y);
-        else
-            cairo_line_to(cr, x, y);
-        first = false;
-    }
-    cairo_close_path(cr);
-}
-
-void Star(cairo_t* cr, double x, double y, double outer, double inner, int points)
-{
-    for (int i = 0; i < 2 * points; ++i)
-    {
-        const double r = i % 2 ? inner : outer, a = -M_PI / 2 + i * M_PI / points;
-        if (i == 0)
-            cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-        else
-            cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-    }
-    cairo_close_path(cr);
 }
 
 // The games of the MORE_GAMES list, in its order: one motif each.
