@@ -13,19 +13,10 @@ using namespace bench;
 
 void BM_LevelEnter(benchmark::State& state)
 {
-    if (!SampleDataBuilt())
-    {
-        state.SkipWithError("the sample data set is not built");
-        return;
-    }
     SBuiltinParams params;
-    SetUpSoftwareWindow();
-    std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(params);
-    if (!world || LoadWorld(*world) != eOK)
-    {
-        state.SkipWithError("the world does not load");
+    std::unique_ptr<CHiddenObjectsWorld> world = LoadSampleWorld(state, params);
+    if (!world)
         return;
-    }
     if (world->m_dwLevelCount == 0 || world->m_ppLevels[0]->m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
     {
         state.SkipWithError("the sample's level 0 is no hidden-object level");

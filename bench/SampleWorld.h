@@ -11,6 +11,8 @@
 #include "game/HiddenObjectsWorld.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,5 +74,23 @@ inline std::unique_ptr<CHiddenObjectsWorld> PrepareWorld(SBuiltinParams& params)
 inline RESULT LoadWorld(CHiddenObjectsWorld& world)
 {
     return world.Load(kWindow, kWidth, kHeight, 32, 0, 0, 1, 1, world.m_pSharedInfos->m_szDataFolder, 0xFFFF, 0xFFFF);
+}
+// The world loaded on the software window for a benchmark; null, with the benchmark skipped, when the data
+// set is not built or the world does not load.
+inline std::unique_ptr<CHiddenObjectsWorld> LoadSampleWorld(benchmark::State& state, SBuiltinParams& params)
+{
+    if (!SampleDataBuilt())
+    {
+        state.SkipWithError("the sample data set is not built");
+        return nullptr;
+    }
+    SetUpSoftwareWindow();
+    std::unique_ptr<CHiddenObjectsWorld> world = PrepareWorld(params);
+    if (!world || LoadWorld(*world) != eOK)
+    {
+        state.SkipWithError("the world does not load");
+        return nullptr;
+    }
+    return world;
 }
 } // namespace bench

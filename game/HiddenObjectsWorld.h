@@ -225,6 +225,9 @@ class CHiddenObjectsWorld : public CManagedWorld
     float FitZoom(float width, float height, uint8_t ignoreToolbar, uint8_t ignoreMenubar) const;
     float FitZoomX(float width, uint8_t ignoreMenubar) const;
     float FitZoomY(float height, uint8_t ignoreToolbar) const;
+    // The free screen's margins for a level (0 when it hides the menubar or the toolbar, or without one).
+    float MenubarMargin(CLevel* level) const;
+    float ToolbarMargin(CLevel* level) const;
     // True when the player cannot zoom: no level, a fixed zoom mode, or a zoom limit of 1.
     bool IsViewFixed() const;
     // Asks for the toggle between fit and the zoom limit at the next camera update.
@@ -519,9 +522,6 @@ class CHiddenObjectsWorld : public CManagedWorld
     // Update's camera part: the drag glide in every state, then in play the auto-centre and the clamp.
     void StepCamera();
     void StepAutoCentre();
-    // The free screen's margins for a level (0 when it hides the menubar or the toolbar, or without one).
-    float MenubarMargin(CLevel* level) const;
-    float ToolbarMargin(CLevel* level) const;
     float LevelFitZoom(CLevel* level) const;
     float ZoomLimit(CLevel* level) const;
     // max(virtual width / background width, virtual height / background height); 1 without a background

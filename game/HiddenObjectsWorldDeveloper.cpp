@@ -9,6 +9,7 @@
 #include "engine/media/StringsManager.h"
 #include "game/Level.h"
 #include "game/LevelHiddenObjects.h"
+#include "game/LevelMiniGame.h"
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
@@ -203,6 +204,8 @@ void CHiddenObjectsWorld::SolveCurrentStep()
     case GAME_STATE_PLAYING:
         if (CLevel* level = CurrentLevel(); level && level->m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
             SolveHiddenObjects(*level);
+        else if (auto* game = dynamic_cast<CLevelMiniGame*>(level))
+            game->SolveStep();
         break;
     default:
         break;

@@ -40,12 +40,6 @@
 
 namespace
 {
-// The menu pages the flow shows.
-constexpr int32_t kPageMain = 0;
-constexpr int32_t kPageIngame = 1;
-constexpr int32_t kPageModes = 2;
-constexpr int32_t kPageQuitConfirmation = 3;
-
 constexpr const char16_t* kMissingString = u"MISSING STRING !!!";
 constexpr const char16_t* kCreditsMissing = u"# CHiddenObjectsWorld::OnWhoisTextEx failed! \"%s\" is missing !!!\n";
 constexpr const char16_t* kCreditsTooBig = u"# CHiddenObjectsWorld::OnWhoisTextEx failed! \"%s\" is too big !!!\n";
@@ -415,12 +409,10 @@ RESULT CHiddenObjectsWorld::EnterLevel(int32_t index)
         m_pToolbar->UpdateMenubarButtons();
     if (m_pFlashlight)
         m_pFlashlight->Reset();
+    // Every close-up starts the level closed, its slide at 0.
     for (uint32_t i = 0; m_ppCloseUps && i < m_dwCloseUpCount; ++i)
-        if (CTooltip* closeUp = m_ppCloseUps[i])
-        {
-            closeUp->m_dwState = CLOSE_UP_CLOSED;
-            closeUp->m_dwCounter = 0;
-        }
+        if (m_ppCloseUps[i])
+            m_ppCloseUps[i]->CloseNow();
     if (m_pAudioEngine && m_pMusicManager)
         m_pMusicManager->SetVolume(m_pMusicManager->m_fVolume, 0);
     return eOK;
@@ -444,7 +436,7 @@ RESULT CHiddenObjectsWorld::FailEnterLevel(int32_t index)
     if (m_pIntroPopup)
         m_pIntroPopup->Reset();
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageMain);
+        m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetGameState(GAME_STATE_FADE_TO_MENU, 1);
     return eFAILED;
 }
@@ -521,7 +513,7 @@ void CHiddenObjectsWorld::ReturnToMainMenu()
         m_nCurrentLevel = -1;
     }
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageMain);
+        m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetGameState(GAME_STATE_FADE_TO_MENU, 1);
 }
 
@@ -535,7 +527,7 @@ void CHiddenObjectsWorld::Pause()
 {
     NoteCall(m_pSharedInfos, u"Pause");
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageIngame);
+        m_pMenus->ShowPage(MENU_PAGE_INGAME);
     SetGameState(GAME_STATE_PAUSE, 1);
 }
 
@@ -543,7 +535,7 @@ void CHiddenObjectsWorld::ShowModeMenu()
 {
     NoteCall(m_pSharedInfos, u"ShowModeMenu");
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageModes);
+        m_pMenus->ShowPage(MENU_PAGE_MODES);
     SetGameState(GAME_STATE_FADE_TO_MENU, 1);
 }
 
@@ -676,9 +668,9 @@ int32_t CHiddenObjectsWorld::StartTutorial(uint32_t tutorialIndex)
 void CHiddenObjectsWorld::ShowCloseUp(uint32_t index)
 {
     NoteCall(m_pSharedInfos, u"ShowCloseUp", static_cast<int32_t>(index));
-    if (!m_ppCloseUps || index >= m_dwCloseUpCount || !m_ppCloseUps[index])
+    CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
+    if (!closeUp)
         return;
-    CTooltip* closeUp = m_ppCloseUps[index];
     m_nCloseUpBusy = 3;
     if (closeUp->m_dwState != CLOSE_UP_OPEN)
         closeUp->m_dwState = CLOSE_UP_OPENING;
@@ -688,9 +680,10 @@ void CHiddenObjectsWorld::ShowCloseUp(uint32_t index)
 void CHiddenObjectsWorld::HideCloseUp(uint32_t index)
 {
     NoteCall(m_pSharedInfos, u"HideCloseUp", static_cast<int32_t>(index));
-    if (!m_ppCloseUps || index >= m_dwCloseUpCount || !m_ppCloseUps[index])
+    CTooltip* closeUp = m_ppCloseUps && index < m_dwCloseUpCount ? m_ppCloseUps[index] : nullptr;
+    if (!closeUp)
         return;
-    CTooltip* closeUp = m_ppCloseUps[index];
+    // Busy only when a closing starts: an open or opening close-up.
     if (closeUp->m_dwState == CLOSE_UP_OPEN || closeUp->m_dwState == CLOSE_UP_OPENING)
         m_nCloseUpBusy = 3;
     if (closeUp->m_dwState != CLOSE_UP_CLOSED)
@@ -898,7 +891,7 @@ void CHiddenObjectsWorld::RequestUrl(const char16_t* address)
     }
     WStrCopy(gs->m_szPendingUrl, kept);
     if (m_pMenus)
-        m_pMenus->ShowPage(kPageQuitConfirmation);
+        m_pMenus->ShowPage(MENU_PAGE_QUIT);
     SetGameState(GAME_STATE_MAIN_MENU, 1);
 }
 

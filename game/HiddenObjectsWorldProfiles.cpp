@@ -40,11 +40,6 @@ bool ReadTime(CBinaryReader& r, SLevelTime& time)
     return r.F32(time.m_fTicks) && r.U8(time.m_nMinutes) && r.U8(time.m_nHours);
 }
 
-bool WriteSink(CStream* stream, const CVectorSink& sink)
-{
-    return sink.m_Bytes.empty() || stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size());
-}
-
 // A record of its own with a per-level array, for reads that must not touch the real one until they succeed.
 struct STempRecord
 {
@@ -98,7 +93,7 @@ RESULT CHiddenObjectsWorld::SaveProfile(CStream* stream, SProfileData& record)
     w.Bytes(record.m_TutorialDone, kTutorialFlags);
     for (uint32_t i = 0; i < m_dwLevelCount; ++i)
         WriteTime(w, record.m_pLevelTimes[i]);
-    if (!w.Ok() || !WriteSink(stream, sink) || Failed(WriteWorldPart(stream)))
+    if (!w.Ok() || Failed(WriteSink(stream, sink)) || Failed(WriteWorldPart(stream)))
         return eFAILED;
 
     if (!m_pHint || !m_pToolbar || !m_pTimer || Failed(m_pHint->Save(stream)) || Failed(m_pToolbar->Save(stream)) ||
@@ -136,7 +131,7 @@ RESULT CHiddenObjectsWorld::WriteWorldPart(CStream* stream)
     w.I32(m_nHintTextIndex);
     w.I32(m_pIntroPopup ? m_pIntroPopup->GetStringIndex() : -1);
     w.I32(m_pIngamePopup ? m_pIngamePopup->GetStringIndex() : -1);
-    return w.Ok() && WriteSink(stream, sink) ? eOK : eFAILED;
+    return w.Ok() && Succeeded(WriteSink(stream, sink)) ? eOK : eFAILED;
 }
 
 // ---- Reading ----

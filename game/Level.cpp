@@ -76,11 +76,6 @@ bool Fading(uint32_t flags)
     return (flags & kFades) != 0;
 }
 
-RESULT WriteAll(CStream* stream, const CVectorSink& sink)
-{
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
-}
-
 // The ten saved pairs of a step, as they are applied once the whole block was read.
 struct SSavedTexts
 {
@@ -1221,14 +1216,7 @@ RESULT CLevel::SaveState(CStream* stream)
     w.U32(m_dwMode);
     w.U32(m_dwCurrentParam);
     w.I32(m_nIntroText);
-    const uint32_t pending = m_PendingTexts.Count();
-    w.U32(pending);
-    CTextQueue copy = m_PendingTexts;
-    for (uint32_t i = 0; i < pending; ++i)
-    {
-        w.I32(copy.Peek());
-        copy.Pop();
-    }
+    m_PendingTexts.Write(w);
     w.U8(m_bFinished);
     w.U8(m_bHeld);
     w.U32(ParamCount());
@@ -1239,7 +1227,7 @@ RESULT CLevel::SaveState(CStream* stream)
             return eFAILED;
         WriteSavedTexts(w, *p);
     }
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CLevel::LoadState(CStream* stream)
@@ -1248,13 +1236,12 @@ RESULT CLevel::LoadState(CStream* stream)
         return eFAILED;
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t mode = 0, current = 0, pending = 0, count = 0;
+    uint32_t mode = 0, current = 0, count = 0;
     int32_t intro = -1;
-    if (!r.U32(mode) || !r.U32(current) || !r.I32(intro) || !r.U32(pending) || !r.CanHold(pending, 4))
-        return eFAILED;
-    std::vector<uint32_t> texts;
+    std::vector<int32_t> texts;
     uint8_t finished = 0, held = 0;
-    if (!r.ArrayU32(texts, pending) || !r.U8(finished) || !r.U8(held) || !r.U32(count))
+    if (!r.U32(mode) || !r.U32(current) || !r.I32(intro) || !CTextQueue::Read(r, texts) || !r.U8(finished) ||
+        !r.U8(held) || !r.U32(count))
         return eFAILED;
     // A saved game of other level data: its steps are not this level's.
     if (count != ParamCount() || (count != 0 && current >= count) || !r.CanHold(count, kSavedPairBytes))
@@ -1268,9 +1255,7 @@ RESULT CLevel::LoadState(CStream* stream)
     m_dwMode = mode;
     m_dwCurrentParam = current;
     m_nIntroText = intro;
-    m_PendingTexts.Clear();
-    for (uint32_t text : texts)
-        m_PendingTexts.Queue(static_cast<int32_t>(text));
+    m_PendingTexts.Assign(texts);
     m_bFinished = finished;
     m_bHeld = held;
     for (uint32_t i = 0; i < count; ++i)
@@ -1313,7 +1298,7 @@ RESULT CLevel::SaveCurrentState(CStream* stream)
         w.U32(star.m_dwFlags);
         w.F32(star.m_fFade);
     }
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CLevel::LoadCurrentState(CStream* stream)

@@ -472,16 +472,7 @@ RESULT CLevelHiddenObjects::OnClick(float x, float y)
 
 void CLevelHiddenObjects::ToggleWithFade(SSceneObject& o)
 {
-    if (Has(o, SCENE_OBJECT_VISIBLE))
-    {
-        o.m_dwFlags = (o.m_dwFlags & ~SCENE_OBJECT_FADING_IN) | SCENE_OBJECT_FADING_OUT;
-        o.m_fFade = 1.0f;
-    }
-    else
-    {
-        o.m_dwFlags = (o.m_dwFlags & ~SCENE_OBJECT_FADING_OUT) | SCENE_OBJECT_FADING_IN;
-        o.m_fFade = 0.0f;
-    }
+    StartToggleFade(o);
 }
 
 void CLevelHiddenObjects::BurstPoint(uint32_t object, float* point) const
@@ -735,28 +726,8 @@ int32_t CLevelHiddenObjects::UpdateObjectFades()
     for (uint32_t i = 0; m_pObjects && i < m_dwObjectCount; ++i)
     {
         SSceneObject& o = m_pObjects[i];
-        if (o.m_dwKind == kObjectKindDoor || o.m_dwKind == kObjectKindHiddenB || !Fading(o))
-            continue;
-        fading = true;
-        if (Has(o, SCENE_OBJECT_FADING_IN))
-        {
-            o.m_fFade += step;
-            if (o.m_fFade > 1.0f)
-            {
-                o.m_fFade = 1.0f;
-                o.m_dwFlags =
-                    (o.m_dwFlags | SCENE_OBJECT_VISIBLE) & ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
-            }
-        }
-        else
-        {
-            o.m_fFade -= step;
-            if (o.m_fFade < 0.0f)
-            {
-                o.m_fFade = 0.0f;
-                o.m_dwFlags &= ~(SCENE_OBJECT_VISIBLE | SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
-            }
-        }
+        if (o.m_dwKind != kObjectKindDoor && o.m_dwKind != kObjectKindHiddenB && StepFade(o, step))
+            fading = true;
     }
     m_fShakeTimer = std::max(0.0f, m_fShakeTimer - static_cast<float>(m_pSharedInfos->m_dFrameDelta) * 0.025f);
     return fading && !IsToolbarHidden() ? 3 : 0;
@@ -1097,7 +1068,7 @@ RESULT CLevelHiddenObjects::SaveState(CStream* stream)
         for (uint16_t counter : p.m_DependencyCounters)
             w.U16(counter);
     }
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
+    return WriteSink(stream, sink);
 }
 
 RESULT CLevelHiddenObjects::LoadState(CStream* stream)

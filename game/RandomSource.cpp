@@ -22,6 +22,12 @@ float GameRandomFloat(SSharedInfos* sharedInfos)
     return ScaleRandomFloat(GameRandomNext(sharedInfos));
 }
 
+void GameRandomReseed(SSharedInfos* sharedInfos)
+{
+    if (!g_pSource)
+        RandomSeed(sharedInfos, RandomTick());
+}
+
 void game_test::SetRandomSource(IGameRandomSource* source)
 {
     g_pSource = source;

@@ -22,6 +22,8 @@ uint32_t GameRandomNext(SSharedInfos* sharedInfos);
 uint32_t GameRandomRange(SSharedInfos* sharedInfos, uint32_t n);
 // A float in [0, 1) from the top 24 bits of the next value.
 float GameRandomFloat(SSharedInfos* sharedInfos);
+// Seeds the generator anew from the clock (RandomSeed with RandomTick); a scripted source keeps its script.
+void GameRandomReseed(SSharedInfos* sharedInfos);
 
 namespace game_test
 {

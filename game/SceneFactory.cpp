@@ -2,8 +2,14 @@
 
 #include "engine/3d/SceneBase.h"
 #include "game/LevelHiddenObjects.h"
+#include "game/LevelJigsaw.h"
+#include "game/LevelMatch3.h"
+#include "game/LevelShoot.h"
+#include "game/LevelSliding.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
+#include "game/TooltipFindAll.h"
+#include "game/TooltipUseItems.h"
 
 #include <new>
 
@@ -18,6 +24,18 @@ CScene* CreateGameScene(SSharedInfos* sharedInfos, uint32_t kind, uint16_t numbe
     {
     case SCENE_KIND_LEVEL_HIDDEN_OBJECTS:
         return new (std::nothrow) CLevelHiddenObjects(sharedInfos, number);
+    case SCENE_KIND_LEVEL_JIGSAW:
+        return new (std::nothrow) CLevelJigsaw(sharedInfos, number);
+    case SCENE_KIND_LEVEL_SHOOT:
+        return new (std::nothrow) CLevelShoot(sharedInfos, number);
+    case SCENE_KIND_LEVEL_SLIDING:
+        return new (std::nothrow) CLevelSliding(sharedInfos, number);
+    case SCENE_KIND_LEVEL_MATCH3:
+        return new (std::nothrow) CLevelMatch3(sharedInfos, number);
+    case SCENE_KIND_CLOSE_UP_FIND_ALL:
+        return new (std::nothrow) CTooltipFindAll(sharedInfos, number);
+    case SCENE_KIND_CLOSE_UP_USE_ITEMS:
+        return new (std::nothrow) CTooltipUseItems(sharedInfos, number);
     case SCENE_KIND_TIMER:
         return new (std::nothrow) CScreenTimer(sharedInfos, number);
     case SCENE_KIND_LABELS:

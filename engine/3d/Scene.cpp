@@ -39,11 +39,6 @@ void ReadObject(CBinaryReader& r, SSceneObject& o)
     o.m_fFade = 0.0f;
 }
 
-// Writes the bytes built in memory with one stream write.
-RESULT WriteAll(CStream* stream, const CVectorSink& sink)
-{
-    return stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
-}
 } // namespace
 
 CScene::CScene(SSharedInfos* sharedInfos, uint16_t sceneNumber) : CSceneBase(sharedInfos, sceneNumber)
@@ -161,7 +156,7 @@ RESULT CScene::SaveState(CStream* stream)
         w.U32(m_pObjects[i].m_dwFlags);
         w.F32(m_pObjects[i].m_fFade);
     }
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CScene::LoadState(CStream* stream)
@@ -196,7 +191,7 @@ RESULT CScene::SaveCurrentState(CStream* stream)
     w.U32(count);
     for (uint32_t i = 0; i < count; ++i)
         w.U32(m_pFlagsSnapshot[i]);
-    return WriteAll(stream, sink);
+    return WriteSink(stream, sink);
 }
 
 RESULT CScene::LoadCurrentState(CStream* stream)
@@ -255,6 +250,45 @@ void FinishFade(SSceneObject& o)
         o.m_dwFlags &= ~SCENE_OBJECT_VISIBLE;
     if (fadingIn || fadingOut)
         o.m_dwFlags &= ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+}
+
+void StartToggleFade(SSceneObject& o)
+{
+    if (o.m_dwFlags & SCENE_OBJECT_VISIBLE)
+    {
+        o.m_dwFlags = (o.m_dwFlags & ~SCENE_OBJECT_FADING_IN) | SCENE_OBJECT_FADING_OUT;
+        o.m_fFade = 1.0f;
+    }
+    else
+    {
+        o.m_dwFlags = (o.m_dwFlags & ~SCENE_OBJECT_FADING_OUT) | SCENE_OBJECT_FADING_IN;
+        o.m_fFade = 0.0f;
+    }
+}
+
+bool StepFade(SSceneObject& o, float step)
+{
+    if (o.m_dwFlags & SCENE_OBJECT_FADING_IN)
+    {
+        o.m_fFade += step;
+        if (o.m_fFade > 1.0f)
+        {
+            o.m_fFade = 1.0f;
+            o.m_dwFlags = (o.m_dwFlags | SCENE_OBJECT_VISIBLE) & ~(SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+        }
+        return true;
+    }
+    if (o.m_dwFlags & SCENE_OBJECT_FADING_OUT)
+    {
+        o.m_fFade -= step;
+        if (o.m_fFade < 0.0f)
+        {
+            o.m_fFade = 0.0f;
+            o.m_dwFlags &= ~(SCENE_OBJECT_VISIBLE | SCENE_OBJECT_FADING_IN | SCENE_OBJECT_FADING_OUT);
+        }
+        return true;
+    }
+    return false;
 }
 
 uint32_t CScene::FlagObjectCount() const

@@ -56,6 +56,11 @@ struct SSceneObject
 // Ends a running fade at once: a fade in (below 1) leaves the object visible, a fade out (above 0) hidden,
 // and both fade bits are cleared; a fade at its end is left as it is.
 void FinishFade(SSceneObject& object);
+// Starts a fade towards the other visibility: a visible object fades out from 1, a hidden one in from 0.
+void StartToggleFade(SSceneObject& object);
+// Moves a running fade by step; past its end the visible bit follows the fade and both fade bits are
+// cleared. True when the object was fading.
+bool StepFade(SSceneObject& object, float step);
 
 class CScene : public CSceneBase
 {

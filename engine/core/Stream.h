@@ -65,6 +65,15 @@ inline bool StreamByteCount(size_t elementSize, size_t count, size_t& bytes)
     return !__builtin_mul_overflow(elementSize, count, &bytes);
 }
 
+// Writes the bytes a block was built into in memory with one stream write (an empty block writes nothing):
+// eOK, or eFAILED when the stream took less.
+inline RESULT WriteSink(CStream* stream, const CVectorSink& sink)
+{
+    if (!stream)
+        return eFAILED;
+    return sink.m_Bytes.empty() || stream->Write(sink.m_Bytes.data(), 1, sink.m_Bytes.size()) ? eOK : eFAILED;
+}
+
 // Lets CBinaryReader read from any stream: CBinaryReader reader(source) over CStreamSource source(stream).
 class CStreamSource : public IByteSource
 {

@@ -231,3 +231,10 @@ class CManagedWorld : public CWorld
     // Records an allocation failure and returns eOUT_OF_MEMORY.
     RESULT OutOfMemory();
 };
+
+// The source kind of the resources of the world in the shared record; 0 (none) without a managed world.
+inline uint32_t WorldResourceKind(const SSharedInfos* sharedInfos)
+{
+    const auto* world = sharedInfos ? dynamic_cast<const CManagedWorld*>(sharedInfos->m_pWorld) : nullptr;
+    return world ? world->ResourceKind() : 0;
+}

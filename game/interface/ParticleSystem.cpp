@@ -39,13 +39,6 @@ constexpr STextureKey kTextureKeys[kParticleTextureCount] = {
     {PARTICLE_PULSE, u"PULSE_TEXTURE_FILE_NAME", u"pulse.png"},
 };
 
-// The source kind of the world's resources; 0 (none) without a managed world.
-uint32_t WorldResourceKind(const SSharedInfos* sharedInfos)
-{
-    const auto* world = sharedInfos ? dynamic_cast<const CManagedWorld*>(sharedInfos->m_pWorld) : nullptr;
-    return world ? world->ResourceKind() : 0;
-}
-
 CParticle* AsParticle(uintptr_t value)
 {
     return reinterpret_cast<CParticle*>(value);

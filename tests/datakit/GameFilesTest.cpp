@@ -15,6 +15,8 @@
 #include "engine/core/PackerStream.h"
 #include "engine/core/ParamText.h"
 #include "engine/world/ManagedWorld.h"
+#include "game/ScreenLabels.h"
+#include "game/ScreenTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -94,21 +96,30 @@ class GameFilesRunTest : public ::testing::Test, protected CSampleCopy
     bool m_bModels = false;
 };
 
-TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelWithItsKindAndNoCloseUp)
+TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelAndCloseUpWithItsKind)
 {
     CStream* stream = OpenRaw(kConstructEntry);
     ASSERT_NE(stream, nullptr);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t number = 0, levels = 0, kind0 = 0, kind1 = 0, closeUps = 1;
+    uint32_t number = 0, levels = 0, kinds[6] = {}, closeUps = 0, closeUp0 = 0, closeUp1 = 0;
     uint8_t a = 0, b = 0;
     ASSERT_TRUE(r.U32(number) && r.U32(levels));
-    ASSERT_EQ(levels, 2u);
-    ASSERT_TRUE(r.U32(kind0) && r.U32(kind1) && r.U32(closeUps) && r.U8(a) && r.U8(b));
+    ASSERT_EQ(levels, 6u);
+    for (uint32_t& kind : kinds)
+        ASSERT_TRUE(r.U32(kind));
+    ASSERT_TRUE(r.U32(closeUps));
+    ASSERT_EQ(closeUps, 2u);
+    ASSERT_TRUE(r.U32(closeUp0) && r.U32(closeUp1) && r.U8(a) && r.U8(b));
     EXPECT_EQ(number, 1u);
-    EXPECT_EQ(kind0, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
-    EXPECT_EQ(kind1, SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
-    EXPECT_EQ(closeUps, 0u);
+    EXPECT_EQ(kinds[0], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kinds[1], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kinds[2], SCENE_KIND_LEVEL_MATCH3);
+    EXPECT_EQ(kinds[3], SCENE_KIND_LEVEL_SLIDING);
+    EXPECT_EQ(kinds[4], SCENE_KIND_LEVEL_JIGSAW);
+    EXPECT_EQ(kinds[5], SCENE_KIND_LEVEL_SHOOT);
+    EXPECT_EQ(closeUp0, SCENE_KIND_CLOSE_UP_FIND_ALL);
+    EXPECT_EQ(closeUp1, SCENE_KIND_CLOSE_UP_USE_ITEMS);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(stream->Remaining(), 0u);
@@ -120,7 +131,23 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
                                              {3, "TUTORIAL_TOOLBAR_TITLE"},
                                              {9, "TUTORIAL_BUTTONS"},
                                              {16, "TUTORIAL_STAR"},
-                                             {17, "TUTORIAL_END"}};
+                                             {17, "TUTORIAL_END"},
+                                             {1, "TUTORIAL_SHOOT_END"},
+                                             {18, "TUTORIAL_JIGSAW"},
+                                             {19, "TUTORIAL_STAR"},
+                                             {26, "TUTORIAL_JIGSAW_SOLVE"},
+                                             {27, "TUTORIAL_MINI_SKIP"},
+                                             {28, "TUTORIAL_SHOOT"},
+                                             {32, "TUTORIAL_SHOOT_SOLVE"},
+                                             {33, "TUTORIAL_MINI_SKIP"},
+                                             {35, "TUTORIAL_SLIDING"},
+                                             {36, "TUTORIAL_STAR"},
+                                             {38, "TUTORIAL_SLIDING_SOLVE"},
+                                             {39, "TUTORIAL_MINI_SKIP"},
+                                             {40, "TUTORIAL_MATCH3"},
+                                             {45, "TUTORIAL_MATCH3_SLIDE_ONE"},
+                                             {48, "TUTORIAL_MINI_SKIP"},
+                                             {49, "TUTORIAL_MATCH3_NO_MOVES"}};
     CStream* stream = OpenRaw(kTutorialEntry);
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(stream->Remaining(), 4u * kTutorialTextCount);
@@ -131,11 +158,16 @@ TEST_F(GameFilesRunTest, TutorialFileNamesItsTextsAndTheDefaultElsewhere)
         ASSERT_TRUE(r.U32(text));
     for (const auto& [entry, name] : named)
         EXPECT_EQ(int(texts[entry]), TextNumber(name)) << entry;
-    for (uint32_t entry : {0u, 1u, 8u, 18u, 49u})
+    for (uint32_t entry : {0u, 8u, 34u})
         EXPECT_EQ(int(texts[entry]), TextNumber("TUTORIAL_END")) << entry;
-    // Every entry names a different text but for the default.
+    // Every entry names a different text but for the default; the mini-games share the star page and the
+    // skip step's text.
     std::set<uint32_t> distinct(texts.begin() + 2, texts.begin() + 18);
     EXPECT_EQ(distinct.size(), 15u);
+    std::set<uint32_t> games(texts.begin() + 35, texts.end());
+    EXPECT_EQ(games.size(), 13u);
+    std::set<uint32_t> jigsawAndGallery(texts.begin() + 18, texts.begin() + 34);
+    EXPECT_EQ(jigsawAndGallery.size(), 14u);
 }
 
 TEST_F(GameFilesRunTest, HintAndStarsFilesHoldTheSoundListEntryOfTheirSound)
@@ -164,30 +196,30 @@ TEST(GameFiles, AHintOrStarsSoundOutsideTheSoundListIsNamed)
     ExpectEachEditNamed(edits);
 }
 
-TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveTheirModels)
+TEST_F(GameFilesRunTest, TheTimerAndLabelsReadAsTheGameReadsThemWithTheirModels)
 {
+    CScreenTimer timer(&m_Infos, 0);
+    CScreenLabels labels(&m_Infos, 0);
     const struct
     {
         std::string m_strRaw;
+        CScene* m_pScene;
         uint32_t m_dwObjects;
-        std::string m_strModel; // empty: none yet
+        std::string m_strModel; // empty: none
         std::string m_strFirstTexture;
     } cases[] = {
-        {LayeredMenuEntry(0), 3, "", ""},
-        {LayeredMenuEntry(1), 2, "", ""},
-        {kTimerEntry, 1, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
-        {kLabelsEntry, 1, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
+        {kTimerEntry, &timer, 2, TimerModelName("Grimholt"), "interface/timer_0/frame.png"},
+        {kLabelsEntry, &labels, 2, LabelsModelName("Grimholt"), "interface/labels_0/guide.png"},
     };
     uint32_t total = 0;
     for (const auto& c : cases)
     {
         CStream* stream = OpenRaw(c.m_strRaw);
         ASSERT_NE(stream, nullptr);
-        CScene scene(&m_Infos, 0);
-        ASSERT_EQ(scene.ReadRaw(stream), eOK) << c.m_strRaw;
+        ASSERT_EQ(c.m_pScene->ReadRaw(stream), eOK) << c.m_strRaw;
         EXPECT_EQ(stream->Remaining(), 0u) << c.m_strRaw;
-        EXPECT_EQ(scene.m_dwObjectCount, c.m_dwObjects) << c.m_strRaw;
-        EXPECT_EQ(scene.m_fWidth, 1024.0f);
+        EXPECT_EQ(c.m_pScene->m_dwObjectCount, c.m_dwObjects) << c.m_strRaw;
+        EXPECT_EQ(c.m_pScene->m_fWidth, 1024.0f);
         total += c.m_dwObjects;
         if (c.m_strModel.empty())
             continue;
@@ -207,6 +239,25 @@ TEST_F(GameFilesRunTest, InterfaceScenesReadAsScenesAndTheTimerAndLabelsHaveThei
         m_Infos.m_p3DMath = nullptr;
     }
     EXPECT_EQ(m_State.m_dwSceneObjectTotal, total);
+
+    // The time stands in the frame: its point moved by an eighth of the text size is the frame's centre.
+    EXPECT_EQ(timer.m_vText[0] + timer.m_fTextSize / 8, 512.0f);
+    EXPECT_EQ(timer.m_vText[1] + timer.m_fTextSize / 8, 44.0f);
+    EXPECT_EQ(timer.m_dwSpare, 0u);
+    // The guide slides in from the left, the keeper from the right, each from out of sight.
+    ASSERT_EQ(labels.GetLabelCount(), 2u);
+    EXPECT_EQ(labels.m_Labels[0].m_dwGroup, 0u);
+    EXPECT_EQ(labels.GetLabelSide(0), 1);
+    EXPECT_EQ(labels.GetLabelWidth(0), 160);
+    EXPECT_EQ(labels.m_Labels[1].m_dwGroup, 1u);
+    EXPECT_EQ(labels.GetLabelSide(1), 3);
+    float at[3];
+    labels.GetLabelPosition(1, at);
+    EXPECT_EQ(at[0], -90.0f);
+    EXPECT_EQ(at[1], 170.0f);
+    EXPECT_EQ(at[2], 0.0f);
+    timer.Free();
+    labels.Free();
 }
 
 TEST_F(GameFilesRunTest, ExternalParametersOfferTheTimedModeAndLeadNowhere)
@@ -251,10 +302,9 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = MAZE\n",
          "[LEVELS] LEVEL_1_KIND: \"MAZE\" is not a known value"},
         {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "", "[LEVELS] LEVEL_1_KIND: missing"},
-        {"sample.params", "LEVEL_1_KIND = HIDDEN_OBJECTS\n", "LEVEL_1_KIND = JIGSAW\n",
-         "[LEVELS] LEVEL_1_KIND: datakit describes hidden-object levels only"},
-        {"sample.params", "CLOSE_UPS =\n", "CLOSE_UPS = FIND_ALL\n",
-         "[CONSTRUCT] CLOSE_UPS: the sample describes no close-up"},
+        {"sample.params", "CLOSE_UP_1_KIND = USE_ITEMS", "CLOSE_UP_1_KIND = SHELF",
+         "[CLOSE_UPS] CLOSE_UP_1_KIND: \"SHELF\" is not a known value"},
+        {"sample.params", "CLOSE_UP_1 = closeups/closeup_1.params\n", "", "[CLOSE_UPS] CLOSE_UP_1: missing"},
         {"sample.params", "BYTE_A = 1", "BYTE_A = 256", "[CONSTRUCT] BYTE_A"},
         {"sample.params", "NUMBER = 1\n", "", "[CONSTRUCT] NUMBER: missing"},
         {"sample.params", "TEXT_2 = TUTORIAL_WELCOME", "TEXT_2 = WELCOME",
@@ -277,6 +327,12 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
         {"interface/timer_0.params", "SHAPE = BOX", "SHAPE = CUBE", "timer_0.params: [OBJECT_0] SHAPE"},
         {"interface/labels_0.params", "WIDTH = 128", "WIDTH = 120.5",
          "labels_0.params: [OBJECT_0] WIDTH: 121 is not a power of two"},
+        {"interface/timer_0.params", "TEXT_SIZE = 32", "TEXT_SIZE = 0", "timer_0.params: [TIMER] TEXT_SIZE"},
+        {"interface/timer_0.params", "TEXT_Y = 40\n", "", "timer_0.params: [TIMER] TEXT_Y: missing"},
+        {"interface/labels_0.params", "LABEL_1_OBJECT = keeper", "LABEL_1_OBJECT = ghost",
+         "labels_0.params: [LABELS] LABEL_1_OBJECT: \"ghost\" names no object of the labels"},
+        {"interface/labels_0.params", "LABEL_1_SIDE = RIGHT", "LABEL_1_SIDE = UP",
+         "labels_0.params: [LABELS] LABEL_1_SIDE"},
     };
     for (const auto& c : cases)
     {

@@ -609,12 +609,12 @@ TEST_F(SampleLevelsTest, TheMeadowFindsFiveThingsThenTheNightsTwoAndLeadsToTheCe
     level.Free();
 }
 
-TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTwoTreasuresBeforeTheDoorEndsTheGame)
+TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTreasuresAndGemsBeforeItsDoorLeadsOn)
 {
     CLevelHiddenObjects level(&m_Infos, 1);
     ASSERT_NO_FATAL_FAILURE(Read(1, level));
     ASSERT_EQ(level.ParamCount(), 3u);
-    // The one door ends the game: its target is the level count.
+    // The one door leads on to the chest of gems, level 2.
     const uint32_t door = 2, candle = 3, key = 4, bottle = 5, clock = 6;
     ASSERT_EQ(level.m_Doors.size(), 1u);
     EXPECT_EQ(level.m_Doors[0].m_dwObject, door);
@@ -647,9 +647,27 @@ TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTwoTreasuresBefor
     }
     EXPECT_EQ(quiz.m_Answers[3].m_nLabel, -1);
 
+    // The two treasures, then the gems for the jewel box (close-up 0) and the iron key for the chest
+    // (close-up 1), which show with the step; the chest goes once the gems are found.
     SHiddenObjectsParam& treasures = *level.HoParam(2);
     EXPECT_EQ(treasures.m_dwFirstListKind, 0u);
-    EXPECT_EQ(treasures.m_Lists[0].m_nNextListKind, int32_t(kListKindDoors));
+    EXPECT_EQ(treasures.m_Lists[0].m_nNextListKind, 2);
+    EXPECT_EQ(treasures.m_Lists[2].m_nNextListKind, int32_t(kListKindDoors));
+    EXPECT_EQ(treasures.m_Lists[2].m_Start.m_nText, TextNumber("CELLAR_GEMS"));
+    const uint32_t ruby = 10, ironKey = 13;
+    EXPECT_EQ(Entries(treasures.m_pEnterActions[LEVEL_ENTER_SHOW_OBJECTS]),
+              (std::vector<uint32_t>{0x100 | ruby, 0x100 | 11, 0x100 | 12, 0x100 | ironKey}));
+    const auto* shown = static_cast<TAction<uint8_t>*>(treasures.m_pEnterActions[LEVEL_ENTER_SHOW_TOOLTIPS]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(shown->m_pEntries, shown->m_pEntries + shown->m_nCount),
+              (std::vector<uint8_t>{0, 1}));
+    const auto* hidden = static_cast<TAction<uint8_t>*>(treasures.m_Lists[2].m_pHideTooltips);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(hidden->m_pEntries, hidden->m_pEntries + hidden->m_nCount), std::vector<uint8_t>{1});
+    EXPECT_EQ(level.m_pObjects[ruby].m_dwKind, 2u);
+    EXPECT_EQ(level.m_pObjects[ruby].m_dwKey, uint32_t(TextNumber("RUBY")));
+    EXPECT_EQ(level.m_pObjects[ironKey].m_dwKey, uint32_t(TextNumber("IRON_KEY")));
+    EXPECT_EQ(level.m_pObjects[ironKey].m_wCloseUpLink, 2);
     ASSERT_NE(treasures.m_pDoorSounds, nullptr);
     EXPECT_EQ(treasures.m_pDoorSounds[0], SoundNumber("DOOR"));
     EXPECT_EQ(treasures.m_Marker[8], 1); // the coin

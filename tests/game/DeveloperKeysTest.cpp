@@ -373,10 +373,11 @@ class CItemCloseUp : public CTooltip
     {
         return zone == 1 && key == m_dwKey;
     }
-    void UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, uint32_t item) override
+    RESULT UseItem(uint32_t zoneObject, uint32_t zone, uint32_t level, uint32_t levelObject, uint32_t item) override
     {
         Note("UseItem " + std::to_string(zoneObject) + " " + std::to_string(zone) + " " + std::to_string(level) + " " +
              std::to_string(levelObject) + " " + std::to_string(item));
+        return eOK;
     }
     RESULT Free() override
     {

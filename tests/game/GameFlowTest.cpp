@@ -108,6 +108,43 @@ TEST_F(CFlowTest, ATextLeftOverInThePopupGoesOnAtOnceWithItsNextPage)
     EXPECT_EQ(Level().PeekText(), 3);
 }
 
+TEST_F(CFlowTest, TheFinishedGamesEndTextReachesTheInGamePopupOfTheEndSequence)
+{
+    MakeScenes(1, 0);
+    SGameState* gs = m_World.GameState();
+    gs->m_Profiles[GAME_MODE_NORMAL][0].m_bFinished = 1;
+    Level().QueueText(4);
+    m_World.m_nGameState = GAME_STATE_END_SEQUENCE;
+    Frame();
+    EXPECT_EQ(Utf16ToUtf8(m_World.m_pIngamePopup->GetText()), "s4");
+    EXPECT_EQ(m_World.m_nGameState, GAME_STATE_END_POPUP) << "the end popup, not the fly-in";
+}
+
+TEST_F(CFlowTest, AResumedLevelPlaysItsStepSoundUnlessItStillPlays)
+{
+    SParamFields p;
+    p.m_wStepSound = 2;
+    p.m_Enter = {5, 1, 0, 0}; // queued each time the step starts
+    MakeScenes(1, 0);
+    ASSERT_EQ(Read(LevelBody(Fields({p}))), eOK);
+    WithSounds(3);
+    SGameState* gs = m_World.GameState();
+    gs->m_bDeveloper = 1; // nothing is written
+    gs->m_Profiles[GAME_MODE_NORMAL][0].m_bStarted = 1;
+    for (const bool playing : {false, true})
+    {
+        static_cast<CNotingSound*>(m_pSounds->m_pSounds[2].m_pSound)->m_bPlaying = playing;
+        Level().m_bShown = 1; // its models stay loaded
+        m_World.m_nCurrentLevel = 0;
+        m_World.m_nPendingLevel = 0;
+        Journal().clear();
+        ASSERT_EQ(m_World.EnterLevel(0), eOK);
+        EXPECT_EQ(Noted("sound 2 Play").size(), playing ? 0u : 1u) << playing;
+        EXPECT_EQ(m_World.m_nPendingLevel, -1);
+        EXPECT_EQ(Level().PeekText(), -1) << "resumed, not started again";
+    }
+}
+
 TEST_F(CFlowTest, TheLevelIntroPopupShowsThePendingStepsIntroOnceWithItsSound)
 {
     SParamFields first, second;

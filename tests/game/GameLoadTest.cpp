@@ -3,11 +3,14 @@
 // start, whole or failed.
 #include "GameTestSupport.h"
 
+#include "engine/3d/3DObject.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
 #include "game/Level.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
+#include "game/Tooltip.h"
+#include "game/interface/Background.h"
 #include "game/interface/Menus.h"
 
 #include <cstring>
@@ -53,19 +56,29 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     EXPECT_EQ(StepLabels(), std::vector<std::string>(std::begin(kLoadStepLabels), std::end(kLoadStepLabels)));
     CHiddenObjectsWorld& world = m_Harness.World();
     const SGameState& gs = m_Harness.State();
-    // Logo 1 has no name, so the publisher's logo comes first.
-    EXPECT_EQ(world.m_nGameState, 2);
+    // Logo 1 has no name, but the data folder's splash picture stands for it and comes first.
+    EXPECT_EQ(world.m_nGameState, 1);
+    EXPECT_EQ(world.m_pBackground->m_bSplash1, 1);
     EXPECT_EQ(gs.m_dwMode, GAME_MODE_NONE);
     EXPECT_EQ(Utf16ToUtf8(gs.m_szRawPrefix), "_raw.full.Win32/");
     EXPECT_EQ(Utf16ToUtf8(gs.m_szLogoNames[1]), "PUBLISHER");
     EXPECT_EQ(gs.m_wPopupTextFlags, 12);
     EXPECT_EQ(world.m_wPopupBorder, 200);
-    // The sample's two hidden-object levels, of one and three steps.
-    ASSERT_EQ(world.m_dwLevelCount, 2u);
+    // The sample's two hidden-object levels, of one and three steps, then its match-3 and its sliding
+    // puzzle, of one step each, its jigsaw and its shooting gallery, of two.
+    ASSERT_EQ(world.m_dwLevelCount, 6u);
+    const uint32_t kinds[6] = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS,
+                               SCENE_KIND_LEVEL_MATCH3,         SCENE_KIND_LEVEL_SLIDING,
+                               SCENE_KIND_LEVEL_JIGSAW,         SCENE_KIND_LEVEL_SHOOT};
     for (uint32_t i = 0; i < world.m_dwLevelCount; ++i)
-        EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, SCENE_KIND_LEVEL_HIDDEN_OBJECTS) << i;
-    EXPECT_EQ(gs.m_dwLevelParamTotal, 4u);
-    EXPECT_EQ(world.m_dwCloseUpCount, 0u);
+        EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, kinds[i]) << i;
+    EXPECT_EQ(gs.m_dwLevelParamTotal, 10u);
+    // Its collecting and its item close-up, their models read with them.
+    ASSERT_EQ(world.m_dwCloseUpCount, 2u);
+    EXPECT_EQ(world.m_ppCloseUps[0]->m_dwKind, SCENE_KIND_CLOSE_UP_FIND_ALL);
+    EXPECT_EQ(world.m_ppCloseUps[1]->m_dwKind, SCENE_KIND_CLOSE_UP_USE_ITEMS);
+    for (uint32_t i = 0; i < world.m_dwCloseUpCount; ++i)
+        EXPECT_EQ(world.m_ppCloseUps[i]->m_pCollisionObject->GetGroupCount(), 7u) << i;
     ASSERT_NE(world.m_pLabels, nullptr);
     ASSERT_NE(world.m_pTimer, nullptr);
     EXPECT_TRUE(world.m_pLabels->m_bShown && world.m_pTimer->m_bShown); // both models were read

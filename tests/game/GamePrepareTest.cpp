@@ -378,9 +378,9 @@ TEST_F(CPrepareTest, AFailingSceneReadStopsThePreparation)
 TEST_F(CPrepareTest, TheGameFactoryMakesTheKindsThatExistAndRefusesTheOthers)
 {
     game_test::SetSceneFactory(nullptr);
-    for (uint32_t kind : {0x4002u, 0x4003u, 0x4004u, 0x4005u, 0x2001u, 0x2002u, 0x8001u, 0x1234u})
+    for (uint32_t kind : {0x2000u, 0x8001u, 0x1234u})
         EXPECT_EQ(CreateScene(m_World.m_pSharedInfos, kind, 0), nullptr) << std::hex << kind;
-    for (uint32_t kind : {0x4001u, 0x8002u, 0x8003u})
+    for (uint32_t kind : {0x4001u, 0x4002u, 0x4003u, 0x4004u, 0x4005u, 0x2001u, 0x2002u, 0x8002u, 0x8003u})
     {
         CScene* scene = CreateScene(m_World.m_pSharedInfos, kind, 0);
         ASSERT_NE(scene, nullptr);

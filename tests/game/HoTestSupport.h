@@ -6,9 +6,11 @@
 #include "HoBodyWriter.h"
 #include "LevelTestSupport.h"
 
+#include "engine/3d/3DObjectMemory.h"
 #include "engine/3d/3DTexture.h"
 #include "game/LevelHiddenObjects.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,21 @@ class CItemCloseUp : public CNotingCloseUp
     int32_t m_nZone = -1;
 };
 
+// A display object that notes each group drawn with its colour and the translation it is drawn at.
+class CGroupRecorder : public C3DObjectMemory
+{
+  public:
+    using C3DObjectMemory::C3DObjectMemory;
+    void RenderGroup(uint32_t group) override
+    {
+        const float* m = GetMatrix();
+        char text[64];
+        std::snprintf(text, sizeof text, "group %u %08X at %d,%d", group, GetColor(), static_cast<int>(m[12]),
+                      static_cast<int>(m[13]));
+        Note(text);
+    }
+};
+
 // A screen rectangle an object's collision shape covers, with the texture coordinates of its corners.
 struct SShape
 {
@@ -167,8 +184,14 @@ class CHoTest : public CLevelTest
     // and textures[i] (width, height; 0 none) in stage 0.
     void Shapes(const std::vector<SShape>& shapes, const std::vector<std::pair<uint16_t, uint16_t>>& textures = {})
     {
+        SceneShapes(*m_pHo, shapes, textures);
+    }
+    // The same for any scene of the world.
+    void SceneShapes(CScene& scene, const std::vector<SShape>& shapes,
+                     const std::vector<std::pair<uint16_t, uint16_t>>& textures = {})
+    {
         const uint32_t n = static_cast<uint32_t>(shapes.size());
-        for (C3DObject* object : {m_pHo->m_pCollisionObject, m_pHo->m_pDisplayObject})
+        for (C3DObject* object : {scene.m_pCollisionObject, scene.m_pDisplayObject})
         {
             ASSERT_EQ(object->Create(n, 4 * n, 6 * n), eOK);
             object->Lock();
@@ -197,7 +220,7 @@ class CHoTest : public CLevelTest
             const uint16_t w = textures[g].first, h = textures[g].second;
             std::vector<uint8_t> pixels(size_t(w) * h * 4, 0xFF);
             ASSERT_EQ(texture->CreateFromPixels(w, h, 32, pixels.data(), u"mask"), eOK);
-            ASSERT_EQ(m_pHo->m_pDisplayObject->SetGroupTexture(texture, g, 0), eOK);
+            ASSERT_EQ(scene.m_pDisplayObject->SetGroupTexture(texture, g, 0), eOK);
             engine->DeleteTexture(texture);
         }
     }

@@ -490,21 +490,6 @@ TEST_F(CHoFindTest, AHintPointsAtAnObjectOfTheModeOnTheStrip)
 
 // ---- Drawing ----
 
-// A display object that notes each group drawn with its colour and the translation it is drawn at.
-class CGroupRecorder : public C3DObjectMemory
-{
-  public:
-    using C3DObjectMemory::C3DObjectMemory;
-    void RenderGroup(uint32_t group) override
-    {
-        const float* m = GetMatrix();
-        char text[64];
-        std::snprintf(text, sizeof text, "group %u %08X at %d,%d", group, GetColor(), static_cast<int>(m[12]),
-                      static_cast<int>(m[13]));
-        Note(text);
-    }
-};
-
 class CHoDrawTest : public CHoTest
 {
   protected:

@@ -192,10 +192,9 @@ class CSilentAudio : public CAudioEngine
     }
 };
 
-// Triangles of box (x0, y0, x1, y1) for each object, group i the object's box, as collision groups of scene.
-inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>& boxes)
+// Triangles of box (x0, y0, x1, y1) for each object, group i the object's box, as the groups of object.
+inline void BoxGroups(C3DObject* c, const std::vector<std::array<float, 4>>& boxes)
 {
-    C3DObject* c = scene.m_pCollisionObject;
     const auto groups = static_cast<uint32_t>(boxes.size());
     ASSERT_EQ(c->Create(groups, groups * 6, groups * 6), eOK);
     c->Lock();
@@ -211,6 +210,12 @@ inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>&
         c->SetPrimitiveGroup(g, int32_t(g * 6), 6, int32_t(g * 6), 6, 2, PRIMITIVE_TRIANGLE_LIST, CULL_NONE, -1);
     }
     c->Unlock(0);
+}
+
+// The boxes as collision groups of scene.
+inline void BoxCollision(CScene& scene, const std::vector<std::array<float, 4>>& boxes)
+{
+    BoxGroups(scene.m_pCollisionObject, boxes);
 }
 
 // The world of recording fakes with a star of half width 10 (reach 14.14), a noting hint and timer, and
@@ -304,14 +309,14 @@ class CLevelTest : public CStateTest
         CVectorStream stream(body);
         return Level(i).ReadRaw(&stream);
     }
-    // A close-up reads a scene body of objects.
+    // A close-up reads a scene body of objects (the scene's part of its raw body).
     RESULT ReadCloseUp(uint32_t i, const std::vector<SObjectFields>& objects)
     {
         std::vector<uint16_t> order(objects.size());
         for (size_t k = 0; k < order.size(); ++k)
             order[k] = static_cast<uint16_t>(k);
         CVectorStream stream(SceneBody(100.0f, 100.0f, 0, objects, order));
-        return m_World.m_ppCloseUps[i]->ReadRaw(&stream);
+        return m_World.m_ppCloseUps[i]->CScene::ReadRaw(&stream);
     }
     // The journal lines that begin with prefix.
     std::vector<std::string> Noted(const std::string& prefix) const

@@ -104,13 +104,13 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
 
 // The cellar step by step, each step entered as the world enters a pending one (the level reset, the step
 // current): the four things found lead to the quiz; a wrong answer asks the quiz again, the right one shows
-// the candle again and leads to the two treasures; then the door ends the game.
-TEST_F(CSampleLevelPlayTest, TheCellarLeadsFromItsFindsThroughItsQuizToTheDoorThatEndsTheGame)
+// the candle again and leads to the two treasures; then the door leads on to the chest of gems.
+TEST_F(CSampleLevelPlayTest, TheCellarLeadsFromItsFindsThroughItsQuizToTheDoorToTheChest)
 {
     m_nFrameBudget = 1500;
     const uint32_t door = 2, candle = 3;
     CLevelHiddenObjects* level = nullptr;
-    int phase = 0, ended = 0;
+    int phase = 0, led = 0;
     std::vector<uint32_t> modes;
     auto nextStep = [&](CGameRun& run, int32_t step) {
         level->Reset();
@@ -164,7 +164,7 @@ TEST_F(CSampleLevelPlayTest, TheCellarLeadsFromItsFindsThroughItsQuizToTheDoorTh
                       float x, y;
                       ScreenCentre(run, level->m_pObjects[door], x, y);
                       EXPECT_EQ(ClickLevel(run, *level, x, y), eOK);
-                      ended = int(Logged("# CHiddenObjectsWorld::FinishGame 0\n"));
+                      led = int(Logged("# CHiddenObjectsWorld::SetPendingLevel 2\n"));
                       run.Quit();
                   }
                   }
@@ -173,7 +173,7 @@ TEST_F(CSampleLevelPlayTest, TheCellarLeadsFromItsFindsThroughItsQuizToTheDoorTh
     EXPECT_EQ(phase, 4);
     // The step's hidden list, the quiz twice, the treasures, the door mode.
     EXPECT_EQ(modes, (std::vector<uint32_t>{1, kListKindQuiz, kListKindQuiz, 0, kListKindDoors}));
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(Logged("# CHiddenObjectsWorld::SetPendingLevel 2\n"), 0u);
+    EXPECT_EQ(led, 1);
+    EXPECT_EQ(Logged("# CHiddenObjectsWorld::FinishGame 0\n"), 0u);
 }
 } // namespace

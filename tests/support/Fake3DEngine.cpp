@@ -36,8 +36,21 @@ void CRecordingMesh::Render()
         }
         draw.m_Groups.push_back(std::move(group));
     }
+    draw.m_dwSequence = static_cast<CFake3DEngine*>(GetEngine())->m_dwDraws++;
     m_Drawn.push_back(std::move(draw));
     C3DObjectMemory::Render();
+}
+
+void CRecordingMesh::RenderGroup(uint32_t group)
+{
+    SGroupDraw draw{};
+    draw.m_dwGroup = group;
+    draw.m_dwColor = GetColor();
+    std::memcpy(draw.m_Matrix, GetMatrix(), sizeof draw.m_Matrix);
+    draw.m_pTexture = group < GetGroupCount() ? GetGroupTexture(group, 0) : nullptr;
+    draw.m_dwSequence = static_cast<CFake3DEngine*>(GetEngine())->m_dwDraws++;
+    m_GroupsDrawn.push_back(draw);
+    C3DObjectMemory::RenderGroup(group);
 }
 
 CFakeTexture::CFakeTexture(CFake3DEngine* engine) : C3DTexture(engine->GetSharedInfos()), m_pEngine(engine)

@@ -44,17 +44,31 @@ struct SDraw
     uint32_t m_dwRenderFlags;
     float m_Matrix[16];
     std::vector<SDrawnGroup> m_Groups;
+    uint32_t m_dwSequence; // its place among every draw of the renderer's meshes
     // The quads drawn (groups' primitive counts / 2).
     uint32_t Quads() const;
 };
 
-// A memory mesh that records each Render.
+// One RenderGroup call: the group, the colour, a copy of the matrix in use, its stage-0 texture, and its
+// place among every draw of the renderer's meshes.
+struct SGroupDraw
+{
+    uint32_t m_dwGroup;
+    uint32_t m_dwColor;
+    float m_Matrix[16];
+    C3DTexture* m_pTexture;
+    uint32_t m_dwSequence;
+};
+
+// A memory mesh that records each Render, and each RenderGroup apart.
 class CRecordingMesh : public C3DObjectMemory
 {
   public:
     using C3DObjectMemory::C3DObjectMemory;
     void Render() override;
+    void RenderGroup(uint32_t group) override;
     std::vector<SDraw> m_Drawn;
+    std::vector<SGroupDraw> m_GroupsDrawn;
 };
 
 // A texture whose loaders succeed for the names its engine knows, making a white picture of the size the
@@ -120,6 +134,8 @@ class CFake3DEngine : public C3DEngine
     // The next allocation of that kind fails.
     bool m_bFailNextObject = false;
     bool m_bFailNextTexture = false;
+    // Draws so far, counted across the meshes (each group draw takes the next number).
+    uint32_t m_dwDraws = 0;
     // Texture objects alive and ever made.
     int m_nTexturesAlive = 0;
     int m_nTexturesMade = 0;

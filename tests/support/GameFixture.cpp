@@ -180,6 +180,11 @@ void CGameRun::Post(UINT message, WPARAM wParam, LPARAM lParam, int afterFrames)
     g_pRun->m_Pending.push_back({m_nFrame + afterFrames, message, wParam, lParam});
 }
 
+void CGameRun::SetFrameDelta(double delta)
+{
+    g_pRun->m_nCountsPerFrame = std::llround(delta * static_cast<double>(kCountsPerDeltaUnit));
+}
+
 void CGameRun::MoveTo(float x, float y)
 {
     Post(WM_MOUSEMOVE, 0, Position(x, y));

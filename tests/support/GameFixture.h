@@ -59,6 +59,8 @@ class CGameRun
     void Wheel(int notches);
     // The key goes down now and up after the next frame.
     void KeyPress(UINT virtualKey);
+    // From the next frame on, each frame takes this long (in 1/30 second): long waits in few frames.
+    void SetFrameDelta(double delta);
     void Char(char16_t c);
 
     // Ends the run as the program ends: WM_QUIT, or the window's WM_CLOSE.

@@ -5,6 +5,7 @@
 #include "engine/3d/3DObjectRaw.h"
 #include "engine/3d/3DTextureRaw.h"
 #include "engine/core/BuiltinParams.h"
+#include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/CreditsFiles.h"
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
@@ -18,6 +19,7 @@
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SceneFiles.h"
 #include "tools/datakit/ScenePictures.h"
+#include "tools/datakit/ScreenFiles.h"
 #include "tools/datakit/SoundFiles.h"
 #include "tools/datakit/StringFiles.h"
 #include "tools/datakit/ToolbarPictures.h"
@@ -40,6 +42,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
 {
     static const std::vector<SDataKitStep> steps = {
         {"levels", &BuildLevels},
+        {"close-ups", &BuildCloseUps},
         {"fonts", &BuildFonts},
         {"strings", &BuildStrings},
         {"credits", &BuildCredits},
@@ -54,6 +57,7 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"stars", &BuildStars},
         {"toolbar pictures", &BuildToolbarPictures},
         {"layered menus", &BuildLayeredMenus},
+        {"screens", &BuildScreens},
         {"timer", &BuildTimer},
         {"labels", &BuildLabels},
         {"particle textures", &BuildParticleTextures},
@@ -114,6 +118,30 @@ bool CDataKit::Add(const std::string& name, std::vector<uint8_t> bytes)
     return true;
 }
 
+bool ReadSampleScenes(CDataKit& kit, const char* section, const char* prefix, int64_t most,
+                      const std::vector<CSampleText::SWord>& kinds, std::vector<SSampleScene>& out)
+{
+    CSampleText& sample = kit.Sample();
+    const std::string number = std::string(prefix) + "_#";
+    sample.Declare(section, {"COUNT"}); // and the scenes' keys below COUNT, as they are read
+    int64_t count = 0;
+    if (!sample.Int(section, "COUNT", 0, most, count))
+    {
+        sample.Declare(section, {number.c_str(), (number + "_KIND").c_str()});
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const std::string key = std::string(prefix) + "_" + std::to_string(n);
+        SSampleScene entry{"", 0};
+        ok = sample.String(section, key.c_str(), entry.m_File) && ok;
+        ok = sample.Choice(section, (key + "_KIND").c_str(), kinds, entry.m_dwKind) && ok;
+        out.push_back(entry);
+    }
+    return ok;
+}
+
 bool IsDataFolderPath(const std::string& name)
 {
     if (name.find('\\') != std::string::npos)
@@ -165,16 +193,28 @@ const SSampleSounds* CDataKit::SampleSounds()
     return m_pSounds.get();
 }
 
-const std::vector<SSampleLevel>* CDataKit::SampleLevels()
+const std::vector<SSampleScene>* CDataKit::SampleLevels()
 {
     if (!m_bLevelsRead)
     {
         m_bLevelsRead = true;
-        auto levels = std::make_unique<std::vector<SSampleLevel>>();
+        auto levels = std::make_unique<std::vector<SSampleScene>>();
         if (ReadSampleLevels(*this, *levels))
             m_pLevels = std::move(levels);
     }
     return m_pLevels.get();
+}
+
+const std::vector<SSampleScene>* CDataKit::SampleCloseUps()
+{
+    if (!m_bCloseUpsRead)
+    {
+        m_bCloseUpsRead = true;
+        auto closeUps = std::make_unique<std::vector<SSampleScene>>();
+        if (ReadSampleCloseUps(*this, *closeUps))
+            m_pCloseUps = std::move(closeUps);
+    }
+    return m_pCloseUps.get();
 }
 
 const CGlyphTable* CDataKit::GlyphTable()
@@ -350,21 +390,34 @@ bool AddSceneModels(CDataKit& kit, const std::string& description, const SSceneD
 
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names)
 {
+    return BuildSceneFiles(kit, description, names, {}, {});
+}
+
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names,
+                     const FSceneBody& readBody, const std::vector<const char*>& ownSections)
+{
     std::string text;
     if (!kit.ReadSampleFile(description, text))
         return false;
+    CSampleText t(text, description);
     SSceneDesc scene;
-    std::vector<std::string> errors;
-    if (!ReadSceneDesc(text, description, scene, errors))
-    {
-        for (const std::string& e : errors)
-            kit.Error(e);
+    std::vector<uint8_t> body;
+    ReadSceneDesc(t, scene);
+    // The scene's own part names its objects: without them it is left unread (and unreported).
+    if (readBody && !scene.m_Objects.empty())
+        readBody(t, scene, body);
+    else
+        for (const char* section : ownSections)
+            t.Declare(section, {"*"});
+    t.CheckKnownKeys();
+    for (const std::string& e : t.Errors())
+        kit.Error(e);
+    if (!t.Errors().empty())
         return false;
-    }
 
     std::vector<uint8_t> raw = RawFileHeader(kit.ApplicationName());
-    const std::vector<uint8_t> body = SceneBodyBytes(scene);
-    raw.insert(raw.end(), body.begin(), body.end());
+    for (const std::vector<uint8_t>& part : {SceneBodyBytes(scene), body})
+        raw.insert(raw.end(), part.begin(), part.end());
     bool ok = kit.Add(names.m_strRaw, std::move(raw));
     if (names.m_strDisplayModel.empty())
         return ok;

@@ -20,9 +20,15 @@
 
 class C3DObjectRaw;
 class CGlyphTable;
-struct SSampleLevel;
 struct SSampleSounds;
 struct SSampleStrings;
+
+// A scene of the lists of sample.params ([LEVELS], [CLOSE_UPS]): its description file and its kind code.
+struct SSampleScene
+{
+    std::string m_File;
+    uint32_t m_dwKind;
+};
 
 class CDataKit
 {
@@ -51,7 +57,9 @@ class CDataKit
     const CGlyphTable* GlyphTable();
     // Likewise the sounds description and the levels of [LEVELS] (their files and kinds).
     const SSampleSounds* SampleSounds();
-    const std::vector<SSampleLevel>* SampleLevels();
+    const std::vector<SSampleScene>* SampleLevels();
+    // And the close-ups of [CLOSE_UPS] (their files and kinds).
+    const std::vector<SSampleScene>* SampleCloseUps();
     // Reads a file of the description, by its path relative to the sample folder.
     bool ReadSampleFile(const std::string& relative, std::string& text);
     // The host path of a file the description names (relative to the sample folder, or absolute).
@@ -108,8 +116,10 @@ class CDataKit
     std::unique_ptr<SSampleStrings> m_pStrings;
     std::unique_ptr<CGlyphTable> m_pGlyphTable;
     std::unique_ptr<SSampleSounds> m_pSounds;
-    std::unique_ptr<std::vector<SSampleLevel>> m_pLevels;
+    std::unique_ptr<std::vector<SSampleScene>> m_pLevels;
+    std::unique_ptr<std::vector<SSampleScene>> m_pCloseUps;
     bool m_bStringsRead = false, m_bGlyphTableRead = false, m_bSoundsRead = false, m_bLevelsRead = false;
+    bool m_bCloseUpsRead = false;
     std::vector<std::string> m_Errors;
     std::vector<std::string> m_Warnings;
     std::string m_StageFolder;
@@ -141,10 +151,15 @@ struct SSceneFileNames
     std::string m_strSilhouetteModel{};
 };
 bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names);
+// A scene whose raw body goes on after the scene body: readBody reads the description's own sections (their
+// problems go to the text) and gives the bytes that follow; it runs only when the scene has objects.
+struct SSceneDesc;
+using FSceneBody = std::function<void(CSampleText& text, SSceneDesc& scene, std::vector<uint8_t>& body)>;
+bool BuildSceneFiles(CDataKit& kit, const std::string& description, const SSceneFileNames& names,
+                     const FSceneBody& readBody, const std::vector<const char*>& ownSections);
 
 // The parts of BuildSceneFiles: the objects' pictures (each handed to onPicture once drawn, when given), and
 // the models. false when anything failed (reported).
-struct SSceneDesc;
 class CPicture;
 bool AddScenePictures(CDataKit& kit, const std::string& description, const SSceneDesc& scene,
                       const SSceneFileNames& names,
@@ -155,6 +170,11 @@ bool AddSceneModels(CDataKit& kit, const std::string& description, const SSceneD
 // The levels of [LEVELS]: for level n, its raw file (the scene body and the level body), the pictures of its
 // objects, its display, collision and silhouette models.
 bool BuildLevels(CDataKit& kit);
+
+// Reads a list of sample.params: [section] COUNT (at most most) and, for each n below it, <prefix>_n (the
+// description file) and <prefix>_n_KIND (one of kinds). Problems go to sample.params; false when one came.
+bool ReadSampleScenes(CDataKit& kit, const char* section, const char* prefix, int64_t most,
+                      const std::vector<CSampleText::SWord>& kinds, std::vector<SSampleScene>& out);
 
 // Whether name is a relative path inside the data folder: "/" between folders, no empty, "." or ".." part,
 // no "\\".

@@ -2,6 +2,7 @@
 
 #include "base/BinaryIO.h"
 #include "engine/3d/SceneBase.h"
+#include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/LevelFiles.h"
 #include "tools/datakit/MenuFiles.h"
@@ -23,31 +24,6 @@ const char* const kLabelsTextureFolder = "interface/labels_0";
 
 namespace
 {
-const std::vector<CSampleText::SWord> kCloseUpKindWords = {
-    {"FIND_ALL", SCENE_KIND_CLOSE_UP_FIND_ALL},
-    {"USE_ITEMS", SCENE_KIND_CLOSE_UP_USE_ITEMS},
-};
-
-// A list of kind words (empty for none).
-bool KindList(CSampleText& t, const char* section, const char* key, const std::vector<CSampleText::SWord>& words,
-              std::vector<uint32_t>& out)
-{
-    std::string value;
-    if (!t.String(section, key, value))
-        return false;
-    bool ok = true;
-    for (const std::string& word : SplitWords(value))
-    {
-        const auto found =
-            std::find_if(words.begin(), words.end(), [&](const CSampleText::SWord& w) { return word == w.m_szWord; });
-        if (found == words.end())
-            ok = t.Fail(section, key, "\"" + word + "\" is not a known kind");
-        else
-            out.push_back(found->m_dwValue);
-    }
-    return ok;
-}
-
 // A raw file: the header every raw file carries, then the body.
 bool AddRaw(CDataKit& kit, const std::string& name, const std::vector<uint8_t>& body)
 {
@@ -68,13 +44,6 @@ bool WebAddress(CSampleText& t, const char* section, const char* key)
     if (!web || !printable || value.size() > 259)
         return t.Fail(section, key, "\"" + value + "\" is not an http or https address of at most 259 characters");
     return true;
-}
-
-// The scene that [INTERFACE] names with key.
-bool BuildInterfaceScene(CDataKit& kit, const char* key, const SSceneFileNames& names)
-{
-    std::string file;
-    return kit.Sample().String("INTERFACE", key, file) && BuildSceneFiles(kit, file, names);
 }
 
 bool Switch(CSampleText& t, const char* section, const char* key)
@@ -133,10 +102,13 @@ bool BuildConstruct(CDataKit& kit)
     else
         for (const SSampleLevel& level : *levels)
             construct.m_LevelKinds.push_back(level.m_dwKind);
-    ok = KindList(t, "CONSTRUCT", "CLOSE_UPS", kCloseUpKindWords, construct.m_CloseUpKinds) && ok;
-    // No close-up is described yet, so none can be listed.
-    if (!construct.m_CloseUpKinds.empty())
-        ok = t.Fail("CONSTRUCT", "CLOSE_UPS", "the sample describes no close-up");
+    // And every close-up of [CLOSE_UPS].
+    const std::vector<SSampleCloseUp>* closeUps = kit.SampleCloseUps();
+    if (!closeUps)
+        ok = false;
+    else
+        for (const SSampleCloseUp& closeUp : *closeUps)
+            construct.m_CloseUpKinds.push_back(closeUp.m_dwKind);
     return ok && AddRaw(kit, kConstructEntry, ConstructBodyBytes(construct));
 }
 
@@ -289,21 +261,108 @@ bool BuildStars(CDataKit& kit)
     return BuildSoundIndexRaw(kit, "STARS_SOUND", kStarsEntry);
 }
 
-bool BuildLayeredMenus(CDataKit& kit)
+std::vector<uint8_t> TimerBodyBytes(const STimerDesc& timer)
 {
-    const bool intro = BuildInterfaceScene(kit, "INTRO_MENU", {LayeredMenuEntry(0), "", "", ""});
-    const bool outro = BuildInterfaceScene(kit, "OUTRO_MENU", {LayeredMenuEntry(1), "", "", ""});
-    return intro && outro;
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.F32(timer.m_fTextX);
+    w.F32(timer.m_fTextY);
+    w.U32(0); // the spare word
+    w.F32(timer.m_fTextSize);
+    return sink.m_Bytes;
+}
+
+std::vector<uint8_t> LabelsBodyBytes(const std::vector<SLabelDesc>& labels)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    w.U32(uint32_t(labels.size()));
+    for (const SLabelDesc& l : labels)
+    {
+        w.U32(l.m_dwGroup);
+        w.U16(l.m_wWidth);
+        for (float c : l.m_vPosition)
+            w.F32(c);
+        w.I32(l.m_nSide);
+    }
+    return sink.m_Bytes;
+}
+
+bool ReadTimerDesc(CSampleText& t, STimerDesc& out)
+{
+    t.Declare("TIMER", {"TEXT_X", "TEXT_Y", "TEXT_SIZE"});
+    bool ok = t.Float("TIMER", "TEXT_X", out.m_fTextX);
+    ok = t.Float("TIMER", "TEXT_Y", out.m_fTextY) && ok;
+    if (t.Float("TIMER", "TEXT_SIZE", out.m_fTextSize) && !(out.m_fTextSize > 0.0f))
+        ok = t.Fail("TIMER", "TEXT_SIZE", "must be above 0");
+    return ok;
+}
+
+bool ReadLabelsDesc(CSampleText& t, const SSceneDesc& scene, std::vector<SLabelDesc>& out)
+{
+    static const std::vector<CSampleText::SWord> kSides = {{"LEFT", 1}, {"DIALOG", 2}, {"RIGHT", 3}};
+    t.Declare("LABELS", {"COUNT"});
+    int64_t count = 0;
+    if (!t.Int("LABELS", "COUNT", 0, 255, count))
+    {
+        t.Declare("LABELS", {"LABEL_#_*"});
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const std::string key = "LABEL_" + std::to_string(i) + "_";
+        SLabelDesc label;
+        std::string name;
+        if (t.String("LABELS", (key + "OBJECT").c_str(), name))
+        {
+            const auto found = std::find_if(scene.m_Objects.begin(), scene.m_Objects.end(),
+                                            [&](const SObjectDesc& o) { return o.m_Name == name; });
+            if (found == scene.m_Objects.end())
+                ok = t.Fail("LABELS", (key + "OBJECT").c_str(), "\"" + name + "\" names no object of the labels");
+            else
+                label.m_dwGroup = uint32_t(found - scene.m_Objects.begin());
+        }
+        else
+            ok = false;
+        int64_t width = 0;
+        ok = t.Int("LABELS", (key + "WIDTH").c_str(), 0, 65535, width) && ok;
+        label.m_wWidth = uint16_t(width);
+        ok = t.Float("LABELS", (key + "X").c_str(), label.m_vPosition[0]) && ok;
+        ok = t.Float("LABELS", (key + "Y").c_str(), label.m_vPosition[1]) && ok;
+        t.Float("LABELS", (key + "Z").c_str(), label.m_vPosition[2], false);
+        uint32_t side = 0;
+        ok = t.Choice("LABELS", (key + "SIDE").c_str(), kSides, side) && ok;
+        label.m_nSide = int32_t(side);
+        out.push_back(label);
+    }
+    return ok;
 }
 
 bool BuildTimer(CDataKit& kit)
 {
-    return BuildInterfaceScene(kit, "TIMER",
-                               {kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true});
+    std::string file;
+    return kit.Sample().String("INTERFACE", "TIMER", file) &&
+           BuildSceneFiles(kit, file,
+                           {kTimerEntry, kTimerTextureFolder, TimerModelName(kit.ApplicationName()), "", true},
+                           [](CSampleText& t, SSceneDesc&, std::vector<uint8_t>& body) {
+                               STimerDesc timer;
+                               if (ReadTimerDesc(t, timer))
+                                   body = TimerBodyBytes(timer);
+                           },
+                           {"TIMER"});
 }
 
 bool BuildLabels(CDataKit& kit)
 {
-    return BuildInterfaceScene(kit, "LABELS",
-                               {kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true});
+    std::string file;
+    return kit.Sample().String("INTERFACE", "LABELS", file) &&
+           BuildSceneFiles(kit, file,
+                           {kLabelsEntry, kLabelsTextureFolder, LabelsModelName(kit.ApplicationName()), "", true},
+                           [](CSampleText& t, SSceneDesc& scene, std::vector<uint8_t>& body) {
+                               std::vector<SLabelDesc> labels;
+                               if (ReadLabelsDesc(t, scene, labels))
+                                   body = LabelsBodyBytes(labels);
+                           },
+                           {"LABELS"});
 }

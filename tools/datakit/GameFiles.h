@@ -41,10 +41,38 @@ std::string LabelsModelName(const std::string& applicationName);
 extern const char* const kTimerTextureFolder;
 extern const char* const kLabelsTextureFolder;
 
+// The level timer's part after its scene body: where its text stands and the text's size (the spare word
+// between them is 0).
+struct STimerDesc
+{
+    float m_fTextX = 0, m_fTextY = 0, m_fTextSize = 0;
+};
+std::vector<uint8_t> TimerBodyBytes(const STimerDesc& timer);
+
+// One label of the labels element: the display group that draws it (its object), how far it slides, where
+// a popup places its text, and its side (1 from the left, 2 inside the menu dialog, 3 from the right).
+struct SLabelDesc
+{
+    uint32_t m_dwGroup = 0;
+    uint16_t m_wWidth = 0;
+    float m_vPosition[3] = {};
+    int32_t m_nSide = 0;
+};
+// The label count, then 22 bytes per label: group, width, position, side.
+std::vector<uint8_t> LabelsBodyBytes(const std::vector<SLabelDesc>& labels);
+
+class CSampleText;
+struct SSceneDesc;
+// [TIMER] TEXT_X, TEXT_Y, TEXT_SIZE; [LABELS] COUNT and LABEL_n_OBJECT, _WIDTH, _X, _Y, _Z, _SIDE. Problems go
+// to the text; false when this part added one.
+bool ReadTimerDesc(CSampleText& text, STimerDesc& out);
+bool ReadLabelsDesc(CSampleText& text, const SSceneDesc& scene, std::vector<SLabelDesc>& out);
+
 // The hint's and the stars' body: the sound list's entry of their sound, one 32-bit word.
 std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound);
 
-// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE].
+// The steps: [CONSTRUCT], [TUTORIAL], [EXTERNAL] and the files of [INTERFACE] (the layered menus' are
+// ScreenFiles.h's).
 bool BuildConstruct(CDataKit& kit);
 bool BuildTutorial(CDataKit& kit);
 bool BuildExternalParams(CDataKit& kit);
@@ -52,6 +80,5 @@ bool BuildExternalParams(CDataKit& kit);
 bool BuildMoreGamesParams(CDataKit& kit);
 bool BuildHint(CDataKit& kit);
 bool BuildStars(CDataKit& kit);
-bool BuildLayeredMenus(CDataKit& kit);
 bool BuildTimer(CDataKit& kit);
 bool BuildLabels(CDataKit& kit);

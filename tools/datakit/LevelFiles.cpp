@@ -2,7 +2,9 @@
 
 #include "base/BinaryIO.h"
 #include "engine/3d/SceneBase.h"
+#include "tools/datakit/CloseUpFiles.h"
 #include "tools/datakit/DataKit.h"
+#include "tools/datakit/MiniGameFiles.h"
 #include "tools/datakit/SampleStrings.h"
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/SceneFiles.h"
@@ -75,18 +77,32 @@ class CLevelReader
     {
         if (m_Text.Has("SCENE", "VALUE"))
             m_Text.Fail("SCENE", "VALUE", "a level's scene value is its step count, [LEVEL] STEPS");
+        out.m_dwKind = m_Context.m_dwKind;
         ReadLevel(out);
-        ReadObjects(out);
+        if (HiddenObjects())
+            ReadObjects(out);
         for (uint32_t i = 0; i < m_dwSteps; ++i)
         {
             SLevelStepDesc step;
             ReadStep(i, out, step);
             out.m_Steps.push_back(std::move(step));
         }
+        if (m_Context.m_dwKind == SCENE_KIND_LEVEL_MATCH3)
+            ReadMatch3(out);
+        else if (m_Context.m_dwKind == SCENE_KIND_LEVEL_SLIDING)
+            ReadSliding(out);
+        else if (m_Context.m_dwKind == SCENE_KIND_LEVEL_JIGSAW)
+            ReadJigsaw(out);
+        else if (m_Context.m_dwKind == SCENE_KIND_LEVEL_SHOOT)
+            ReadShoot(out);
         m_Scene.m_dwValue = uint32_t(out.m_Steps.size());
     }
 
   private:
+    bool HiddenObjects() const
+    {
+        return m_Context.m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
+    }
     void Flag(const char* section, const char* key, uint8_t& out)
     {
         int64_t v = out;
@@ -397,6 +413,10 @@ class CLevelReader
                     m_Text.Fail(s, key, "an object cannot name itself");
             // The occluders' masks follow in object order.
             SSceneObject& record = m_Scene.m_Objects[i].m_Record;
+            if (record.m_wCloseUpLink > m_Context.m_dwCloseUpCount)
+                m_Text.Fail(s, "CLOSE_UP",
+                            std::to_string(record.m_wCloseUpLink) + " is no close-up of the game (1 to " +
+                                std::to_string(m_Context.m_dwCloseUpCount) + ", 0 none)");
             if (m_Text.Has(s, "MASK_INDEX"))
                 m_Text.Fail(s, "MASK_INDEX", "datakit numbers the occluders' masks in a level");
             if (record.m_dwKind == kObjectKindOccluder)
@@ -531,6 +551,9 @@ class CLevelReader
                     SoundName(s, "DOOR_SOUNDS", words[d], step.m_DoorSounds[d]);
         }
         Flag(s, "DOOR_KIND_8", step.m_bDoorKind8);
+        // A mini-game's own keys of the step are read with its section.
+        if (!HiddenObjects())
+            return;
 
         step.m_dwRevealLimit = kDefaultRevealLimit;
         if (m_Text.Int(s, "REVEAL_LIMIT", 1, 255, v, false))
@@ -559,6 +582,530 @@ class CLevelReader
         for (uint32_t m = 0; m < 4; ++m)
             ReadAnswer(index, m, step.m_Answers[m]);
         CheckStep(s, level, step);
+    }
+
+    // ---- The mini-games' parts ----
+
+    // An object of the scene by its NAME (required).
+    void SceneObject(const char* s, const char* key, uint32_t& out)
+    {
+        std::string name;
+        if (m_Text.String(s, key, name))
+            Object(s, key, name, out);
+    }
+    // A number of minimum to maximum into a field of its own width; a missing key keeps out.
+    template <class T> void Count(const char* s, const char* key, int64_t minimum, int64_t maximum, T& out,
+                                  bool required)
+    {
+        int64_t v = int64_t(out);
+        if (m_Text.Int(s, key, minimum, maximum, v, required))
+            out = T(v);
+    }
+    // A picture datakit draws into the level's picture folder: its packer name into the step's field. The
+    // same name twice must describe the same picture.
+    void GamePicture(const char* s, const char* key, SMiniGamePictureDesc picture, char (&field)[260],
+                     SLevelDesc& out, bool required = true)
+    {
+        std::string word;
+        if (!m_Text.String(s, key, word, required))
+            return;
+        picture.m_Name = SceneTextureName(m_Context.m_TextureFolder, word);
+        if (picture.m_Name.size() > 259)
+        {
+            m_Text.Fail(s, key, "the picture's name is longer than 259 characters");
+            return;
+        }
+        std::copy(picture.m_Name.begin(), picture.m_Name.end(), field);
+        field[picture.m_Name.size()] = 0;
+        const bool tiles = picture.m_Kind == EMiniGamePicture::Tiles;
+        const uint32_t width = tiles ? picture.m_dwColumns * kMiniGameTile : picture.m_dwWidth;
+        const uint32_t height = tiles ? picture.m_dwRows * kMiniGameTile : picture.m_dwHeight;
+        for (uint32_t size : {width, height})
+            if (!size || (size & (size - 1)))
+            {
+                m_Text.Fail(s, key,
+                            tiles ? std::to_string(picture.m_dwColumns) + " x " + std::to_string(picture.m_dwRows) +
+                                        " tiles of " + std::to_string(kMiniGameTile) +
+                                        " pixels are no power-of-two picture (the game takes only those)"
+                                  : std::to_string(width) + " x " + std::to_string(height) +
+                                        " pixels are no power-of-two picture (the game takes only those)");
+                return;
+            }
+        for (const SMiniGamePictureDesc& other : out.m_Pictures)
+            if (other.m_Name == picture.m_Name)
+            {
+                if (other.m_dwColumns != picture.m_dwColumns || other.m_dwRows != picture.m_dwRows ||
+                    other.m_bGems != picture.m_bGems || other.m_TileColors != picture.m_TileColors ||
+                    other.m_Kind != picture.m_Kind || other.m_dwWidth != picture.m_dwWidth ||
+                    other.m_dwHeight != picture.m_dwHeight)
+                    m_Text.Fail(s, key, "\"" + word + "\" is another step's picture, drawn otherwise");
+                return;
+            }
+        out.m_Pictures.push_back(std::move(picture));
+    }
+
+    void ReadMatch3(SLevelDesc& out)
+    {
+        const char* level = "MATCH3";
+        m_Text.Declare(level, {});
+        SceneObject(level, "BACKGROUND", out.m_Match3.m_dwBackgroundObject);
+        SceneObject(level, "BOARD", out.m_Match3.m_dwBoardObject);
+        m_Text.Float(level, "TEXT_X", out.m_Match3.m_fAnchorX);
+        m_Text.Float(level, "TEXT_Y", out.m_Match3.m_fAnchorY);
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            const std::string section = "STEP_" + std::to_string(i);
+            const char* s = section.c_str();
+            SMatch3Step step = {};
+            step.m_nFirstKind = 0;
+            step.m_dwHighlightColor = 0xFFFFFF80;
+            step.m_fHintDelay = 5.0f * 30.0f;
+            step.m_nNextStep = step.m_nNextLevel = -1;
+            step.m_nPointsPerGem = 10;
+            step.m_fPopupSeconds = 1.0f;
+            step.m_wMoveSound = step.m_wGoalSound = step.m_wMatchSound = kNoSound;
+            Count(s, "PICTURE_COLUMNS", 1, 255, step.m_nPictureColumns, true);
+            Count(s, "PICTURE_ROWS", 1, 255, step.m_nPictureRows, true);
+            Count(s, "COLUMNS", 1, 255, step.m_nColumns, true);
+            Count(s, "ROWS", 1, 255, step.m_nRows, true);
+            Count(s, "KINDS", 1, 255, step.m_nKinds, true);
+            Count(s, "FIRST_KIND", 0, 255, step.m_nFirstKind, false);
+            uint8_t line = 0, held = 0, swap = 1;
+            Flag(s, "LINE_SLIDE", line);
+            Flag(s, "HELD_TO_ONE", held);
+            Flag(s, "SWAP", swap);
+            step.m_nMoveFlags =
+                uint8_t((line ? kMatch3LineSlide : 0) | (held ? kMatch3HeldToOne : 0) | (swap ? kMatch3Swap : 0));
+            if (!line && !swap)
+                m_Text.Fail(s, "SWAP", "the player needs a move: SWAP or LINE_SLIDE");
+            m_Text.Color(s, "HIGHLIGHT_COLOR", step.m_dwHighlightColor, false);
+            Flag(s, "DRAW_BOARD", step.m_bDrawBoard);
+            Byte(s, "HINT_SHAPE", step.m_nHintShape);
+            Seconds(s, "HINT_DELAY", step.m_fHintDelay);
+            NextStep(s, "NEXT_STEP", step.m_nNextStep);
+            NextLevel(s, "NEXT_LEVEL", step.m_nNextLevel);
+            Count(s, "POINTS_PER_GEM", -1000000, 1000000, step.m_nPointsPerGem, false);
+            Count(s, "GOAL", 0, 1000000000, step.m_nGoal, true);
+            Count(s, "TUTORIAL_NUMBER", INT32_MIN, INT32_MAX, step.m_nTutorialNumber, false);
+            if (m_Text.Float(s, "POPUP_SECONDS", step.m_fPopupSeconds, false) &&
+                !(step.m_fPopupSeconds > 0.0f && step.m_fPopupSeconds <= 60.0f))
+                m_Text.Fail(s, "POPUP_SECONDS", "must be above 0 and at most 60 seconds");
+            Sound(s, "MOVE_SOUND", step.m_wMoveSound);
+            Sound(s, "GOAL_SOUND", step.m_wGoalSound);
+            Sound(s, "MATCH_SOUND", step.m_wMatchSound);
+            Count(s, "HINT_REWARD", 0, 65535, step.m_wHintReward, false);
+            const uint32_t tiles = uint32_t(step.m_nPictureColumns) * step.m_nPictureRows;
+            if (uint32_t(step.m_nFirstKind) + step.m_nKinds > tiles)
+                m_Text.Fail(s, "KINDS", "the gem kinds FIRST_KIND to FIRST_KIND + KINDS - 1 need as many tiles of "
+                                        "the picture (it has " + std::to_string(tiles) + ")");
+            if (step.m_nColumns < 3 && step.m_nRows < 3)
+                m_Text.Fail(s, "COLUMNS", "no run of three can form on a board narrower and lower than three");
+            // One colour per gem kind.
+            static const uint32_t kGemColors[] = {0xFFE0403C, 0xFF3C8CE0, 0xFF48C050, 0xFFF0C838,
+                                                  0xFFB050D8, 0xFFF08838, 0xFF40D0D0, 0xFFF0F0F0};
+            SMiniGamePictureDesc picture;
+            picture.m_dwColumns = step.m_nPictureColumns;
+            picture.m_dwRows = step.m_nPictureRows;
+            picture.m_bGems = true;
+            picture.m_TileColors.assign(tiles, 0);
+            for (uint32_t k = 0; k < step.m_nKinds && step.m_nFirstKind + k < tiles; ++k)
+                picture.m_TileColors[step.m_nFirstKind + k] = kGemColors[k % 8];
+            GamePicture(s, "GEM_PICTURE", std::move(picture), step.m_szPicture, out);
+            out.m_Match3Steps.push_back(step);
+        }
+    }
+
+    // A layout of rows of letters ('.' empty): each letter a piece, anchored at its first cell (row by row).
+    bool ReadLayoutRows(const char* s, const char* key, uint32_t columns, uint32_t rows,
+                        std::vector<std::string>& out, bool required)
+    {
+        std::string value;
+        if (!m_Text.String(s, key, value, required))
+            return false;
+        out = SplitWords(value);
+        if (out.size() != rows)
+            return m_Text.Fail(s, key, "needs ROWS rows (" + std::to_string(rows) + ")");
+        for (const std::string& row : out)
+        {
+            if (row.size() != columns)
+                return m_Text.Fail(s, key, "\"" + row + "\": each row needs COLUMNS cells (" +
+                                               std::to_string(columns) + ")");
+            for (char c : row)
+                if (c != '.' && c != 't' && !(c >= 'A' && c <= 'Z'))
+                    return m_Text.Fail(s, key, "\"" + row + "\": cells are A to Z, '.' (or 't' in TARGETS)");
+        }
+        return true;
+    }
+
+    void ReadSliding(SLevelDesc& out)
+    {
+        const char* level = "SLIDING";
+        m_Text.Declare(level, {});
+        SceneObject(level, "BACKGROUND", out.m_Sliding.m_dwBackgroundObject);
+        SceneObject(level, "BOARD", out.m_Sliding.m_dwBoardObject);
+        const std::vector<CSampleText::SWord> exits = {{"UP", SLIDING_EXIT_UP},
+                                                       {"DOWN", SLIDING_EXIT_DOWN},
+                                                       {"LEFT", SLIDING_EXIT_LEFT},
+                                                       {"RIGHT", SLIDING_EXIT_RIGHT}};
+        constexpr uint32_t kKey = 4;
+        const std::vector<CSampleText::SWord> pieceWords = {
+            {"ACROSS", kSlidingHorizontal}, {"DOWN", kSlidingVertical}, {"KEY", kKey}};
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            const std::string section = "STEP_" + std::to_string(i);
+            const char* s = section.c_str();
+            m_Text.Declare(s, {"PIECE_*"});
+            SSlidingStep step;
+            step.m_dwStartExit = SLIDING_EXIT_RIGHT;
+            Count(s, "PICTURE_COLUMNS", 1, 64, step.m_wPictureColumns, true);
+            Count(s, "PICTURE_ROWS", 1, 64, step.m_wPictureRows, true);
+            Count(s, "COLUMNS", 1, 255, step.m_wColumns, true);
+            Count(s, "ROWS", 1, 255, step.m_wRows, true);
+            std::vector<std::string> start, easier, targets;
+            const bool haveStart = ReadLayoutRows(s, "START", step.m_wColumns, step.m_wRows, start, true);
+            const bool haveEasier = ReadLayoutRows(s, "EASIER", step.m_wColumns, step.m_wRows, easier, false);
+            if (!ReadLayoutRows(s, "TARGETS", step.m_wColumns, step.m_wRows, targets, true))
+                targets.assign(step.m_wRows, std::string(step.m_wColumns, '.'));
+            m_Text.Choice(s, "START_EXIT", exits, step.m_dwStartExit, false);
+            step.m_dwEasierExit = step.m_dwStartExit;
+            m_Text.Choice(s, "EASIER_EXIT", exits, step.m_dwEasierExit, false);
+            NextStep(s, "NEXT_STEP", step.m_nNextStep);
+            NextLevel(s, "NEXT_LEVEL", step.m_nNextLevel);
+            Sound(s, "MOVE_SOUND", step.m_wMoveSound);
+            Sound(s, "SOLVED_SOUND", step.m_wSolvedSound);
+            Count(s, "HINT_REWARD", 0, 65535, step.m_wHintReward, false);
+            if (!haveStart)
+            {
+                out.m_SlidingSteps.push_back(std::move(step));
+                continue;
+            }
+            if (!haveEasier)
+                easier = start;
+
+            // Each letter's piece: its cells from its anchor and its moves; its kind is the index of that
+            // shape and those moves among the step's kinds.
+            const uint32_t tiles = uint32_t(step.m_wPictureColumns) * step.m_wPictureRows;
+            std::map<char, std::vector<SSlidingOffset>> shapes;
+            std::map<char, uint32_t> flags, kinds;
+            const auto shapeOf = [](const std::vector<std::string>& grid, char letter) {
+                std::vector<SSlidingOffset> shape;
+                int32_t ac = -1, ar = -1;
+                for (int32_t r = 0; r < int32_t(grid.size()); ++r)
+                    for (int32_t c = 0; c < int32_t(grid[r].size()); ++c)
+                        if (grid[r][c] == letter)
+                        {
+                            if (ac < 0)
+                            {
+                                ac = c;
+                                ar = r;
+                            }
+                            shape.push_back(SSlidingOffset{int16_t(c - ac), int16_t(r - ar)});
+                        }
+                return shape;
+            };
+            bool key = false;
+            for (const std::vector<std::string>* grid : {&start, &easier})
+                for (const std::string& row : *grid)
+                    for (char letter : row)
+                    {
+                        if (letter == '.' || shapes.count(letter))
+                            continue;
+                        shapes[letter] = shapeOf(*grid, letter);
+                        uint32_t f = 0;
+                        m_Text.Words(s, ("PIECE_" + std::string(1, letter)).c_str(), pieceWords, f, false);
+                        flags[letter] = f;
+                        key = key || (f & kKey);
+                        if (uint32_t(letter - 'A') >= tiles)
+                            m_Text.Fail(s, "PICTURE_COLUMNS",
+                                        std::string("piece ") + letter + " needs tile " +
+                                            std::to_string(letter - 'A') + " of the picture (it has " +
+                                            std::to_string(tiles) + ")");
+                    }
+            for (const auto& [letter, shape] : shapes)
+            {
+                const auto same = [&](const std::vector<SSlidingOffset>& a, const std::vector<SSlidingOffset>& b) {
+                    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
+                               return x.m_nColumn == y.m_nColumn && x.m_nRow == y.m_nRow;
+                           });
+                };
+                for (const std::vector<std::string>* grid : {&start, &easier})
+                {
+                    const std::vector<SSlidingOffset> other = shapeOf(*grid, letter);
+                    if (!other.empty() && !same(other, shape))
+                        m_Text.Fail(s, "EASIER", std::string("piece ") + letter + " has another shape in each layout");
+                }
+                const uint8_t moves = uint8_t(flags[letter] & (kSlidingHorizontal | kSlidingVertical));
+                uint32_t k = 0;
+                while (k < step.m_Kinds.size() &&
+                       !(same(step.m_Kinds[k].m_Shape, shape) && step.m_Kinds[k].m_nMoveFlags == moves))
+                    ++k;
+                if (k == step.m_Kinds.size())
+                    step.m_Kinds.push_back(SSlidingKind{shape, moves});
+                kinds[letter] = k;
+            }
+            if (!key)
+                m_Text.Fail(s, "", "no piece is the KEY piece");
+            const auto layout = [&](const std::vector<std::string>& grid) {
+                std::vector<SSlidingCell> cells;
+                for (uint32_t r = 0; r < grid.size(); ++r)
+                    for (uint32_t c = 0; c < grid[r].size(); ++c)
+                    {
+                        const char letter = grid[r][c];
+                        SSlidingCell cell{-1, -1, kSlidingEmpty, kSlidingEmpty, kSlidingEmpty, 0};
+                        if (letter != '.')
+                        {
+                            // The anchor is the piece's first cell.
+                            const size_t at = [&] {
+                                for (size_t i = 0; i < grid.size() * grid[0].size(); ++i)
+                                    if (grid[i / grid[0].size()][i % grid[0].size()] == letter)
+                                        return i;
+                                return size_t(0);
+                            }();
+                            cell = SSlidingCell{int16_t(at % grid[0].size()), int16_t(at / grid[0].size()),
+                                                uint16_t(letter - 'A'), uint16_t(kinds[letter]),
+                                                uint16_t(letter - 'A' + 1),
+                                                uint16_t((flags[letter] & kKey) ? kSlidingKeyPiece : 0)};
+                        }
+                        if (targets[r][c] == 't')
+                            cell.m_wFlags |= kSlidingTarget;
+                        cells.push_back(cell);
+                    }
+                return cells;
+            };
+            step.m_Start = layout(start);
+            step.m_Easier = layout(easier);
+            // The tiles the pieces show; each piece's its own colour, the key piece's red.
+            static const uint32_t kBlockColors[] = {0xFF8C6A48, 0xFF5A7A9A, 0xFF6A8A4A, 0xFF9A8A5A,
+                                                    0xFF7A5A8A, 0xFF4A8A8A, 0xFFA07850, 0xFF6A6A7A};
+            step.m_TileMask.assign(tiles, 0);
+            SMiniGamePictureDesc picture;
+            picture.m_dwColumns = step.m_wPictureColumns;
+            picture.m_dwRows = step.m_wPictureRows;
+            picture.m_TileColors.assign(tiles, 0);
+            for (const auto& [letter, f] : flags)
+            {
+                const uint32_t tile = uint32_t(letter - 'A');
+                if (tile >= tiles)
+                    continue;
+                step.m_TileMask[tile] = 1;
+                picture.m_TileColors[tile] = (f & kKey) ? 0xFFD83C30 : kBlockColors[tile % 8];
+            }
+            GamePicture(s, "BLOCK_PICTURE", std::move(picture), step.m_szPicture, out);
+            out.m_SlidingSteps.push_back(std::move(step));
+        }
+    }
+
+    // Flags of a list of numbers below count (a column's, a row's): not 0 for each one named.
+    void NumberFlags(const char* s, const char* key, uint32_t count, std::vector<uint8_t>& out)
+    {
+        out.assign(count, 0);
+        std::vector<int64_t> numbers;
+        if (!count || !m_Text.Ints(s, key, 0, int64_t(count) - 1, numbers, false))
+            return;
+        for (int64_t n : numbers)
+            out[size_t(n)] = 1;
+    }
+
+    void ReadJigsaw(SLevelDesc& out)
+    {
+        const char* level = "JIGSAW";
+        m_Text.Declare(level, {});
+        SceneObject(level, "BACKGROUND", out.m_Jigsaw.m_dwBackgroundObject);
+        SceneObject(level, "BOARD", out.m_Jigsaw.m_dwBoardObject);
+        // The picture lies over the board's box, whose picture size it takes.
+        const SObjectDesc* board =
+            out.m_Jigsaw.m_dwBoardObject < m_Scene.m_Objects.size() ? &m_Scene.m_Objects[out.m_Jigsaw.m_dwBoardObject]
+                                                                    : nullptr;
+        const std::vector<CSampleText::SWord> moveWords = {
+            {"HOLE", kJigsawHoleSlides}, {"ACROSS", kJigsawHorizontal}, {"DOWN", kJigsawVertical},
+            {"LINES", kJigsawLineShifts}, {"SWAP", kJigsawSwaps},       {"TURN", kJigsawTurns},
+            {"MIRROR", kJigsawMirroring}};
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            const std::string section = "STEP_" + std::to_string(i);
+            const char* s = section.c_str();
+            SJigsawStep step = {};
+            step.m_nHoleTile = -1;
+            step.m_dwHighlightColor = 0xFFFFFF80;
+            step.m_nShuffleLength = 30;
+            step.m_nNextStep = step.m_nNextLevel = -1;
+            step.m_wMoveSound = step.m_wSolvedSound = kNoSound;
+            Count(s, "COLUMNS", 1, 255, step.m_nColumns, true);
+            Count(s, "ROWS", 1, 255, step.m_nRows, true);
+            NumberFlags(s, "HIDDEN_COLUMNS", step.m_nColumns, step.m_HiddenColumns);
+            NumberFlags(s, "HIDDEN_ROWS", step.m_nRows, step.m_HiddenRows);
+            const uint32_t tiles = uint32_t(step.m_nColumns) * step.m_nRows;
+            std::string hole;
+            if (m_Text.String(s, "HOLE", hole, false) && hole != "NONE")
+            {
+                int64_t tile = -1;
+                if (!ParseWholeInt(hole, tile) || tile < 0 || tile >= int64_t(tiles))
+                    m_Text.Fail(s, "HOLE", "\"" + hole + "\" is not a tile of the board (0 to " +
+                                               std::to_string(int64_t(tiles) - 1) + ") or NONE");
+                else
+                    step.m_nHoleTile = int16_t(tile);
+            }
+            uint32_t moves = 0;
+            m_Text.Words(s, "MOVES", moveWords, moves);
+            step.m_wMoveFlags = uint16_t(moves);
+            // What the game would take but the player could never play: a shuffle that cannot mix the board.
+            const bool holeSlides = (moves & kJigsawHoleSlides) && step.m_nHoleTile >= 0 && !(moves & kJigsawLineShifts) &&
+                                    (((moves & kJigsawHorizontal) && step.m_nColumns > 1) ||
+                                     ((moves & kJigsawVertical) && step.m_nRows > 1));
+            const bool lineShifts = (moves & kJigsawHoleSlides) && (moves & kJigsawLineShifts) &&
+                                    (((moves & kJigsawHorizontal) && step.m_nColumns > 1) ||
+                                     ((moves & kJigsawVertical) && step.m_nRows > 1));
+            if ((moves & kJigsawLineShifts) && !(moves & kJigsawHoleSlides))
+                m_Text.Fail(s, "MOVES", "LINES come with HOLE (the hole or line mode)");
+            else if ((moves & kJigsawHoleSlides) && !(moves & kJigsawLineShifts) && step.m_nHoleTile < 0)
+                m_Text.Fail(s, "MOVES", "HOLE without LINES needs a HOLE tile");
+            else if (!holeSlides && !lineShifts && !((moves & kJigsawSwaps) && tiles > 1) &&
+                     !(moves & (kJigsawTurns | kJigsawMirroring)))
+                m_Text.Fail(s, "MOVES", "these moves cannot mix the board");
+            m_Text.Color(s, "HIGHLIGHT_COLOR", step.m_dwHighlightColor, false);
+            Count(s, "SHUFFLE", 1, 255, step.m_nShuffleLength, false);
+            SMiniGamePictureDesc picture;
+            picture.m_Kind = EMiniGamePicture::Jigsaw;
+            picture.m_dwWidth = board ? uint32_t(std::ceil(board->m_fWidth)) : 0;
+            picture.m_dwHeight = board ? uint32_t(std::ceil(board->m_fHeight)) : 0;
+            GamePicture(s, "JIGSAW_PICTURE", picture, step.m_szPicture, out);
+            if (m_Text.Has(s, "MIRRORED_PICTURE") && !(moves & kJigsawMirroring))
+                m_Text.Fail(s, "MIRRORED_PICTURE", "only a step with MIRROR shows it");
+            // Each tile of the step's board mirrored in its place.
+            picture.m_Kind = EMiniGamePicture::JigsawMirrored;
+            picture.m_dwColumns = step.m_nColumns;
+            picture.m_dwRows = step.m_nRows;
+            GamePicture(s, "MIRRORED_PICTURE", picture, step.m_szMirroredPicture, out, false);
+            Flag(s, "DRAW_BOARD", step.m_bDrawBoard);
+            NextStep(s, "NEXT_STEP", step.m_nNextStep);
+            NextLevel(s, "NEXT_LEVEL", step.m_nNextLevel);
+            Sound(s, "MOVE_SOUND", step.m_wMoveSound);
+            Sound(s, "SOLVED_SOUND", step.m_wSolvedSound);
+            Count(s, "HINT_REWARD", 0, 65535, step.m_wHintReward, false);
+            out.m_JigsawSteps.push_back(std::move(step));
+        }
+    }
+
+    void ReadShoot(SLevelDesc& out)
+    {
+        const char* level = "SHOOTING";
+        m_Text.Declare(level, {});
+        std::vector<uint32_t> objects, disabled;
+        Objects(level, "TARGETS", objects, kShootMaxTargets);
+        if (objects.empty() && !m_Text.Has(level, "TARGETS"))
+            m_Text.Fail(level, "TARGETS", "missing");
+        Objects(level, "DISABLED", disabled, kShootMaxTargets);
+        // Each target where its object's centre is: the scene shows at a scale of 1 (its height fits the
+        // screen's), so its own place is its centre in scene units.
+        for (uint32_t object : objects)
+        {
+            const SSceneObject& record = m_Scene.m_Objects[object].m_Record;
+            SShootTarget target{object, 1, {record.m_vCentre[0], record.m_vCentre[1], 0.0f}};
+            if (std::count(disabled.begin(), disabled.end(), object))
+                target.m_dwEnabled = 0;
+            out.m_Shoot.m_Targets.push_back(target);
+        }
+        for (uint32_t object : disabled)
+            if (!std::count(objects.begin(), objects.end(), object))
+                m_Text.Fail(level, "DISABLED", "\"" + m_Scene.m_Objects[object].m_Name + "\" is not one of TARGETS");
+        if (!objects.empty() && disabled.size() >= objects.size())
+            m_Text.Fail(level, "DISABLED", "no wave could bring a target");
+        m_Text.Float(level, "TEXT_X", out.m_Shoot.m_fAnchorX);
+        m_Text.Float(level, "TEXT_Y", out.m_Shoot.m_fAnchorY);
+        const auto targetIndex = [&](const char* s, const char* key, uint8_t& out) {
+            uint32_t object = 0;
+            std::string name;
+            if (!m_Text.String(s, key, name) || !Object(s, key, name, object))
+                return;
+            const auto found = std::find(objects.begin(), objects.end(), object);
+            if (found == objects.end())
+                m_Text.Fail(s, key, "\"" + name + "\" is not one of TARGETS");
+            else
+                out = uint8_t(found - objects.begin());
+        };
+        const auto seconds = [&](const char* s, const char* key, float& out) {
+            if (m_Text.Float(s, key, out, false) && !(out > 0.0f && out <= 60.0f))
+                m_Text.Fail(s, key, "must be above 0 and at most 60 seconds");
+        };
+        for (uint32_t i = 0; i < m_dwSteps; ++i)
+        {
+            const std::string section = "STEP_" + std::to_string(i);
+            const char* s = section.c_str();
+            m_Text.Declare((section + "_TYPE_#").c_str(), {});
+            SShootStep step = {};
+            step.m_nMinInterval = 1;
+            step.m_nMaxInterval = 3;
+            step.m_nWaveBound = 3;
+            step.m_nMinStay = 2;
+            step.m_nMaxStay = 4;
+            step.m_nNextStep = step.m_nNextLevel = -1;
+            step.m_nLowerBound = INT32_MIN;
+            step.m_fSolveSeconds = 1.0f;
+            step.m_wMoveSound = step.m_wMissSound = step.m_wGoalSound = kNoSound;
+            step.m_nRestartText = -1;
+            Flag(s, "GRID", step.m_bGridMode);
+            Count(s, "GRID_COLUMNS", 1, 255, step.m_nGridColumns, step.m_bGridMode != 0);
+            Count(s, "GRID_ROWS", 1, 255, step.m_nGridRows, step.m_bGridMode != 0);
+            m_Text.Float(s, "GRID_OFFSET", step.m_fGridOffset, false);
+            SMiniGamePictureDesc picture;
+            picture.m_Kind = EMiniGamePicture::Target;
+            picture.m_dwWidth = picture.m_dwHeight = kShootTargetPicture;
+            GamePicture(s, "TARGET_PICTURE", picture, step.m_szPicture, out, false);
+            Count(s, "MIN_INTERVAL", 0, 255, step.m_nMinInterval, false);
+            Count(s, "MAX_INTERVAL", 0, 255, step.m_nMaxInterval, false);
+            Count(s, "MIN_STAY", 0, 255, step.m_nMinStay, false);
+            Count(s, "MAX_STAY", 0, 255, step.m_nMaxStay, false);
+            // A wave brings at most W - 1 targets.
+            Count(s, "WAVE_SIZE", 2, 255, step.m_nWaveBound, false);
+            if (step.m_nMinInterval > step.m_nMaxInterval)
+                m_Text.Fail(s, "MIN_INTERVAL", "is above MAX_INTERVAL");
+            if (step.m_nMinStay > step.m_nMaxStay)
+                m_Text.Fail(s, "MIN_STAY", "is above MAX_STAY");
+            NextStep(s, "NEXT_STEP", step.m_nNextStep);
+            NextLevel(s, "NEXT_LEVEL", step.m_nNextLevel);
+            Count(s, "GOAL", 1, 1000000000, step.m_nGoal, true);
+            Count(s, "SOLVE_POINTS", -1000000, 1000000, step.m_nSolvePoints, false);
+            Count(s, "LOWER_BOUND", INT32_MIN, INT32_MAX, step.m_nLowerBound, false);
+            seconds(s, "SOLVE_SECONDS", step.m_fSolveSeconds);
+            Sound(s, "MOVE_SOUND", step.m_wMoveSound);
+            Sound(s, "MISS_SOUND", step.m_wMissSound);
+            Sound(s, "GOAL_SOUND", step.m_wGoalSound);
+            int64_t types = 0;
+            m_Text.Int(s, "TYPES", 1, 255, types);
+            for (int64_t t = 0; t < types; ++t)
+            {
+                const std::string typeSection = section + "_TYPE_" + std::to_string(t);
+                const char* ts = typeSection.c_str();
+                SShootType type = {};
+                type.m_wHitSound = kNoSound;
+                type.m_fFadeInSeconds = type.m_fFadeOutSeconds = 0.5f;
+                type.m_nDescription = -1;
+                Count(ts, "ESCAPE_POINTS", -1000000, 1000000, type.m_nEscapePoints, false);
+                Count(ts, "HIT_POINTS", -1000000, 1000000, type.m_nHitPoints, false);
+                Byte(ts, "BURST_SHAPE", type.m_nBurstShape);
+                Sound(ts, "HIT_SOUND", type.m_wHitSound);
+                seconds(ts, "FADE_IN", type.m_fFadeInSeconds);
+                seconds(ts, "FADE_OUT", type.m_fFadeOutSeconds);
+                Text(ts, "DESCRIPTION", type.m_nDescription);
+                if (type.m_nDescription != -1 || m_Text.Has(ts, "TUTORIAL_TARGET"))
+                    targetIndex(ts, "TUTORIAL_TARGET", type.m_nTutorialTarget);
+                step.m_Types.push_back(type);
+            }
+            step.m_TargetTypes.assign(objects.size(), 0);
+            std::vector<int64_t> kinds;
+            if (m_Text.Ints(s, "TARGET_TYPES", 0, std::max<int64_t>(types - 1, 0), kinds, false))
+            {
+                if (kinds.size() != objects.size())
+                    m_Text.Fail(s, "TARGET_TYPES", "needs one type per target (" + std::to_string(objects.size()) +
+                                                       ")");
+                for (size_t k = 0; k < kinds.size() && k < objects.size(); ++k)
+                    step.m_TargetTypes[k] = uint8_t(kinds[k]);
+            }
+            Text(s, "RESTART_TEXT", step.m_nRestartText);
+            Flag(s, "NO_RESTART_TEXT", step.m_bNoRestartText);
+            Count(s, "HINT_REWARD", 0, 65535, step.m_wHintReward, false);
+            out.m_ShootSteps.push_back(std::move(step));
+        }
     }
 
     // What the game would refuse or never reach.
@@ -791,6 +1338,12 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
     }
     for (const SLevelStepDesc& step : level.m_Steps)
         WriteCommonStep(w, step);
+    if (level.m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
+    {
+        const std::vector<uint8_t> game = MiniGameBodyBytes(level);
+        sink.m_Bytes.insert(sink.m_Bytes.end(), game.begin(), game.end());
+        return sink.m_Bytes;
+    }
     for (const SLevelStepDesc& step : level.m_Steps)
         WriteHiddenObjectsStep(w, step, level);
     for (const SObjectDesc& o : scene.m_Objects)
@@ -814,49 +1367,26 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
 
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels)
 {
-    CSampleText& sample = kit.Sample();
-    sample.Declare("LEVELS", {"COUNT"}); // and LEVEL_n, LEVEL_n_KIND for n below COUNT, as they are read
-    int64_t count = 0;
-    if (!sample.Int("LEVELS", "COUNT", 0, 9999, count))
-    {
-        sample.Declare("LEVELS", {"LEVEL_#", "LEVEL_#_KIND"});
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t level = 0; level < count; ++level)
-    {
-        const std::string key = "LEVEL_" + std::to_string(level);
-        SSampleLevel entry{"", 0};
-        ok = sample.String("LEVELS", key.c_str(), entry.m_File) && ok;
-        ok = sample.Choice("LEVELS", (key + "_KIND").c_str(), kLevelKindWords, entry.m_dwKind) && ok;
-        levels.push_back(entry);
-    }
-    return ok;
+    return ReadSampleScenes(kit, "LEVELS", "LEVEL", 9999, kLevelKindWords, levels);
 }
 
 bool BuildLevels(CDataKit& kit)
 {
     const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    const std::vector<SSampleCloseUp>* closeUps = kit.SampleCloseUps();
     const SSampleStrings* strings = kit.SampleStrings();
     const SSampleSounds* sounds = kit.SampleSounds();
     // Their problems are reported where they are read.
-    if (!levels || !strings || !sounds)
+    if (!levels || !closeUps || !strings || !sounds)
         return false;
-    std::vector<std::string> soundNames;
-    for (const SSoundDesc& sound : sounds->m_List)
-        soundNames.push_back(sound.m_Name);
+    const std::vector<std::string> soundNames = SoundNames(*sounds);
 
     bool ok = true;
     const std::string app = kit.ApplicationName();
     for (uint32_t n = 0; n < levels->size(); ++n)
     {
         const SSampleLevel& entry = (*levels)[n];
-        if (entry.m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
-        {
-            ok = kit.Error("sample.params: [LEVELS] LEVEL_" + std::to_string(n) +
-                           "_KIND: datakit describes hidden-object levels only");
-            continue;
-        }
+        const bool hiddenObjects = entry.m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
         std::string text;
         if (!kit.ReadSampleFile(entry.m_File, text))
         {
@@ -868,19 +1398,23 @@ bool BuildLevels(CDataKit& kit)
                                     LevelDisplayModelName(app, n),
                                     LevelCollisionModelName(app, n),
                                     true,
-                                    LevelSilhouetteModelName(app, n)};
+                                    hiddenObjects ? LevelSilhouetteModelName(app, n) : std::string()};
         CSampleText t(text, entry.m_File);
         SSceneDesc scene;
         SLevelDesc level;
-        // The sample describes no close-up (the construct step says so).
-        const SLevelContext context{n,           uint32_t(levels->size()), 0, &strings->m_Names,
-                                    &soundNames, names.m_strTextureFolder};
+        const SLevelContext context{n,
+                                    uint32_t(levels->size()),
+                                    uint32_t(closeUps->size()),
+                                    &strings->m_Names,
+                                    &soundNames,
+                                    names.m_strTextureFolder,
+                                    entry.m_dwKind};
         // The level's part names the scene's objects: without them it is left unread (and unreported).
         ReadSceneDesc(t, scene);
         if (!scene.m_Objects.empty())
             ReadLevelDesc(t, scene, context, level);
         else
-            for (const char* section : {"LEVEL", "STEP_*"})
+            for (const char* section : {"LEVEL", "STEP_*", "MATCH3", "SLIDING", "JIGSAW", "SHOOTING"})
                 t.Declare(section, {"*"});
         t.CheckKnownKeys();
         for (const std::string& e : t.Errors())
@@ -897,6 +1431,11 @@ bool BuildLevels(CDataKit& kit)
                 if (scene.m_Objects[i].m_Record.m_dwKind == kObjectKindOccluder)
                     masks.push_back(OccluderMask(picture));
             }))
+        {
+            ok = false;
+            continue;
+        }
+        if (!AddMiniGamePictures(kit, entry.m_File, level))
         {
             ok = false;
             continue;

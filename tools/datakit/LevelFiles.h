@@ -7,7 +7,13 @@
 // (sounds/sounds.params), objects by their NAME; datakit turns them into the numbers the file holds.
 #pragma once
 
+#include "engine/3d/SceneBase.h"
 #include "game/HiddenObjectsParam.h"
+#include "game/JigsawRules.h"
+#include "game/Match3Rules.h"
+#include "game/ShootRules.h"
+#include "game/SlidingRules.h"
+#include "tools/datakit/DataKit.h"
 #include "tools/datakit/SampleScene.h"
 
 #include <array>
@@ -114,13 +120,47 @@ struct SLevelDoorDesc
     uint32_t m_dwTarget; // a level, or the level count: the end of the game
 };
 
+// A picture datakit draws for a mini-game: columns x rows tiles of kMiniGameTile pixels, each tile a gem or a
+// block of a colour (0: an empty tile); or a picture of width x height pixels: the jigsaw's (whole, or with
+// each of its columns x rows tiles mirrored in its place) or the shooting gallery's target.
+constexpr uint32_t kMiniGameTile = 64;
+// The shooting gallery's target picture is a square of this many pixels.
+constexpr uint32_t kShootTargetPicture = 128;
+enum class EMiniGamePicture : uint8_t
+{
+    Tiles,
+    Jigsaw,
+    JigsawMirrored,
+    Target,
+};
+struct SMiniGamePictureDesc
+{
+    std::string m_Name; // in the packer
+    uint32_t m_dwColumns = 0, m_dwRows = 0;
+    bool m_bGems = false; // gems, else blocks
+    std::vector<uint32_t> m_TileColors;
+    EMiniGamePicture m_Kind = EMiniGamePicture::Tiles;
+    uint32_t m_dwWidth = 0, m_dwHeight = 0; // the pictures other than tiles
+};
+
 struct SLevelDesc
 {
+    uint32_t m_dwKind = SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
     uint32_t m_dwInitialStep = 0;
     std::vector<SLevelDoorDesc> m_Doors;
     std::vector<SLevelStepDesc> m_Steps;
-    std::vector<SLevelObjectDesc> m_Objects; // one per scene object
+    std::vector<SLevelObjectDesc> m_Objects; // one per scene object (hidden-object levels)
     uint8_t m_bShake = 0;
+    // The mini-games' parts, in the game's own terms; their pictures.
+    SMatch3Level m_Match3 = {};
+    std::vector<SMatch3Step> m_Match3Steps;
+    SSlidingLevel m_Sliding = {};
+    std::vector<SSlidingStep> m_SlidingSteps;
+    SJigsawLevel m_Jigsaw = {};
+    std::vector<SJigsawStep> m_JigsawSteps;
+    SShootLevel m_Shoot = {};
+    std::vector<SShootStep> m_ShootSteps;
+    std::vector<SMiniGamePictureDesc> m_Pictures;
 };
 
 // What a level's description may name beyond itself.
@@ -132,13 +172,16 @@ struct SLevelContext
     const std::vector<std::string>* m_pTextNames = nullptr;  // the game table, by index
     const std::vector<std::string>* m_pSoundNames = nullptr; // the sound list, by entry
     std::string m_TextureFolder;                             // where the level's pictures are
+    uint32_t m_dwKind = SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
 };
 
-// Reads the level's part of its description (the scene's is read already): [LEVEL], [STEP_n], the list
-// sections [STEP_n_EXTRA], [STEP_n_HIDDEN], [STEP_n_COLLECTION] and [STEP_n_BONUS], the answer sections
-// [STEP_n_ANSWER_m] and the level keys of the objects. Occluders get their mask index (in object order) in
-// the scene's records, and the scene value becomes the step count. Problems go to the text; false when this
-// part added one.
+// Reads the level's part of its description (the scene's is read already): [LEVEL] and the common keys of
+// [STEP_n]; for a hidden-object level the rest of [STEP_n], the list sections [STEP_n_EXTRA],
+// [STEP_n_HIDDEN], [STEP_n_COLLECTION] and [STEP_n_BONUS], the answer sections [STEP_n_ANSWER_m] and the
+// level keys of the objects (occluders get their mask index, in object order, in the scene's records); for
+// a mini-game its section ([MATCH3], [SLIDING], [JIGSAW], [SHOOTING]) and its keys of [STEP_n] (and the
+// gallery's target types, [STEP_n_TYPE_m]). The scene value becomes the step
+// count. Problems go to the text; false when this part added one.
 bool ReadLevelDesc(CSampleText& text, SSceneDesc& scene, const SLevelContext& context, SLevelDesc& out);
 
 // An occluder's mask from its picture's alpha: bit (H - 1 - row) x W + column (row 0 the picture's top) is
@@ -153,14 +196,10 @@ void SilhouetteSize(const SObjectDesc& object, float& width, float& height);
 
 // The level body after the scene body: step count, initial step, doors, the common step records, then the
 // hidden-object part with the picture sizes, the shake flags and the masks (one per occluder, in object
-// order).
+// order), or the mini-game's part (MiniGameBodyBytes).
 std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& level,
                                     const std::vector<std::vector<uint32_t>>& masks);
 
 // The levels of [LEVELS], as sample.params gives them: each one's description file and kind.
-struct SSampleLevel
-{
-    std::string m_File;
-    uint32_t m_dwKind;
-};
+using SSampleLevel = SSampleScene;
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels);

@@ -100,24 +100,29 @@ std::string RawEntryName(const std::string& name)
     return "_raw.full.Win32/" + name;
 }
 
+std::string SceneFileName(const std::string& prefix, const char* part, uint32_t n, const char* suffix)
+{
+    return prefix + "_" + part + "_" + std::to_string(n) + suffix;
+}
+
 std::string LevelRawName(uint32_t level)
 {
-    return RawEntryName("_level_" + std::to_string(level) + ".raw");
+    return RawEntryName(SceneFileName("", "level", level, ".raw"));
 }
 
 std::string LevelDisplayModelName(const std::string& applicationName, uint32_t level)
 {
-    return applicationName + "_level_" + std::to_string(level) + ".obj.3dx";
+    return SceneFileName(applicationName, "level", level, ".obj.3dx");
 }
 
 std::string LevelCollisionModelName(const std::string& applicationName, uint32_t level)
 {
-    return applicationName + "_level_" + std::to_string(level) + ".col.3dx";
+    return SceneFileName(applicationName, "level", level, ".col.3dx");
 }
 
 std::string LevelSilhouetteModelName(const std::string& applicationName, uint32_t level)
 {
-    return applicationName + "_level_" + std::to_string(level) + ".sil.3dx";
+    return SceneFileName(applicationName, "level", level, ".sil.3dx");
 }
 
 std::string LevelTextureFolder(uint32_t level)

@@ -23,6 +23,8 @@ std::vector<uint8_t> SceneBodyBytes(const SSceneDesc& scene);
 // ("_construct.raw").
 std::string RawEntryName(const std::string& name);
 
+// The name of scene n's file: "<prefix>_<part>_<n><suffix>" ("Grimholt_level_0.obj.3dx").
+std::string SceneFileName(const std::string& prefix, const char* part, uint32_t n, const char* suffix);
 // The packer names of level n's files.
 std::string LevelRawName(uint32_t level);
 std::string LevelDisplayModelName(const std::string& applicationName, uint32_t level);

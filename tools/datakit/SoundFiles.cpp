@@ -232,6 +232,14 @@ std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t bits, uint16_t channe
     return std::move(sink.m_Bytes);
 }
 
+std::vector<std::string> SoundNames(const SSampleSounds& sounds)
+{
+    std::vector<std::string> names;
+    for (const SSoundDesc& sound : sounds.m_List)
+        names.push_back(sound.m_Name);
+    return names;
+}
+
 bool ReadSampleSounds(CDataKit& kit, SSampleSounds& sounds)
 {
     sounds = SSampleSounds();

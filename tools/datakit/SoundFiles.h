@@ -51,6 +51,9 @@ struct SSampleSounds
     SSoundDesc m_Music;
 };
 
+// The sound list's entries by their section names, in entry order.
+std::vector<std::string> SoundNames(const SSampleSounds& sounds);
+
 // Reads the sounds description that [SOUNDS] DESCRIPTION names; every problem goes to the kit.
 bool ReadSampleSounds(CDataKit& kit, SSampleSounds& sounds);
 

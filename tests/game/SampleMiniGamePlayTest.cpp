@@ -1,0 +1,315 @@
+// The sample's match-3 and sliding puzzle played in process through the game fixture: each level entered as
+// the world enters it and played in the playing state, every move a window message as the player gives it
+// (the match-3's swaps chosen from the dealt board through the level's own possible-move scan, the puzzle's
+// drags from its layout, the skip button once its charge is full), until the level hands back to the flow.
+#include "SampleLevelSupport.h"
+
+#include "base/Text.h"
+#include "game/LevelMatch3.h"
+#include "game/LevelSliding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// What the world's EnterLevel does for a mini-game that is not resumed: the level becomes the current one
+// with its models loaded, its step starts (Enter 14), its flags are snapshot and its sounds asked for; then
+// it is played with the level's camera.
+template <class T> T* PlaySampleGame(CGameRun& run, uint32_t index)
+{
+    CHiddenObjectsWorld& world = run.World();
+    if (index >= world.m_dwLevelCount)
+        return nullptr;
+    auto* level = dynamic_cast<T*>(world.m_ppLevels[index]);
+    if (!level)
+        return nullptr;
+    world.m_nCurrentLevel = int32_t(index);
+    world.m_nPendingLevel = -1;
+    if ((!level->m_bShown && Failed(level->LoadMeshes())) || Failed(level->Enter(kEnterStep)))
+        return nullptr;
+    level->SnapshotFlags();
+    level->PreloadSounds();
+    world.m_nGameState = GAME_STATE_PLAYING;
+    world.RestartLevelCamera();
+    return level;
+}
+
+// The centre of cell (c, r) on screen.
+struct SPoint
+{
+    float x, y;
+};
+SPoint Centre(const SBoardGeometry& g, uint32_t c, uint32_t r)
+{
+    float at[3];
+    g.CellCentre(c, r, at);
+    return {at[0], at[1]};
+}
+
+// A swap the board offers: a cell the level's scan marked and a neighbour it can change places with.
+bool FindSwap(const CMatch3Rules& rules, uint32_t& from, uint32_t& to)
+{
+    const uint32_t columns = rules.Columns(), rows = rules.Rows();
+    for (uint32_t q = 0; q < rules.m_Cells.size(); ++q)
+    {
+        if (!rules.m_Cells[q].m_bHint)
+            continue;
+        const uint32_t qc = q % columns, qr = q / columns;
+        const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& s : steps)
+        {
+            const int64_t pc = int64_t(qc) + s[0], pr = int64_t(qr) + s[1];
+            if (pc < 0 || pr < 0 || pc >= columns || pr >= rows)
+                continue;
+            const uint32_t p = uint32_t(pr * columns + pc);
+            const uint16_t qk = rules.m_Cells[q].m_wKind, pk = rules.m_Cells[p].m_wKind;
+            if (qk != pk && (rules.MakesRun(qk, uint32_t(pc), uint32_t(pr), int32_t(p), int32_t(q), true, true) ||
+                             rules.MakesRun(pk, qc, qr, int32_t(p), int32_t(q), true, true)))
+            {
+                from = q;
+                to = p;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Where the bar shows a button: the restart, the solve and the skip button of the right-hand column.
+SPoint Button(const CGameRun& run, uint32_t code)
+{
+    const float w = run.Infos().m_wVirtualWidth, h = run.Infos().m_wVirtualHeight;
+    const float y = code == MINI_BUTTON_RESTART ? 0.65f : code == MINI_BUTTON_SOLVE ? 0.77f : 0.89f;
+    return {0.95f * w, y * h};
+}
+
+class CSampleMiniGamePlayTest : public CGameFixture
+{
+  protected:
+    size_t Logged(const std::string& line) const
+    {
+        size_t n = 0;
+        for (const SGameLogLine& l : LogLines())
+            n += l.m_strText == line;
+        return n;
+    }
+    void ExpectNoBox()
+    {
+        for (const SGameBox& box : Boxes())
+            ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    }
+};
+} // namespace
+
+TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeadsToTheBox)
+{
+    m_nFrameBudget = 4000;
+    CLevelMatch3* level = nullptr;
+    int phase = 0, waited = 0, swaps = 0, restarts = 0, askedFrame = 0;
+    uint32_t from = 0, to = 0;
+    EXPECT_EQ(Run([&](CGameRun& run) {
+                  if (!level)
+                  {
+                      if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+                          return;
+                      level = PlaySampleGame<CLevelMatch3>(run, 2);
+                      ASSERT_NE(level, nullptr);
+                      CMatch3Rules& rules = level->Match3();
+                      // A fresh deal falls in; swap mode is on, the slide can be chosen, both charges count.
+                      EXPECT_EQ(rules.m_dwAnimation, uint32_t(MATCH3_FALLING_IN));
+                      EXPECT_EQ(rules.m_Cells.size(), 64u);
+                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SWAP_ON) && rules.IsShown(MINI_BUTTON_LINE));
+                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SOLVE_CHARGING) && rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
+                      EXPECT_FALSE(level->CanPan()) << "in swap mode every release is a click";
+                      return;
+                  }
+                  if (Logged("# CHiddenObjectsWorld::SetPendingLevel 3\n"))
+                  {
+                      // The goal reached, never passed.
+                      EXPECT_EQ(level->Match3().m_nScore, 150);
+                      EXPECT_EQ(level->Match3().m_bFinished, 1);
+                      askedFrame = run.Frame();
+                      run.Quit();
+                      return;
+                  }
+                  CMatch3Rules& rules = level->Match3();
+                  if (rules.m_bFinished)
+                      return; // the finish rule comes
+                  switch (phase)
+                  {
+                  case 0: { // a move once the board is still
+                      if (rules.Animating() || rules.m_bNoMoves)
+                          return;
+                      waited = 0;
+                      if (!FindSwap(rules, from, to))
+                      {
+                          const SPoint at = Button(run, MINI_BUTTON_RESTART);
+                          run.Click(at.x, at.y);
+                          ++restarts;
+                          phase = 3;
+                          return;
+                      }
+                      const SPoint at = Centre(rules.m_Geometry, from % 8, from / 8);
+                      run.Click(at.x, at.y);
+                      phase = 1;
+                      return;
+                  }
+                  case 1: // the first click selects, the second swaps
+                      if (rules.m_wSelected == from)
+                      {
+                          const SPoint at = Centre(rules.m_Geometry, to % 8, to / 8);
+                          run.Click(at.x, at.y);
+                          phase = 2;
+                          waited = 0;
+                      }
+                      else if (++waited > 10)
+                          phase = 0;
+                      return;
+                  case 2:
+                      if (rules.m_dwAnimation == MATCH3_SWAPPING)
+                      {
+                          ++swaps;
+                          phase = 0;
+                      }
+                      else if (++waited > 10)
+                          phase = 0;
+                      return;
+                  default: // the restart's new deal
+                      if (rules.Animating() || ++waited > 10)
+                          phase = 0;
+                      return;
+                  }
+              }),
+              0);
+    ExpectNoBox();
+    ASSERT_NE(level, nullptr);
+    EXPECT_GT(askedFrame, 0) << "the finished game never handed back to the flow";
+    EXPECT_GE(swaps, 2);
+    EXPECT_EQ(restarts, 0) << "the sample's board always offers a swap";
+    EXPECT_EQ(Logged("# CHiddenObjectsWorld::SetPendingLevel 3\n"), 1u) << "once";
+}
+
+TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndTheJigsawFollows)
+{
+    m_nFrameBudget = 1500;
+    CLevelSliding* level = nullptr;
+    // The stone aside, the post down, the bar to the lock: (cell, cells across, cells down).
+    const int moves[3][4] = {{2, 3, -1, 0}, {2, 0, 0, 2}, {0, 1, 2, 0}};
+    int move = 0, step = 0, solvedFrame = 0, endedFrame = 0;
+    std::vector<std::string> boards;
+    EXPECT_EQ(Run([&](CGameRun& run) {
+                  if (!level)
+                  {
+                      if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+                          return;
+                      level = PlaySampleGame<CLevelSliding>(run, 3);
+                      ASSERT_NE(level, nullptr);
+                      EXPECT_FALSE(level->Sliding().IsSolved());
+                      return;
+                  }
+                  CSlidingRules& rules = level->Sliding();
+                  if (Logged("# CHiddenObjectsWorld::SetPendingLevel 4\n"))
+                  {
+                      endedFrame = run.Frame();
+                      run.Quit();
+                      return;
+                  }
+                  if (rules.m_bSolved && !solvedFrame)
+                      solvedFrame = run.Frame();
+                  if (move == 3)
+                      return;
+                  const int* m = moves[move];
+                  const float w = rules.m_Geometry.m_fCellWidth, h = rules.m_Geometry.m_fCellHeight;
+                  const SPoint at = Centre(rules.m_Geometry, uint32_t(m[0]), uint32_t(m[1]));
+                  const float dx = float(m[2]) * w, dy = float(m[3]) * h;
+                  // One message a frame: press, half the way, the whole way, release.
+                  switch (step++)
+                  {
+                  case 0:
+                      run.Press(at.x, at.y);
+                      break;
+                  case 1:
+                      run.MoveTo(at.x + dx / 2, at.y + dy / 2);
+                      break;
+                  case 2:
+                      run.MoveTo(at.x + dx, at.y + dy);
+                      break;
+                  case 3:
+                      run.Release(at.x + dx, at.y + dy);
+                      break;
+                  default: {
+                      std::string board;
+                      for (const SSlidingCell& cell : rules.m_Board)
+                          board += cell.m_wTile == kSlidingEmpty ? '.' : char('A' + cell.m_wTile);
+                      boards.push_back(board);
+                      ++move;
+                      step = 0;
+                  }
+                  }
+              }),
+              0);
+    ExpectNoBox();
+    // Each board after its move (tiles by their letters: the post B, the stone C, the bar K).
+    EXPECT_EQ(boards, (std::vector<std::string>{"..B.KKB......C..", "....KK....B..CB.", "......KK..B..CB."}));
+    EXPECT_GT(solvedFrame, 0);
+    // The bar's exit takes twenty frames; the next leads on to the jigsaw.
+    EXPECT_GE(endedFrame - solvedFrame, 20);
+    EXPECT_LE(endedFrame - solvedFrame, 23);
+}
+
+TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndLeadsOnWithoutTheExit)
+{
+    m_nFrameBudget = 1500;
+    CLevelSliding* level = nullptr;
+    int phase = 0, clickedFrame = 0, endedFrame = 0;
+    EXPECT_EQ(Run([&](CGameRun& run) {
+                  if (!level)
+                  {
+                      if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+                          return;
+                      level = PlaySampleGame<CLevelSliding>(run, 3);
+                      ASSERT_NE(level, nullptr);
+                      // Three minutes of charge in long frames.
+                      run.SetFrameDelta(600.0);
+                      return;
+                  }
+                  CSlidingRules& rules = level->Sliding();
+                  switch (phase)
+                  {
+                  case 0:
+                      if (!rules.IsShown(MINI_BUTTON_SKIP))
+                      {
+                          EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
+                          return;
+                      }
+                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SOLVE)) << "the shorter charge came first";
+                      EXPECT_FALSE(rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
+                      EXPECT_EQ(run.World().GameState()->m_fSkipCounter, 0.0f);
+                      run.SetFrameDelta(1.0);
+                      ++phase;
+                      return;
+                  case 1: {
+                      const SPoint at = Button(run, MINI_BUTTON_SKIP);
+                      run.Click(at.x, at.y);
+                      clickedFrame = run.Frame();
+                      ++phase;
+                      return;
+                  }
+                  default:
+                      if (Logged("# CHiddenObjectsWorld::SetPendingLevel 4\n"))
+                      {
+                          EXPECT_EQ(rules.m_bFinished, 1);
+                          EXPECT_EQ(rules.m_bSolved, 0) << "a skip has no exit";
+                          endedFrame = run.Frame();
+                          run.Quit();
+                      }
+                  }
+              }),
+              0);
+    ExpectNoBox();
+    EXPECT_GT(clickedFrame, 0);
+    EXPECT_GT(endedFrame, clickedFrame);
+    EXPECT_LE(endedFrame - clickedFrame, 4);
+}
