@@ -3,7 +3,6 @@
 // menu); and, against the loopback scoring service the game is pointed at by an external packer, an account
 // made from the menus and the scores of a finished game sent from the web-scoring page.
 #include "MenusRunSupport.h"
-#include "tests/game/SampleLevelSupport.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/ScoringService.h"
 #include "tests/support/TempFolder.h"
@@ -243,48 +242,19 @@ TEST_F(CIconGridWebEndToEnd, TheMoreGamesScreenPagesShowsADescriptionAndClosesTo
     ExpectNoBox();
 }
 
-// The account from the menus, then a saved game at the cellar's door (written by the game in a first run)
-// continued from the menus and finished at the door; the end of the game leads to the web-scoring page,
-// whose send reaches the service.
+// The account from the menus, then a new game from the menus: once its first level is up the game is sent
+// on to the story's last level, whose steps the developer's solve action completes; the end of the game
+// leads to the web-scoring page, whose send reaches the service.
 TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
 {
     CScoringService service("QZP");
     WriteExternalPacker(service.ServerUrl(), "QZP");
 
-    // The first run writes the game as it stands at the cellar's last step, its treasures found: the door
-    // is all that is left.
-    {
-        CLevelHiddenObjects* level = nullptr;
-        bool saved = false;
-        m_nFrameBudget = 600;
-        EXPECT_EQ(Run([&](CGameRun& run) {
-                      CHiddenObjectsWorld& world = run.World();
-                      if (!level)
-                      {
-                          if (run.ScreenState() != GAME_STATE_MAIN_MENU)
-                              return;
-                          ASSERT_EQ(world.OnLoadVirginProfile(GAME_MODE_NORMAL, 0), eOK);
-                          world.GameState()->m_dwMode = GAME_MODE_NORMAL;
-                          level = EnterSampleLevel(world, 1, 2);
-                          ASSERT_NE(level, nullptr);
-                          return;
-                      }
-                      world.m_pToolbar->Update();
-                      level->IsBusy();
-                      if (level->m_dwMode != kListKindDoors)
-                          return FindFirstEntry(run, *level);
-                      world.GameState()->m_Profiles[GAME_MODE_NORMAL][0].m_bStarted = 1;
-                      saved = Succeeded(world.SaveProfileSlot(0, GAME_MODE_NORMAL));
-                      run.Quit();
-                  }),
-                  0);
-        ASSERT_TRUE(saved);
-    }
-    ASSERT_FALSE(HostFileText(SavedGame()).empty());
-
     std::vector<int64_t> times;
+    std::string savedBeforeSend;
     bool finished = false;
-    int settled = 0;
+    int32_t last = -1;
+    int played = 0;
     CStepRunner steps({
         // The account: the online scores, continue, the login, the password (with a space), the e-mail
         // (with a plus).
@@ -300,28 +270,32 @@ TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
             run.Click(kNavRightX, kNavY);
             return true;
         },
-        // The saved game continued: its level, whatever popup comes first, then the door.
+        // A new game of the story; once its first level is entered, on to the last.
         ClickItem(MENU_PAGE_MAIN, 0),
-        ClickItem(MENU_PAGE_MODES, 9),
+        ClickItem(MENU_PAGE_MODES, 8),
         [&](CGameRun& run) {
             CHiddenObjectsWorld& world = run.World();
-            const int32_t state = run.ScreenState();
-            if (world.m_nPendingGameState)
+            if (world.m_nPendingGameState || world.m_nCurrentLevel != 0 || world.m_nPendingLevel != -1)
                 return false;
-            // The level plays undisturbed for a few frames: whatever it opens on entry has come and gone.
-            settled = state == GAME_STATE_PLAYING && world.m_nCurrentLevel == 1 ? settled + 1 : 0;
-            if (settled > 10)
+            if (run.ScreenState() != GAME_STATE_PLAYING)
             {
-                auto* level = static_cast<CLevelHiddenObjects*>(world.m_ppLevels[1]);
-                EXPECT_EQ(level->m_dwMode, kListKindDoors);
-                float x, y;
-                ScreenCentre(run, level->m_pObjects[2], x, y);
-                run.Click(x, y);
-                return true;
+                world.SolveCurrentStep(); // its intro popup and tutorial
+                return false;
             }
-            if (state == GAME_STATE_LEVEL_INTRO_POPUP || state == GAME_STATE_INGAME_POPUP ||
-                state == GAME_STATE_HINT_POPUP || state == GAME_STATE_TUTORIAL)
-                run.Click(kNavRightX, kNavY);
+            last = int32_t(world.m_dwLevelCount) - 1;
+            world.SetPendingLevel(last);
+            return true;
+        },
+        // The last level's popups, tutorial and steps solved, one a frame, until the game ends.
+        [&](CGameRun& run) {
+            CHiddenObjectsWorld& world = run.World();
+            if (world.GameState()->m_Profiles[GAME_MODE_NORMAL][0].m_bFinished)
+                return true;
+            if (world.m_nPendingGameState || world.m_nPendingLevel != -1 || world.m_nCurrentLevel != last)
+                return false;
+            // Three seconds of play first, so that the level's time shows in the scores.
+            if (run.ScreenState() != GAME_STATE_PLAYING || ++played > 90)
+                world.SolveCurrentStep();
             return false;
         },
         // The end of the game: its popup, the outro menu's close, then the web-scoring page asks to send.
@@ -339,6 +313,7 @@ TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
         [&](CGameRun& run) {
             const SProfileData& record = run.World().GameState()->m_Profiles[GAME_MODE_NORMAL][0];
             EXPECT_EQ(record.m_bScoresSent, 0);
+            savedBeforeSend = HostFileText(SavedGame());
             times.clear();
             for (uint32_t i = 0; i < run.World().m_dwLevelCount; ++i)
             {
@@ -376,10 +351,15 @@ TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
     EXPECT_EQ(score.m_nVersion, 1);
     EXPECT_EQ(score.m_Scores, times);
     EXPECT_EQ(score.m_Modes, std::vector<std::string>(times.size(), "story"));
-    ASSERT_EQ(times.size(), 2u);
-    EXPECT_EQ(times[0], 0) << "a new game's time for the meadow, never played";
-    EXPECT_GE(times[1], 0);
-    // The saved game: started, finished, its scores sent.
+    ASSERT_EQ(times.size(), 6u);
+    for (size_t i = 1; i + 1 < times.size(); ++i)
+        EXPECT_EQ(times[i], 0) << "level " << i << ", never played";
+    EXPECT_GE(times.back(), 3) << "the last level, played";
+    // The saved game: finished and not submitted before the send; started, finished, its scores sent after.
+    ASSERT_GT(savedBeforeSend.size(), 20u);
+    EXPECT_EQ(savedBeforeSend[18], 1);
+    EXPECT_EQ(savedBeforeSend[19], 1);
+    EXPECT_EQ(savedBeforeSend[20], 0);
     const std::string bytes = HostFileText(SavedGame());
     ASSERT_GT(bytes.size(), 20u);
     EXPECT_EQ(bytes[18], 1);
