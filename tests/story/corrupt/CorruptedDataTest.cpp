@@ -39,11 +39,12 @@ enum class EWhere
 // What the run does once the game is up.
 enum class EPlay
 {
-    Start,    // the main menu, then its options page (a menu click sound)
-    NewGame,  // New Game in normal mode
-    Continue, // Continue in normal mode, over a saved game a first run left
-    Credits,  // the credits, from the options page
-    Legals,   // the legal pages, from the options page
+    Start,     // the main menu, then its options page (a menu click sound)
+    NewGame,   // New Game in normal mode
+    Continue,  // Continue in normal mode, over a saved game a first run left
+    Credits,   // the credits, from the options page
+    Legals,    // the legal pages, from the options page
+    MoreGames, // the more-games screen, from the main menu
 };
 
 enum class EOutcome
@@ -91,6 +92,14 @@ const SRow kRows[] = {
      0,
      EPlay::Start,
      {P, P, P, X}},
+    {"MoreGames",
+     EWhere::Packer,
+     "HiddenObjects.MoreGames.Win32.ini",
+     0,
+     ECount::None,
+     0,
+     EPlay::MoreGames,
+     {M, M, P, X}},
     {"Construct",
      EWhere::Packer,
      "_raw.full.Win32/_construct.raw",
@@ -543,6 +552,27 @@ class CCorruptedDataTest : public CGameFixture, public ::testing::WithParamInter
                     finish();
                 }
                 break;
+            case EPlay::MoreGames:
+                if (step == 1)
+                {
+                    if (ClickItem(run, MENU_PAGE_MAIN, 6))
+                        step = 2;
+                    else if (Settled(run) && Menus(run).m_nCurrentPage == MENU_PAGE_MAIN && ++idle > 10)
+                    {
+                        seen.m_bNotOffered = true;
+                        finish();
+                    }
+                }
+                else if (step == 2)
+                {
+                    if (state == GAME_STATE_MORE_GAMES && Settled(run))
+                        seen.m_bShown = true;
+                    if (state == GAME_STATE_MORE_GAMES_LOADING)
+                        seen.m_bLeftMenus = true;
+                    if (seen.m_bShown || seen.m_bBack)
+                        finish();
+                }
+                break;
             case EPlay::Credits:
             case EPlay::Legals: {
                 const bool credits = row.m_Play == EPlay::Credits;
@@ -633,7 +663,7 @@ TEST_P(CCorruptedDataTest, GivesItsOutcome)
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(Boxes().empty());
         EXPECT_FALSE(seen.m_bShown);
-        EXPECT_TRUE(seen.m_bBack) << "back to the main menu";
+        EXPECT_TRUE(seen.m_bBack || seen.m_bNotOffered) << "back to the main menu, or never left it";
         break;
     case EOutcome::English: {
         EXPECT_EQ(result, 0);
