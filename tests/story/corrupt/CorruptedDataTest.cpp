@@ -12,6 +12,7 @@
 #include "engine/media/SoundsManager.h"
 #include "game/Level.h"
 #include "game/interface/Menus.h"
+#include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -82,229 +83,74 @@ constexpr size_t kRawHeader = 15;   // version, length and the application name
 constexpr size_t kTableHeader = 10; // kind, characters, kind, strings
 constexpr size_t kPngHeader = 33;   // signature and the header chunk
 
+// clang-format off
 const SRow kRows[] = {
-    {"Packer", EWhere::Pak, "Grimholt_full_Win32.pak", 8, ECount::U32LE, 0, EPlay::Start, {B, B, P, B}},
-    {"ExternalParams",
-     EWhere::Packer,
-     "HiddenObjects.External.Desktop.ini",
-     0,
-     ECount::None,
-     0,
-     EPlay::Start,
+    {"Packer", EWhere::Pak, "Grimholt_full_Win32.pak", 8, ECount::U32LE, 0, EPlay::Start, {B, B, B, B}},
+    {"ExternalParams", EWhere::Packer, "HiddenObjects.External.Desktop.ini", 0, ECount::None, 0, EPlay::Start,
      {P, P, P, X}},
-    {"MoreGames",
-     EWhere::Packer,
-     "HiddenObjects.MoreGames.Win32.ini",
-     0,
-     ECount::None,
-     0,
-     EPlay::MoreGames,
-     {M, M, P, X}},
-    {"Construct",
-     EWhere::Packer,
-     "_raw.full.Win32/_construct.raw",
-     kRawHeader,
-     ECount::U32LE,
-     19,
-     EPlay::Start,
+    {"MoreGames", EWhere::Packer, "HiddenObjects.MoreGames.Win32.ini", 0, ECount::None, 0, EPlay::MoreGames,
+     {M, P, P, X}},
+    {"Construct", EWhere::Packer, "_raw.full.Win32/_construct.raw", kRawHeader, ECount::U32LE, 19, EPlay::Start,
      {B, B, B, B}},
-    {"Tutorial",
-     EWhere::Packer,
-     "_raw.full.Win32/_menu_tuto.raw",
-     kRawHeader,
-     ECount::None,
-     0,
-     EPlay::Start,
+    {"Tutorial", EWhere::Packer, "_raw.full.Win32/_menu_tuto.raw", kRawHeader, ECount::None, 0, EPlay::Start,
      {B, B, P, X}},
-    {"Menu",
-     EWhere::Packer,
-     "_raw.full.Win32/_menu_dialog.raw",
-     kRawHeader,
-     ECount::None,
-     0,
-     EPlay::Start,
+    {"Menu", EWhere::Packer, "_raw.full.Win32/_menu_dialog.raw", kRawHeader, ECount::None, 0, EPlay::Start,
      {B, B, P, X}},
     {"Hint", EWhere::Packer, "_raw.full.Win32/_menu_hint.raw", kRawHeader, ECount::None, 0, EPlay::Start, {B, B, P, X}},
-    {"Stars",
-     EWhere::Packer,
-     "_raw.full.Win32/_menu_stars.raw",
-     kRawHeader,
-     ECount::None,
-     0,
-     EPlay::Start,
+    {"Stars", EWhere::Packer, "_raw.full.Win32/_menu_stars.raw", kRawHeader, ECount::None, 0, EPlay::Start,
      {B, B, P, X}},
-    {"Toolbar",
-     EWhere::Packer,
-     "textures.Desktop/toolbar_body.png",
-     kPngHeader,
-     ECount::PngSize,
-     0,
-     EPlay::Start,
+    {"Toolbar", EWhere::Packer, "textures.Desktop/toolbar_body.png", kPngHeader, ECount::PngSize, 0, EPlay::Start,
      {B, B, B, B}},
-    {"LayeredMenu",
-     EWhere::Packer,
-     "_raw.full.Win32/_menu_0.raw",
-     kRawHeader,
-     ECount::U32LE,
-     27,
-     EPlay::Start,
+    {"LayeredMenu", EWhere::Packer, "_raw.full.Win32/_menu_0.raw", kRawHeader, ECount::U32LE, 27, EPlay::Start,
      {B, B, P, B}},
-    {"Level",
-     EWhere::Packer,
-     "_raw.full.Win32/_level_0.raw",
-     kRawHeader,
-     ECount::U32LE,
-     27,
-     EPlay::Start,
+    {"Level", EWhere::Packer, "_raw.full.Win32/_level_0.raw", kRawHeader, ECount::U32LE, 27, EPlay::Start,
      {B, B, P, B}},
-    {"CloseUp",
-     EWhere::Packer,
-     "_raw.full.Win32/_tooltip_0.raw",
-     kRawHeader,
-     ECount::U32LE,
-     27,
-     EPlay::Start,
+    {"CloseUp", EWhere::Packer, "_raw.full.Win32/_tooltip_0.raw", kRawHeader, ECount::U32LE, 27, EPlay::Start,
      {B, B, P, B}},
-    {"Timer",
-     EWhere::Packer,
-     "_raw.full.Win32/_timer_0.raw",
-     kRawHeader,
-     ECount::U32LE,
-     27,
-     EPlay::Start,
+    {"Timer", EWhere::Packer, "_raw.full.Win32/_timer_0.raw", kRawHeader, ECount::U32LE, 27, EPlay::Start,
      {B, B, P, B}},
-    {"Labels",
-     EWhere::Packer,
-     "_raw.full.Win32/_labels_0.raw",
-     kRawHeader,
-     ECount::U32LE,
-     27,
-     EPlay::Start,
+    {"Labels", EWhere::Packer, "_raw.full.Win32/_labels_0.raw", kRawHeader, ECount::U32LE, 27, EPlay::Start,
      {B, B, P, B}},
     {"LevelModel", EWhere::Packer, "Grimholt_level_0.obj.3dx", 16, ECount::U32LE, 0, EPlay::NewGame, {L, L, P, L}},
-    {"LayeredMenuModel",
-     EWhere::Packer,
-     "_raw.full.Win32/_menu_0.obj.3dx",
-     16,
-     ECount::U32LE,
-     0,
-     EPlay::Start,
+    {"LayeredMenuModel", EWhere::Packer, "_raw.full.Win32/_menu_0.obj.3dx", 16, ECount::U32LE, 0, EPlay::Start,
      {P, P, P, P}},
-    {"GameStrings",
-     EWhere::Packer,
-     "strings/_strings.en.utf8.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Start,
-     {B, B, P, B},
-     -1,
-     "strings/_strings.en.utf8.indexed.ucs2.raw"},
-    {"CommonStrings",
-     EWhere::Packer,
-     "strings/_strings.en.commons.utf8.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Start,
-     {B, B, P, B},
-     -1,
-     "strings/_strings.en.commons.utf8.indexed.ucs2.raw"},
-    {"Symbols",
-     EWhere::Packer,
-     "strings/_symbols.utf8.indexed.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Start,
+    {"GameStrings", EWhere::Packer, "strings/_strings.en.utf8.ucs2.raw", kTableHeader, ECount::U32LE, 1, EPlay::Start,
+     {B, B, P, B}, -1, "strings/_strings.en.utf8.indexed.ucs2.raw"},
+    {"CommonStrings", EWhere::Packer, "strings/_strings.en.commons.utf8.ucs2.raw", kTableHeader, ECount::U32LE, 1,
+     EPlay::Start, {B, B, P, B},
+     -1, "strings/_strings.en.commons.utf8.indexed.ucs2.raw"},
+    {"Symbols", EWhere::Packer, "strings/_symbols.utf8.indexed.ucs2.raw", kTableHeader, ECount::U32LE, 1,
+     EPlay::Start, {B, B, P, B}},
+    {"SoundList", EWhere::Packer, "strings/_sounds.ascii.ucs2.raw", kTableHeader, ECount::U32LE, 1, EPlay::Start,
      {B, B, P, B}},
-    {"SoundList",
-     EWhere::Packer,
-     "strings/_sounds.ascii.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Start,
-     {B, B, P, B}},
-    {"Credits",
-     EWhere::Packer,
-     "strings/_strings.en.credits_main.utf8.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Credits,
-     {M, M, P, M},
-     -1,
-     "strings/_strings.en.credits_main.utf8.indexed.ucs2.raw"},
-    {"CreditsFrench",
-     EWhere::Packer,
-     "strings/_strings.fr.credits_main.utf8.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Credits,
-     {E, E, P, E},
-     1,
-     "strings/_strings.fr.credits_main.utf8.indexed.ucs2.raw"},
-    {"Legal",
-     EWhere::Packer,
-     "strings/_strings.en.copyrights.utf8.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Legals,
-     {M, M, P, M},
-     -1,
-     "strings/_strings.en.copyrights.utf8.indexed.ucs2.raw"},
-    {"LegalFrench",
-     EWhere::Packer,
-     "strings/_strings.fr.copyrights.utf8.ucs2.raw",
-     kTableHeader,
-     ECount::U32LE,
-     1,
-     EPlay::Legals,
-     {E, E, P, E},
-     1,
-     "strings/_strings.fr.copyrights.utf8.indexed.ucs2.raw"},
-    {"GlyphCache",
-     EWhere::Packer,
-     "fonts/main.ttf.1024x256.30.3.glyph",
-     4,
-     ECount::U32LE,
-     0,
-     EPlay::Start,
+    {"Credits", EWhere::Packer, "strings/_strings.en.credits_main.utf8.ucs2.raw", kTableHeader, ECount::U32LE, 1,
+     EPlay::Credits, {M, M, P, M},
+     -1, "strings/_strings.en.credits_main.utf8.indexed.ucs2.raw"},
+    {"CreditsFrench", EWhere::Packer, "strings/_strings.fr.credits_main.utf8.ucs2.raw", kTableHeader, ECount::U32LE, 1,
+     EPlay::Credits, {E, E, P, E},
+     1, "strings/_strings.fr.credits_main.utf8.indexed.ucs2.raw"},
+    {"Legal", EWhere::Packer, "strings/_strings.en.copyrights.utf8.ucs2.raw", kTableHeader, ECount::U32LE, 1,
+     EPlay::Legals, {M, M, P, M},
+     -1, "strings/_strings.en.copyrights.utf8.indexed.ucs2.raw"},
+    {"LegalFrench", EWhere::Packer, "strings/_strings.fr.copyrights.utf8.ucs2.raw", kTableHeader, ECount::U32LE, 1,
+     EPlay::Legals, {E, E, P, E},
+     1, "strings/_strings.fr.copyrights.utf8.indexed.ucs2.raw"},
+    {"GlyphCache", EWhere::Packer, "fonts/main.ttf.1024x256.30.3.glyph", 4, ECount::U32LE, 0, EPlay::Start,
      {P, P, P, P}},
     {"Charset", EWhere::Packer, "fonts/main.charset", 22, ECount::U32LE, 2, EPlay::Start, {B, B, P, B}},
-    {"CharsetPage",
-     EWhere::Packer,
-     "fonts/main.charset.0.png",
-     kPngHeader,
-     ECount::PngSize,
-     0,
-     EPlay::Start,
+    {"CharsetPage", EWhere::Packer, "fonts/main.charset.0.png", kPngHeader, ECount::PngSize, 0, EPlay::Start,
      {B, B, B, B}},
     {"Png", EWhere::Packer, "textures/logo_publisher.png", kPngHeader, ECount::PngSize, 0, EPlay::Start, {P, P, P, P}},
     {"Jpeg", EWhere::Data, "splashscreen_1_1024x768.jpg", 20, ECount::JpegSize, 0, EPlay::Start, {B, P, P, B}},
     {"Sound", EWhere::Data, "sounds/click.wav", 44, ECount::WavData, 0, EPlay::Start, {S, P, P, P}},
     {"Music", EWhere::Data, "sounds/music.wav", 44, ECount::WavData, 0, EPlay::Start, {B, P, P, P}},
     {"Options", EWhere::DataHome, "Grimholt.v2.options.sav", 2, ECount::None, 0, EPlay::Start, {P, P, P, X}},
-    {"SavedGame",
-     EWhere::DataHome,
-     "Grimholt.v2.profile_normal_full_0.sav",
-     2,
-     ECount::U32LE,
-     2,
-     EPlay::Continue,
+    {"SavedGame", EWhere::DataHome, "Grimholt.v2.profile_normal_full_0.sav", 2, ECount::U32LE, 2, EPlay::Continue,
      {R, R, R, R}},
-    {"NewPlayer",
-     EWhere::Packer,
-     "_raw.full.Win32/_profile.full.raw",
-     kRawHeader,
-     ECount::U32LE,
-     17,
-     EPlay::NewGame,
+    {"NewPlayer", EWhere::Packer, "_raw.full.Win32/_profile.full.raw", kRawHeader, ECount::U32LE, 17, EPlay::NewGame,
      {R, R, P, R}},
 };
+// clang-format on
 
 struct SCase
 {
@@ -334,11 +180,6 @@ std::vector<SCase> AllCases()
 
 const char* const kSaveFolder = "/data-home/Vyx Adventure/Grimholt/";
 
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
-
 bool Settled(CGameRun& run)
 {
     CHiddenObjectsWorld& world = run.World();
@@ -351,13 +192,10 @@ bool ClickItem(CGameRun& run, int32_t page, uint32_t id)
 {
     if (run.ScreenState() != GAME_STATE_MAIN_MENU || !Settled(run) || Menus(run).m_nCurrentPage != page)
         return false;
-    C3DContainer* items = Menus(run).GetItemContainer();
-    C3DContainer* element = items ? items->FindById(id) : nullptr;
-    if (!element)
+    float x = 0, y = 0;
+    if (!ElementAt(run, id, &x, &y))
         return false;
-    float p[3];
-    element->GetPosition(p);
-    run.Click(p[0], p[1]);
+    run.Click(x, y);
     return true;
 }
 
@@ -428,6 +266,19 @@ class CCorruptedDataTest : public CGameFixture, public ::testing::WithParamInter
             break;
         }
         case EWhere::Pak:
+            if (GetParam().m_Damage == EDamage::FlippedBody)
+            {
+                // The packer's body is its entries: the construct file's name is flipped, wherever the
+                // data set puts it.
+                const std::string path = DataPath(row.m_szFile);
+                std::vector<SPackerEntry> entries = ReadPackerEntries(HostFileText(path));
+                for (SPackerEntry& entry : entries)
+                    if (entry.m_Name == "_raw.full.Win32/_construct.raw")
+                        entry.m_Name = "_raw.full.Win32/_construct.wvr";
+                WriteFile(path, BuildPacker(entries));
+                break;
+            }
+            [[fallthrough]];
         case EWhere::Data: {
             const std::string path = DataPath(row.m_szFile);
             const std::string bytes = HostFileText(path);
