@@ -309,30 +309,38 @@ TEST_F(MiniGameRunTest, TheFairIsAShootingGalleryOfLanternsAndBatsAtTheirPlacesT
         EXPECT_EQ(s->m_bNoRestartText, 0) << first;
         EXPECT_EQ(s->m_wHintReward, 1) << first;
     }
-    // At their own places, with their own pictures, on to the grid.
-    EXPECT_EQ(places.m_bGridMode, 0);
-    EXPECT_EQ(places.m_nGridColumns, 0);
-    EXPECT_EQ(places.m_nGridRows, 0);
-    EXPECT_EQ(places.m_fGridOffset, 0.0f);
-    EXPECT_STREQ(places.m_szPicture, "");
-    EXPECT_EQ(places.m_nWaveBound, 3);
-    EXPECT_EQ(places.m_nMaxStay, 4);
-    EXPECT_EQ(places.m_nGoal, 30);
-    EXPECT_EQ(places.m_wGoalSound, SoundNumber("SOLVED"));
-    EXPECT_EQ(places.m_nNextStep, 1);
-    EXPECT_EQ(places.m_nNextLevel, -1);
-    // Then 3 x 2 slots 40 units down, every target painted.
-    EXPECT_EQ(grid.m_bGridMode, 1);
-    EXPECT_EQ(grid.m_nGridColumns, 3);
-    EXPECT_EQ(grid.m_nGridRows, 2);
-    EXPECT_EQ(grid.m_fGridOffset, 40.0f);
-    EXPECT_STREQ(grid.m_szPicture, "levels/level_5/target.png");
-    EXPECT_EQ(grid.m_nWaveBound, 4);
-    EXPECT_EQ(grid.m_nMaxStay, 3);
-    EXPECT_EQ(grid.m_nGoal, 40);
-    EXPECT_EQ(grid.m_wGoalSound, SoundNumber("LEVEL_DONE"));
-    EXPECT_EQ(grid.m_nNextStep, -1);
-    EXPECT_EQ(grid.m_nNextLevel, DescribedNextLevel("levels/level_5.params", "STEP_1"));
+    // At their own places, with their own pictures, on to the grid; then 3 x 2 slots 40 units down, every
+    // target painted.
+    const struct
+    {
+        const SShootStep& m_Step;
+        uint8_t m_bGrid, m_nColumns, m_nRows;
+        float m_fOffset;
+        const char* m_pszPicture;
+        uint8_t m_nWaveBound, m_nMaxStay;
+        int32_t m_nGoal;
+        const char* m_pszGoalSound;
+        int32_t m_nNextStep, m_nNextLevel;
+    } rounds[] = {
+        {places, 0, 0, 0, 0.0f, "", 3, 4, 30, "SOLVED", 1, -1},
+        {grid, 1, 3, 2, 40.0f, "levels/level_5/target.png", 4, 3, 40, "LEVEL_DONE", -1,
+         DescribedNextLevel("levels/level_5.params", "STEP_1")},
+    };
+    for (const auto& round : rounds)
+    {
+        const SShootStep& s = round.m_Step;
+        EXPECT_EQ(s.m_bGridMode, round.m_bGrid);
+        EXPECT_EQ(s.m_nGridColumns, round.m_nColumns) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_nGridRows, round.m_nRows) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_fGridOffset, round.m_fOffset) << int(round.m_bGrid);
+        EXPECT_STREQ(s.m_szPicture, round.m_pszPicture) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_nWaveBound, round.m_nWaveBound) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_nMaxStay, round.m_nMaxStay) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_nGoal, round.m_nGoal) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_wGoalSound, SoundNumber(round.m_pszGoalSound)) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_nNextStep, round.m_nNextStep) << int(round.m_bGrid);
+        EXPECT_EQ(s.m_nNextLevel, round.m_nNextLevel) << int(round.m_bGrid);
+    }
     // The painted target: red and white rings, clear at the corners.
     CPicture target;
     ASSERT_NO_FATAL_FAILURE(Picture(grid.m_szPicture, target));
