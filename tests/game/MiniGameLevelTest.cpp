@@ -1,16 +1,17 @@
 // The match-3 and sliding-puzzle levels in the world of recording fakes: their level file parts read field
 // by field (truncated at each field, and the values they refuse), the board geometry from the scene, the
 // common slot answers, Enter, the click prefix and the buttons, the current-state framing, the tutorial
-// steps, the leave text, and the developer's solve action.
+// steps, the leave text (shown once as a finished game hands over to the next level), and the developer's
+// solve action.
 #include "LevelTestSupport.h"
 #include "MiniGameTestSupport.h"
 
 #include "engine/core/VectorStream.h"
 #include "engine/media/StringsManager.h"
-#include "tests/support/Fake3DEngine.h"
 #include "game/LevelMatch3.h"
 #include "game/LevelSliding.h"
 #include "platform/win32/WinUser.h"
+#include "tests/support/Fake3DEngine.h"
 
 namespace
 {
@@ -711,6 +712,59 @@ TEST_F(CMiniGameLevelTest, TheLeaveTextIsQueuedOncePerLeaveUnlessTheLevelIsFinis
     EXPECT_EQ(m_pGame->m_PendingTexts.Count(), 2u);
 }
 
+TEST_F(CMiniGameLevelTest, AFinishedGamesRepeatedLeaveTextShowsOnceAndTheNextLevelThenLoads)
+{
+    SLevelFields level = GameLevel(1);
+    level.m_Params[0].m_Leave.m_nText = 12;
+    level.m_Params[0].m_Leave.m_bRepeat = 1;
+    SMatch3StepFields f;
+    f.nextLevel = 2;
+    f.picture.clear();
+    std::vector<uint8_t> body = LevelBody(level);
+    const std::vector<uint8_t> rest = Match3Body({f});
+    body.insert(body.end(), rest.begin() + std::ptrdiff_t(LevelBody(GameLevel(1)).size()), rest.end());
+    ASSERT_EQ(Load<CTestMatch3>(body), eOK);
+    Strings({{12, u"Onwards"}});
+    // The next level: one step, its models taken as loaded.
+    ASSERT_EQ(Read(LevelBody(Fields({SParamFields{}})), 2), eOK);
+    Level(2).m_bShown = 1;
+    ASSERT_NO_FATAL_FAILURE(Models());
+    ASSERT_EQ(m_pGame->Enter(kEnterStep), eOK);
+    // Played with its tutorial seen; the player reads on in every popup.
+    SGameState* gs = m_World.GameState();
+    gs->m_Profiles[gs->m_dwMode][gs->m_nPlayerSlot].m_TutorialDone[m_pGame->GetTutorialIndex()] = 1;
+    m_World.m_nGameState = GAME_STATE_PLAYING;
+    m_pNotingMenus->m_dwNavHit = POPUP_MESSAGE_FORWARD;
+    EndFade();
+    Match3().Match3().m_bFinished = 1;
+    // Frame by frame as the world plays it: the finish rule asks for the next level, the leave text shows,
+    // the fade ends, the level loads.
+    Journal().clear();
+    std::vector<std::string> shown;
+    int32_t previous = m_World.m_nGameState;
+    for (int frame = 0; frame < 100 && m_World.m_nCurrentLevel == 0; ++frame)
+    {
+        Frame();
+        if (m_World.m_nGameState == GAME_STATE_INGAME_POPUP && previous != GAME_STATE_INGAME_POPUP)
+            shown.push_back(Utf16ToUtf8(m_World.m_pIngamePopup->GetText()));
+        previous = m_World.m_nGameState;
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Onwards"});
+    // Left once before the next level came in: one hand-over of the leave hint, none again each frame.
+    std::vector<std::string> flow;
+    for (const std::string& line : Journal())
+        if (line.rfind("SetPending", 0) == 0 || line.rfind("SetHintTextIndex", 0) == 0 ||
+            line.rfind("EnterLevel", 0) == 0)
+            flow.push_back(line);
+    ASSERT_GE(flow.size(), 3u);
+    flow.resize(3); // the next level's own entry follows
+    EXPECT_EQ(flow, (std::vector<std::string>{"SetPendingLevel 2", "SetHintTextIndex 0 0", "EnterLevel 2"}));
+    EXPECT_EQ(Noted("EnterLevel").size(), 1u);
+    EXPECT_EQ(m_World.m_nCurrentLevel, 2);
+    EXPECT_EQ(m_World.m_nPendingLevel, -1);
+    EXPECT_EQ(m_World.m_nGameState, GAME_STATE_PLAYING);
+}
+
 TEST_F(CMiniGameLevelTest, TheSolveKeyEndsEachGamesStepAsTheSkipButtonDoes)
 {
     MSG key{};
@@ -775,8 +829,8 @@ TEST_F(CMiniGameLevelTest, ASoundPlaysOnlyWithAnAudioModuleAndAVolumeAndTheSteps
     for (uint32_t i = 0; i < 8; ++i)
         m_pSounds->m_pSounds[i].m_dwState = SOUND_NOT_LOADED;
     m_pGame->PreloadSounds();
-    EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 1 load loop 0", "sound 2 load loop 0",
-                                                        "sound 3 load loop 0"}));
+    EXPECT_EQ(Noted("sound"),
+              (std::vector<std::string>{"sound 1 load loop 0", "sound 2 load loop 0", "sound 3 load loop 0"}));
     Journal().clear();
     Match3().Match3().PressButton(MINI_BUTTON_SKIP);
     EXPECT_EQ(Noted("sound"), (std::vector<std::string>{"sound 1 Play"}));

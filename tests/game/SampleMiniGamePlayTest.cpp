@@ -1,15 +1,19 @@
 // The sample's match-3 and sliding puzzle played in process through the game fixture: each level entered as
 // the world enters it and played in the playing state, every move a window message as the player gives it
 // (the match-3's swaps chosen from the dealt board through the level's own possible-move scan, the puzzle's
-// drags from its layout, the skip button once its charge is full), until the level hands back to the flow.
+// drags from its layout, the skip button once its charge is full), until the level hands back to the flow;
+// and the jigsaw's turned-over pieces as the Direct3D 8.1 renderer draws them on the software device.
+#include "PresentedFrame.h"
 #include "SampleLevelSupport.h"
 
 #include "base/Text.h"
+#include "game/LevelJigsaw.h"
 #include "game/LevelMatch3.h"
 #include "game/LevelSliding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -121,7 +125,8 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
                       EXPECT_EQ(rules.m_dwAnimation, uint32_t(MATCH3_FALLING_IN));
                       EXPECT_EQ(rules.m_Cells.size(), 64u);
                       EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SWAP_ON) && rules.IsShown(MINI_BUTTON_LINE));
-                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SOLVE_CHARGING) && rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
+                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SOLVE_CHARGING) &&
+                                  rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
                       EXPECT_FALSE(level->CanPan()) << "in swap mode every release is a click";
                       return;
                   }
@@ -312,4 +317,76 @@ TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndLeadsOnW
     EXPECT_GT(clickedFrame, 0);
     EXPECT_GT(endedFrame, clickedFrame);
     EXPECT_LE(endedFrame - clickedFrame, 4);
+}
+
+TEST_F(CSampleMiniGamePlayTest, AMirroredPieceWithoutAMirroredPictureIsDrawnWhiteOnTheSoftwareDevice)
+{
+    CLevelJigsaw* level = nullptr;
+    std::string mirroredName;
+    int phase = 0, waited = 0;
+    // Without and with the mirrored picture: the pixels at the centre and near the four corners of a
+    // turned-over piece, and at the centre of an upright one.
+    uint32_t mirrored[2][5] = {}, plain[2] = {};
+    // Every piece home and upright, the one at position 5 turned over, none selected.
+    const auto arrange = [](CJigsawRules& rules) {
+        for (uint32_t p = 0; p < rules.m_Tiles.size(); ++p)
+            rules.m_Tiles[p] = SJigsawTile{uint16_t(p), uint8_t(p == 5), 0, 0, 0};
+        rules.m_nSelected = -1;
+    };
+    const auto centre = [](CJigsawRules& rules, uint32_t p) { return Centre(rules.m_Geometry, p % 4, p / 4); };
+    EXPECT_EQ(Run([&](CGameRun& run) {
+                  if (!level)
+                  {
+                      if (run.ScreenState() != GAME_STATE_MAIN_MENU)
+                          return;
+                      // The finer cut of the painting, its mirrored picture's name taken away.
+                      auto* jigsaw = dynamic_cast<CLevelJigsaw*>(run.World().m_ppLevels[4]);
+                      ASSERT_NE(jigsaw, nullptr);
+                      SJigsawStep* step = jigsaw->GameStep(1);
+                      ASSERT_NE(step, nullptr);
+                      ASSERT_TRUE(step->m_wMoveFlags & kJigsawMirroring);
+                      ASSERT_EQ(step->m_nColumns, 4);
+                      mirroredName = step->m_szMirroredPicture;
+                      ASSERT_FALSE(mirroredName.empty());
+                      step->m_szMirroredPicture[0] = 0;
+                      jigsaw->m_dwCurrentParam = 1;
+                      level = PlaySampleGame<CLevelJigsaw>(run, 4);
+                      ASSERT_NE(level, nullptr);
+                      arrange(level->Jigsaw());
+                      run.MoveTo(4.0f, 4.0f); // the pointer away from the board
+                      return;
+                  }
+                  // A few frames drawn and presented, then the pixels read.
+                  if (++waited < 3)
+                      return;
+                  CJigsawRules& rules = level->Jigsaw();
+                  const SPoint turned = centre(rules, 5), upright = centre(rules, 6);
+                  const float dx = 0.35f * rules.m_Geometry.m_fCellWidth, dy = 0.35f * rules.m_Geometry.m_fCellHeight;
+                  const float at[5][2] = {{0, 0}, {-dx, -dy}, {dx, -dy}, {-dx, dy}, {dx, dy}};
+                  for (int k = 0; k < 5; ++k)
+                      mirrored[phase][k] = PixelAt(run, turned.x + at[k][0], turned.y + at[k][1]);
+                  plain[phase] = PixelAt(run, upright.x, upright.y);
+                  if (phase++ == 1)
+                  {
+                      run.Quit();
+                      return;
+                  }
+                  // The step again with its mirrored picture: the board is built again for it.
+                  SJigsawStep* step = level->GameStep(1);
+                  std::copy(mirroredName.begin(), mirroredName.end(), step->m_szMirroredPicture);
+                  step->m_szMirroredPicture[mirroredName.size()] = 0;
+                  ASSERT_EQ(level->Enter(kEnterStep), eOK);
+                  arrange(rules);
+                  waited = 0;
+              }),
+              0);
+    ExpectNoBox();
+    EXPECT_NE(plain[0], 0u) << "a frame was read";
+    EXPECT_NE(plain[0] & 0xFFFFFF, 0xFFFFFFu) << "the painting";
+    EXPECT_EQ(plain[1], plain[0]);
+    for (int k = 0; k < 5; ++k)
+    {
+        EXPECT_EQ(mirrored[0][k] & 0xFFFFFF, 0xFFFFFFu) << k << ": a plain white quad, " << std::hex << mirrored[0][k];
+        EXPECT_NE(mirrored[1][k] & 0xFFFFFF, 0xFFFFFFu) << k << ": the mirrored picture's piece";
+    }
 }

@@ -4,13 +4,12 @@
 // pictures datakit drew.
 #include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/GameFixture.h"
+#include "PresentedFrame.h"
 
 #include "engine/3d/3DObject.h"
-#include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/media/Screenshot.h"
 #include "game/interface/Menus.h"
 #include "game/interface/ScreenLayeredMenu.h"
-#include "platform/d3d8/D3D8TestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +30,6 @@ constexpr uint32_t kCollection = 0xFF2E1A4A;
 constexpr uint32_t kTower = 0xFF50465A;
 // A row of the screen through the tower that no button of the main page covers.
 constexpr float kTowerRow = 376;
-
-// The frame presented last, at a point of the virtual 1024 x 768 screen.
-uint32_t PixelAt(CGameRun& run, float x, float y)
-{
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    IDirect3DDevice8* device = DeviceDX81(&run.Infos());
-    if (!device || !d3d8_test::ReadPresentedFrame(device, &pixels, &width, &height))
-        return 0;
-    const int px = int(x * width / 1024.0f), py = int(y * height / 768.0f);
-    return px >= 0 && py >= 0 && px < width && py < height ? pixels[size_t(py) * size_t(width) + size_t(px)] : 0;
-}
 
 // Each channel within a few steps (the splash is a JPEG).
 bool Near(uint32_t a, uint32_t b, int tolerance = 6)
