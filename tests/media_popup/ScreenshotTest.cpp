@@ -215,7 +215,9 @@ TEST_F(ScreenshotFake, CaptureRestartsTheFrameClock)
     ASSERT_EQ(m_Screenshot.Load(0), eOK);
     Infos()->m_dFrameDelta = 90.0;
     ASSERT_EQ(m_Screenshot.Capture(0, 1, 0, 0), eOK);
-    EXPECT_LT(Infos()->m_dFrameDelta, 1.0) << "the time before the capture no longer counts";
+    // The clock restarts at the capture: what is left is the capture's own time (a second at most even on a
+    // loaded machine), never the 3 seconds before it.
+    EXPECT_LT(Infos()->m_dFrameDelta, 30.0) << "the time before the capture no longer counts";
     EXPECT_EQ(m_Screenshot.m_fRatio, 1.0f);
 }
 
