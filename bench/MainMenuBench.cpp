@@ -44,20 +44,11 @@ void BM_MainMenuFrame(benchmark::State& state)
     si->m_fMouseY = 600.0f;
     si->m_dFrameDelta = 1.0;
     si->m_bHasFocus = 1;
-    C3DEngine* renderer = world->m_p3DEngine;
-    const auto frame = [&] {
-        world->Update();
-        if (renderer->BeginScene() >= 0)
-        {
-            world->Render();
-            renderer->EndScene();
-        }
-    };
-    frame(); // the first frame lays the page out
+    RunFrame(*world); // the first frame lays the page out
     for (auto _ : state)
     {
         si->m_dFrameDelta = 1.0;
-        frame();
+        RunFrame(*world);
     }
     if (world->m_nGameState != GAME_STATE_MAIN_MENU || world->m_pMenus->m_nCurrentPage != 0)
         state.SkipWithError("the frames left the main menu");
