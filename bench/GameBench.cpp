@@ -12,7 +12,6 @@
 // rasteriser thread and on all. Figures to reach: median at most 16 ms on one thread, 5 ms on all.
 // BM_BusyLevelFrameOpenGL: the OpenGL renderer on a window of SDL's offscreen driver (Mesa's llvmpipe
 // draws), each frame finished before the next. Figure to reach: under 16 ms.
-#include "bench/ReferenceFrame.h"
 #include "bench/SampleWorld.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/core/3DMath.h"
@@ -254,14 +253,7 @@ void BM_BusyLevelFrameOpenGL(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_BusyLevelFrame)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(reference_frame::AllThreads())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BusyLevelFrame)->Apply(OnOneAndAllThreads);
 BENCHMARK(BM_BusyLevelFrameOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

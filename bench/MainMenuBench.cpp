@@ -5,7 +5,6 @@
 // renderer's BeginScene, the world's Render (the layers through the pointer parallax, the in-game buttons,
 // the menus, the screenshot and the touch marks) and EndScene, which presents into memory.
 // Figures to reach: median at most 16 ms on one thread, 5 ms on all threads.
-#include "bench/ReferenceFrame.h"
 #include "bench/SampleWorld.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
@@ -57,11 +56,4 @@ void BM_MainMenuFrame(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MainMenuFrame)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(reference_frame::AllThreads())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MainMenuFrame)->Apply(OnOneAndAllThreads);

@@ -6,6 +6,7 @@
 
 #include "base/FormatText.h"
 #include "base/Text.h"
+#include "bench/ReferenceFrame.h"
 #include "engine/3d/3DEngine.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Modules.h"
@@ -157,5 +158,18 @@ inline void RunFrame(CHiddenObjectsWorld& world)
         world.Render();
         renderer->EndScene();
     }
+}
+
+// A frame's runs: on one rasteriser thread and on all, in real time, five repetitions reported by their
+// aggregates.
+inline void OnOneAndAllThreads(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")
+        ->Arg(1)
+        ->Arg(reference_frame::AllThreads())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 } // namespace bench
