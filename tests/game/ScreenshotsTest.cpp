@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,12 @@ struct SShot
     FEnter m_pfEnter;
     FReady m_pfReady;
 };
+
+// The parameter as the test names it.
+void PrintTo(const SShot& shot, std::ostream* os)
+{
+    *os << shot.m_szName;
+}
 
 const SShot kShots[] = {
     {"main-menu", nullptr, AfterFrames<45>},
