@@ -5,7 +5,6 @@
 // renderer's BeginScene, the world's Render (the layers through the pointer parallax, the in-game buttons,
 // the menus, the screenshot and the touch marks) and EndScene, which presents into memory.
 // Figures to reach: median at most 16 ms on one thread, 5 ms on all threads.
-#include "bench/ReferenceFrame.h"
 #include "bench/SampleWorld.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
@@ -44,20 +43,11 @@ void BM_MainMenuFrame(benchmark::State& state)
     si->m_fMouseY = 600.0f;
     si->m_dFrameDelta = 1.0;
     si->m_bHasFocus = 1;
-    C3DEngine* renderer = world->m_p3DEngine;
-    const auto frame = [&] {
-        world->Update();
-        if (renderer->BeginScene() >= 0)
-        {
-            world->Render();
-            renderer->EndScene();
-        }
-    };
-    frame(); // the first frame lays the page out
+    RunFrame(*world); // the first frame lays the page out
     for (auto _ : state)
     {
         si->m_dFrameDelta = 1.0;
-        frame();
+        RunFrame(*world);
     }
     if (world->m_nGameState != GAME_STATE_MAIN_MENU || world->m_pMenus->m_nCurrentPage != 0)
         state.SkipWithError("the frames left the main menu");
@@ -66,11 +56,4 @@ void BM_MainMenuFrame(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MainMenuFrame)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(reference_frame::AllThreads())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MainMenuFrame)->Apply(OnOneAndAllThreads);

@@ -1,7 +1,7 @@
-// The game world's start: its Load through the 35 load steps on the sample data set, as the program entry
-// calls it, with the Direct3D 8.1 renderer on the software device (presenting into memory) and the built-in
-// parameters. The intro logos and menus that follow are not part of it. Figure to reach: median at most
-// 500 ms.
+// The game world's start: its Load through the 35 load steps on the complete sample data set (every level
+// of the story prepared), as the program entry calls it, with the Direct3D 8.1 renderer on the software device
+// (presenting into memory) and the built-in parameters. The intro logos and menus that follow are not part of it.
+// Figure to reach: median at most 500 ms.
 #include "bench/SampleWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +38,14 @@ void BM_WorldLoad(benchmark::State& state)
             world->Unload();
             return;
         }
+        // Every level of the story was prepared.
+        if (world->m_dwLevelCount != SampleLevelCount())
+        {
+            state.SkipWithError("the world did not prepare every level of the sample");
+            world->Unload();
+            return;
+        }
+        state.counters["levels"] = double(world->m_dwLevelCount);
         world->Unload();
         world.reset();
         state.ResumeTiming();

@@ -4,6 +4,7 @@
 
 #include "engine/core/3DMath.h"
 #include "engine/core/GameState.h"
+#include "game/Level.h"
 #include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"
@@ -45,6 +46,28 @@ inline CLevelHiddenObjects* PlaySampleLevel(CGameRun& run, uint32_t index = 0)
     CLevelHiddenObjects* level = EnterSampleLevel(world, index);
     if (!level)
         return nullptr;
+    world.m_nGameState = GAME_STATE_PLAYING;
+    world.RestartLevelCamera();
+    return level;
+}
+
+// What the world's EnterLevel does for a mini-game that is not resumed: the level becomes the current one
+// with its models loaded, its step starts (Enter 14), its flags are snapshot and its sounds asked for; then
+// it is played with the level's camera.
+template <class T> T* PlaySampleGame(CGameRun& run, uint32_t index)
+{
+    CHiddenObjectsWorld& world = run.World();
+    if (index >= world.m_dwLevelCount)
+        return nullptr;
+    auto* level = dynamic_cast<T*>(world.m_ppLevels[index]);
+    if (!level)
+        return nullptr;
+    world.m_nCurrentLevel = int32_t(index);
+    world.m_nPendingLevel = -1;
+    if ((!level->m_bShown && Failed(level->LoadMeshes())) || Failed(level->Enter(kEnterStep)))
+        return nullptr;
+    level->SnapshotFlags();
+    level->PreloadSounds();
     world.m_nGameState = GAME_STATE_PLAYING;
     world.RestartLevelCamera();
     return level;

@@ -18,28 +18,6 @@
 
 namespace
 {
-// What the world's EnterLevel does for a mini-game that is not resumed: the level becomes the current one
-// with its models loaded, its step starts (Enter 14), its flags are snapshot and its sounds asked for; then
-// it is played with the level's camera.
-template <class T> T* PlaySampleGame(CGameRun& run, uint32_t index)
-{
-    CHiddenObjectsWorld& world = run.World();
-    if (index >= world.m_dwLevelCount)
-        return nullptr;
-    auto* level = dynamic_cast<T*>(world.m_ppLevels[index]);
-    if (!level)
-        return nullptr;
-    world.m_nCurrentLevel = int32_t(index);
-    world.m_nPendingLevel = -1;
-    if ((!level->m_bShown && Failed(level->LoadMeshes())) || Failed(level->Enter(kEnterStep)))
-        return nullptr;
-    level->SnapshotFlags();
-    level->PreloadSounds();
-    world.m_nGameState = GAME_STATE_PLAYING;
-    world.RestartLevelCamera();
-    return level;
-}
-
 // The centre of cell (c, r) on screen.
 struct SPoint
 {
