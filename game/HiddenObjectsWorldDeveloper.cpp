@@ -11,6 +11,7 @@
 #include "game/LevelHiddenObjects.h"
 #include "game/LevelMiniGame.h"
 #include "game/Tooltip.h"
+#include "game/interface/Menus.h"
 #include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
 
@@ -66,7 +67,13 @@ void CHiddenObjectsWorld::OnDeveloperKey(uint32_t key)
             SetGameState(m_nGameState + 1, 1);
         else if (m_nGameState == GAME_STATE_INGAME_POPUP || m_nGameState == GAME_STATE_HINT_POPUP)
             break;
-        else if (m_nGameState != GAME_STATE_MAIN_MENU)
+        else if (m_nGameState == GAME_STATE_MAIN_MENU)
+        {
+            // In the menus Esc is their own Back.
+            if (m_pMenus)
+                m_pMenus->OnBack();
+        }
+        else
         {
             ReturnToMainMenu();
             // With Ctrl held the change was immediate and nothing is pending: state 0 would show nothing.

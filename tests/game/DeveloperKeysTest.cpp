@@ -90,6 +90,14 @@ const SKeyCase kKeyCases[] = {
      inState(4),
      {},
      [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_nPendingGameState, 5); }},
+    {"EscapeInTheMenusIsTheirBack",
+     VK_ESCAPE,
+     [](CDeveloperKeysTest&, CHiddenObjectsWorld& w) {
+         w.m_nGameState = GAME_STATE_MAIN_MENU;
+         w.m_pMenus->m_nCurrentPage = 5;
+     },
+     {"menus page 1"},
+     [](CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_nGameState, GAME_STATE_MAIN_MENU); }},
     {"EscapeInAPopupDoesNothing",
      VK_ESCAPE,
      inState(31),
