@@ -174,7 +174,7 @@ TEST(MiniGameFilesRun, TheMistakesOfAMiniGameDescriptionAreNamedWithTheirKeys)
          "[STEP_0] EASIER: piece K has another shape in each layout"},
         {"levels/level_3.params", "PICTURE_ROWS = 4", "PICTURE_ROWS = 2",
          "[STEP_0] PICTURE_COLUMNS: piece K needs tile 10 of the picture (it has 8)"},
-        {"levels/level_3.params", "NEXT_LEVEL = 4", "NEXT_LEVEL = 7", "[STEP_0] NEXT_LEVEL: \"7\" is not NONE"},
+        {"levels/level_3.params", "NEXT_LEVEL = 4", "NEXT_LEVEL = 9", "[STEP_0] NEXT_LEVEL: \"9\" is not NONE"},
     };
     ExpectEachEditNamed(cases);
 }

@@ -60,6 +60,8 @@ void TimedListSeconds(CDataKit& kit, CSampleText& t)
     static const char* const kCodes[] = {"XO", "HO", "CO", "BO"};
     std::set<std::string> played;
     const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    if (!levels)
+        played.insert("LEVEL_*"); // the levels' list is reported where it is read
     for (uint32_t n = 0; levels && n < levels->size(); ++n)
     {
         std::vector<std::vector<uint32_t>> steps;

@@ -1374,15 +1374,19 @@ bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels)
 namespace
 {
 // Reads level n's description as the levels step does: its scene, then its own part (left unread, and
-// unreported, without the scene's objects, which it names). Its problems go to the text.
-bool ReadSampleLevel(CDataKit& kit, uint32_t n, const std::vector<std::string>& soundNames,
+// unreported, without the scene's objects, which it names). Its problems go to the text; a file that does
+// not read is reported only with report set (the levels step reports it once).
+bool ReadSampleLevel(CDataKit& kit, uint32_t n, const std::vector<std::string>& soundNames, bool report,
                      std::unique_ptr<CSampleText>& text, SSceneDesc& scene, SLevelDesc& level)
 {
     const std::vector<SSampleLevel>* levels = kit.SampleLevels();
     const std::vector<SSampleCloseUp>* closeUps = kit.SampleCloseUps();
     const SSampleStrings* strings = kit.SampleStrings();
     std::string file;
-    if (!levels || !closeUps || !strings || n >= levels->size() || !kit.ReadSampleFile((*levels)[n].m_File, file))
+    if (!levels || !closeUps || !strings || n >= levels->size())
+        return false;
+    if (report ? !kit.ReadSampleFile((*levels)[n].m_File, file)
+               : !ReadHostFile(kit.SamplePath((*levels)[n].m_File), file))
         return false;
     const SSampleLevel& entry = (*levels)[n];
     text = std::make_unique<CSampleText>(file, entry.m_File);
@@ -1414,7 +1418,7 @@ bool SampleLevelListKinds(CDataKit& kit, uint32_t n, std::vector<std::vector<uin
     std::unique_ptr<CSampleText> text;
     SSceneDesc scene;
     SLevelDesc level;
-    if (!ReadSampleLevel(kit, n, SoundNames(*sounds), text, scene, level))
+    if (!ReadSampleLevel(kit, n, SoundNames(*sounds), false, text, scene, level))
         return false;
     for (const SLevelStepDesc& step : level.m_Steps)
     {
@@ -1455,7 +1459,7 @@ bool BuildLevels(CDataKit& kit)
         std::unique_ptr<CSampleText> text;
         SSceneDesc scene;
         SLevelDesc level;
-        const bool read = ReadSampleLevel(kit, n, soundNames, text, scene, level);
+        const bool read = ReadSampleLevel(kit, n, soundNames, true, text, scene, level);
         if (text)
             for (const std::string& e : text->Errors())
                 kit.Error(e);
