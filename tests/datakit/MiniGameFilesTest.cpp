@@ -105,7 +105,7 @@ TEST_F(MiniGameRunTest, TheLockedBoxIsASlidingPuzzleWhoseRedBarReachesTheLockInT
     const SSlidingStep& s = *level.GameStep(0);
     EXPECT_EQ(s.m_wColumns, 4);
     EXPECT_EQ(s.m_wRows, 4);
-    EXPECT_EQ(s.m_nNextLevel, 4) << "END: the level count";
+    EXPECT_EQ(s.m_nNextLevel, 4) << "on to the jigsaw";
     EXPECT_EQ(s.m_dwStartExit, uint32_t(SLIDING_EXIT_RIGHT));
     EXPECT_EQ(s.m_wSolvedSound, SoundNumber("SOLVED"));
     // Three pieces: the key bar (K, across), the post (B, down), the stone (C, both ways).
