@@ -6,6 +6,7 @@
 // and reaches the shell once.
 #include "SampleLevelSupport.h"
 
+#include "tests/game_interface/MenusRunSupport.h"
 #include "tests/game_interface/SliderProbe.h"
 
 #include "base/Text.h"
@@ -36,25 +37,6 @@ std::vector<std::string>& Opened()
 void NoteOpened(const char16_t* address)
 {
     Opened().push_back(Utf16ToUtf8(address));
-}
-
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
-
-// Where an element of the current page stands; false when the page has no such id.
-bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y)
-{
-    C3DContainer* items = Menus(run).GetItemContainer();
-    C3DContainer* element = items ? items->FindById(id) : nullptr;
-    if (!element)
-        return false;
-    float p[3];
-    element->GetPosition(p);
-    *x = p[0];
-    *y = p[1];
-    return true;
 }
 
 // Nothing is on its way: no fade, no state pending, the left button up.

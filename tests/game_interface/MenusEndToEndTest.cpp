@@ -3,7 +3,7 @@
 // keeps only the last), the mode choice with the new name on the slot button, back to the main menu, the
 // options page's music slider dragged (the volume and the knobs follow, the click sound spaced by 0.075 of
 // change, counted by the DirectSound stand-in), and closed back to page 0.
-#include "tests/support/GameFixture.h"
+#include "MenusRunSupport.h"
 
 #include "SliderProbe.h"
 
@@ -30,25 +30,6 @@ using namespace menus_test;
 
 namespace
 {
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
-
-// Where an element of the current page stands (its world position); false when the page has no such id.
-bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y)
-{
-    C3DContainer* items = Menus(run).GetItemContainer();
-    C3DContainer* element = items ? items->FindById(id) : nullptr;
-    if (!element)
-        return false;
-    float p[3];
-    element->GetPosition(p);
-    *x = p[0];
-    *y = p[1];
-    return true;
-}
-
 // The text the item of that code shows.
 std::u16string ItemText(CGameRun& run, uint32_t id)
 {
