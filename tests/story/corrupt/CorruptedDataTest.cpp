@@ -148,7 +148,7 @@ const SRow kRows[] = {
     {"SavedGame", EWhere::DataHome, "Grimholt.v2.profile_normal_full_0.sav", 2, ECount::U32LE, 2, EPlay::Continue,
      {R, R, R, R}},
     {"NewPlayer", EWhere::Packer, "_raw.full.Win32/_profile.full.raw", kRawHeader, ECount::U32LE, 17, EPlay::NewGame,
-     {R, R, P, R}},
+     {R, R, R, R}},
 };
 // clang-format on
 
