@@ -978,7 +978,10 @@ void CHiddenObjectsWorld::RenderPlaying()
     if (m_pParticules)
         m_pParticules->RenderByMask(-5);
 
-    if (m_nLevelBusy || m_nCloseUpBusy || m_nPendingGameState == GAME_STATE_TUTORIAL)
+    // A popup neither covers the tutorial asked for nor takes the place of the end of the game or the
+    // way back to the menu asked for this frame: the one pending state would be lost.
+    if (m_nLevelBusy || m_nCloseUpBusy || m_nPendingGameState == GAME_STATE_TUTORIAL ||
+        m_nPendingGameState == GAME_STATE_END_FADE || m_nPendingGameState == GAME_STATE_FADE_TO_MENU)
         return;
     m_nPreviousGameState = GAME_STATE_NONE;
     const bool found = Succeeded(ShowIngamePopup(GAME_STATE_INGAME_POPUP));

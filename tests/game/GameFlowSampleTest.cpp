@@ -152,6 +152,22 @@ TEST_F(CSampleFlowTest, TheEndOfTheGameFinishesDatesAndSavesTheRecord)
     EXPECT_EQ(bytes[19], 1);
 }
 
+TEST_F(CSampleFlowTest, AStepTextStillQueuedWhenTheGameEndsDoesNotTakeTheEndFadesPlace)
+{
+    CHiddenObjectsWorld& world = Start();
+    ASSERT_EQ(world.NewGame(GAME_MODE_NORMAL), eOK);
+    ASSERT_EQ(world.EnterLevel(0), eOK);
+    world.m_nGameState = GAME_STATE_PLAYING;
+    world.m_pScreenshot->m_fRatio = 0.0f;
+    CLevel* level = world.m_ppLevels[0];
+    // A step's text waits to be shown when the last find ends the game in the same frame.
+    level->QueueText(0);
+    world.FinishGame(0);
+    world.Render();
+    world.ApplyPendingState();
+    EXPECT_EQ(world.m_nGameState, GAME_STATE_END_FADE) << "not the popup";
+}
+
 TEST_F(CSampleFlowTest, ABonusGameWritesNothingAndGoesBackToItsScreenWithoutItsLevel)
 {
     const std::string normal = SaveAGame(GAME_MODE_NORMAL);
