@@ -1,0 +1,235 @@
+#include "StoryChapters.h"
+
+#include "base/Text.h"
+#include "engine/media/MusicManager.h"
+#include "engine/media/SoundsManager.h"
+#include "game/LevelHiddenObjects.h"
+#include "game/interface/Hint.h"
+#include "game/interface/Menus.h"
+#include "game/interface/Toolbar.h"
+#include "platform/win32/WinUser.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace story
+{
+namespace
+{
+// The sound list's find sound.
+constexpr uint32_t kFindSound = 1;
+// A find's trail and burst are over this many frames after the click.
+constexpr int kFindFrames = 30;
+
+bool InPopup(CGameRun& run)
+{
+    const int32_t state = run.ScreenState();
+    return state == GAME_STATE_LEVEL_INTRO_POPUP || state == GAME_STATE_INGAME_POPUP ||
+           state == GAME_STATE_HINT_POPUP || state == GAME_STATE_TUTORIAL;
+}
+
+// A popup that came up in play is closed once it settles.
+bool ClosePopup(CGameRun& run)
+{
+    if (!InPopup(run))
+        return false;
+    if (Settled(run) && run.Frame() % 3 == 0)
+        run.Click(944, 688);
+    return true;
+}
+
+std::vector<bool> Shown(const CLevelHiddenObjects& level)
+{
+    std::vector<bool> shown(level.m_dwObjectCount);
+    for (uint32_t i = 0; i < level.m_dwObjectCount; ++i)
+        shown[i] = level.m_pObjects[i].m_dwFlags & SCENE_OBJECT_VISIBLE;
+    return shown;
+}
+
+// The finds of a level's lists, one at a time: the toolbar's first entry still to find, its object clicked
+// at its centre from the level's record. Before the click its colour shows there, after the find's fade the
+// scene behind it; the find sound plays once and is heard. Done when the level hands over or its list is
+// not a find list (door mode, the quiz). From the find numbered silentFrom on, the sound volume is 0: no
+// find sound plays and nothing is heard.
+struct SFinds
+{
+    int32_t m_nLevel;
+    std::shared_ptr<SFindRecord> m_pRecord;
+    size_t m_nSilentFrom = size_t(-1);
+    std::shared_ptr<CSceneColours> m_pColours;
+    int32_t m_nObject = -1; // the find in flight
+    int m_nWaited = 0;
+    uint32_t m_dwPlaysBefore = 0;
+    bool m_bChecked = false; // its colour was checked before the click
+    uint32_t m_dwLastMode = 0xFFFFFFFF;
+    uint32_t m_dwLastSeen = 0;
+    int m_nCalm = 0; // frames of play since a popup (whose close fades for a frame)
+
+    bool operator()(CGameRun& run)
+    {
+        CHiddenObjectsWorld& world = run.World();
+        if (LeftLevel(run, m_nLevel))
+            return true;
+        if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING)
+            return m_nCalm = 0, false;
+        ++m_nCalm;
+        CLevelHiddenObjects* level = HiddenObjectLevel(run);
+        if (!level || world.m_nCurrentLevel != m_nLevel)
+            return false;
+        SFindRecord& record = *m_pRecord;
+        if (m_nObject >= 0)
+            return Landed(run, *level), false;
+        if (!Settled(run) || world.m_nCloseUpBusy)
+            return false;
+        if (level->m_dwMode != m_dwLastMode)
+        {
+            m_dwLastMode = level->m_dwMode;
+            record.m_Modes.push_back(level->m_dwMode);
+            if (level->m_dwMode == kListKindDoors || level->m_dwMode == kListKindQuiz)
+                return true;
+            std::vector<uint32_t> list;
+            for (const SToolbarEntry& e : EntriesToFind(*world.m_pToolbar))
+                list.push_back(e.m_wGroup);
+            record.m_Lists.push_back(list);
+        }
+        if (level->m_dwMode == kListKindDoors || level->m_dwMode == kListKindQuiz)
+            return true;
+        const std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true);
+        if (entries.empty())
+            return false;
+        const SSceneObject& o = level->m_pObjects[entries.front().m_wGroup];
+        // One that rises is found once it is all there.
+        if (o.m_dwFlags & SCENE_OBJECT_FADING_IN)
+            return false;
+        m_nObject = entries.front().m_wGroup;
+        float x, y;
+        ScreenCentre(run, o, x, y);
+        // Its own colour where nothing of the scene covers it.
+        int32_t top = -1;
+        const uint32_t expected = m_pColours->ColourAt(Shown(*level), o.m_vCentre[0], o.m_vCentre[1], &top);
+        m_bChecked = top == m_nObject;
+        if (m_bChecked)
+        {
+            const uint32_t seen = PixelAt(run, x, y);
+            EXPECT_TRUE(Near(seen, expected)) << "object " << m_nObject << " before its find: " << Hex(seen)
+                                              << ", its picture " << Hex(expected);
+        }
+        // Silence: the sounds at volume 0, and the music too, which plays through the same device.
+        if (record.m_Found.size() == m_nSilentFrom && world.m_pSoundsManager && world.m_pMusicManager)
+        {
+            world.m_pSoundsManager->SetVolume(0.0f);
+            world.m_pMusicManager->SetVolume(0.0f, 0);
+        }
+        m_dwPlaysBefore = Plays(run, kFindSound);
+        run.Click(x, y);
+        m_nWaited = 0;
+        return false;
+    }
+
+    void Landed(CGameRun& run, CLevelHiddenObjects& level)
+    {
+        const SSceneObject& o = level.m_pObjects[m_nObject];
+        if (++m_nWaited == 2)
+        {
+            SFindRecord& record = *m_pRecord;
+            EXPECT_TRUE(o.m_dwFlags & SCENE_OBJECT_WAITING) << "object " << m_nObject << " found";
+            const bool silent = record.m_Found.size() >= m_nSilentFrom;
+            EXPECT_EQ(Plays(run, kFindSound) - m_dwPlaysBefore, silent ? 0u : 1u)
+                << "the find sound of object " << m_nObject;
+            EXPECT_EQ(MixHeard(run), !silent) << "object " << m_nObject;
+            record.m_Found.push_back(uint32_t(m_nObject));
+        }
+        if (m_nWaited < kFindFrames || (o.m_dwFlags & SCENE_OBJECT_VISIBLE) || !Settled(run) || m_nCalm < 3 ||
+            level.PeekText() != -1)
+            return;
+        // Gone: the scene behind it shows.
+        float x, y;
+        ScreenCentre(run, o, x, y);
+        const uint32_t seen = PixelAt(run, x, y);
+        // A frame that changes the whole screen (a popup on its way) passes: the scene holds still.
+        if (std::exchange(m_dwLastSeen, seen) != seen)
+            return;
+        const uint32_t behind = m_pColours->ColourAt(Shown(level), o.m_vCentre[0], o.m_vCentre[1]);
+        if (m_bChecked && run.ScreenState() == GAME_STATE_PLAYING)
+        {
+            EXPECT_TRUE(Near(seen, behind)) << "object " << m_nObject << " after its fade: " << Hex(seen)
+                                            << ", the scene " << Hex(behind);
+            ++m_pRecord->m_nPixelChecks;
+        }
+        m_pRecord->m_Frames.push_back(std::to_string(m_nObject) + ":" + Hex(seen) + ":" +
+                                      std::to_string(run.ScreenState()) + ":" + std::to_string(run.Frame()));
+        m_nObject = -1;
+        m_dwLastSeen = 0;
+    }
+};
+
+SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, size_t silentFrom = size_t(-1))
+{
+    SFinds finds{level, std::move(record), silentFrom, std::make_shared<CSceneColours>(uint32_t(level))};
+    EXPECT_TRUE(finds.m_pColours->Ready()) << "level " << level << "'s description";
+    return {name, finds};
+}
+
+SStep NoteHints(std::shared_ptr<SFindRecord> record)
+{
+    return {"the hint count", [record](CGameRun& run) {
+                CHint* hint = run.World().m_pHint;
+                EXPECT_NE(hint, nullptr);
+                record->m_wHints = hint ? hint->m_wCount : 0;
+                return true;
+            }};
+}
+} // namespace
+
+SChapter StartChapter(const std::string& savedGame)
+{
+    auto typed = std::make_shared<size_t>(0);
+    const std::u16string name = u"Rowan\r";
+    std::vector<SStep> steps = {
+        ToMainMenu(true),
+        ClickItem(MENU_PAGE_MAIN, 4, "the players button"),
+        ClickItem(MENU_PAGE_PLAYERS, 0x2002B, "slot 0's name"),
+        {"the name typed",
+         [typed, name](CGameRun& run) {
+             if (run.World().m_pMenus->m_nCurrentPage != MENU_PAGE_PLAYER_NAME)
+                 return false;
+             const char16_t c = name[(*typed)++];
+             if (c == u'\r')
+                 run.KeyPress(VK_RETURN);
+             else
+                 run.Char(c);
+             return *typed == name.size();
+         }},
+        {"the mode page with the name",
+         [](CGameRun& run) {
+             if (run.World().m_pMenus->m_nCurrentPage != MENU_PAGE_MODES || !Settled(run))
+                 return false;
+             EXPECT_EQ(Utf16ToUtf8(run.World().GameState()->m_szPlayerNames[0]), "Rowan");
+             return true;
+         }},
+        ClickItem(MENU_PAGE_MODES, 8, "the new game button"),
+        ToPlaying(0),
+        {"the saved game on entry",
+         [savedGame](CGameRun& run) {
+             SSavedGame saved;
+             EXPECT_TRUE(ReadSavedGame(savedGame, saved)) << savedGame;
+             EXPECT_EQ(saved.m_bStarted, 1);
+             EXPECT_EQ(saved.m_bFinished, 0);
+             EXPECT_EQ(saved.m_nCurrentLevel, 0);
+             EXPECT_EQ(saved.m_dwLevels, run.World().m_dwLevelCount);
+             EXPECT_EQ(run.World().GameState()->m_dwMode, uint32_t(GAME_MODE_NORMAL));
+             return true;
+         }},
+    };
+    return {"start", 900, std::move(steps)};
+}
+
+SChapter MeadowChapter(std::shared_ptr<SFindRecord> record)
+{
+    return {"the meadow",
+            1500,
+            {ToPlaying(0), NoteHints(record), Finds(0, record, "the meadow's finds", 6),
+             {"the meadow hands over", [](CGameRun& run) { return run.World().m_nPendingLevel == 1; }}}};
+}
+} // namespace story
