@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +57,9 @@ bool ReadFramebuffer(const SSharedInfos& si, std::vector<uint32_t>& pixels, int&
     return true;
 }
 
+// The renderer of the run in progress: the shared record's renderer block is the chosen renderer's own.
+EGameRenderer g_Renderer = EGameRenderer::Direct3D;
+
 CMenus& Menus(CGameRun& run)
 {
     return *run.World().m_pMenus;
@@ -72,9 +76,10 @@ uint32_t PixelAt(CGameRun& run, float x, float y)
 {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    IDirect3DDevice8* device = DeviceDX81(&run.Infos());
-    const bool read = device ? d3d8_test::ReadPresentedFrame(device, &pixels, &width, &height)
-                             : ReadFramebuffer(run.Infos(), pixels, width, height);
+    IDirect3DDevice8* device = g_Renderer == EGameRenderer::Direct3D ? DeviceDX81(&run.Infos()) : nullptr;
+    const bool read = g_Renderer == EGameRenderer::OpenGL
+                          ? ReadFramebuffer(run.Infos(), pixels, width, height)
+                          : device && d3d8_test::ReadPresentedFrame(device, &pixels, &width, &height);
     if (!read)
         return 0;
     const int px = int(x * float(width) / run.Infos().m_wVirtualWidth);
@@ -354,6 +359,7 @@ bool CStoryTest::Play(const std::vector<SChapter>& chapters)
     size_t chapter = 0, step = 0;
     int frames = 0;
     bool stuck = false;
+    g_Renderer = m_Renderer;
     m_nFrameBudget = 100;
     for (const SChapter& c : chapters)
         m_nFrameBudget += c.m_nFrames;
@@ -407,6 +413,13 @@ void CStoryTest::ExpectNoFailedLinesBut(const std::vector<std::string>& expected
 std::string CStoryTest::SavedGamePath(const char* mode) const
 {
     return Folder() + "/data-home/Vyx Adventure/Grimholt/Grimholt.v2.profile_" + mode + "_full_0.sav";
+}
+
+void CStoryTest::ForgetPlayer()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(Folder() + "/data-home", ec);
+    std::filesystem::create_directory(Folder() + "/data-home", ec);
 }
 
 size_t CStoryTest::Logged(const std::string& line) const

@@ -151,6 +151,8 @@ class CStoryTest : public CGameFixture
     // Each "failed!" line of the run is one of these (the start of the line).
     void ExpectNoFailedLinesBut(const std::vector<std::string>& expected = {});
     std::string SavedGamePath(const char* mode = "normal") const;
+    // The next run starts as the first did: no saved game, no options.
+    void ForgetPlayer();
     size_t Logged(const std::string& line) const;
 };
 } // namespace story

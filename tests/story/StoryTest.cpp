@@ -12,6 +12,14 @@ namespace
 {
 class CStoryChapters : public CStoryTest
 {
+  protected:
+    // The meadow from New Game on; what its finds saw.
+    std::shared_ptr<SFindRecord> PlayMeadow()
+    {
+        auto record = std::make_shared<SFindRecord>();
+        EXPECT_TRUE(Play({{"new game", 900, StartAtLevel(0)}, MeadowChapter(record)}));
+        return record;
+    }
 };
 
 TEST_F(CStoryChapters, TheStartSkipsTheLogosNamesAPlayerAndStartsANewGame)
@@ -22,14 +30,32 @@ TEST_F(CStoryChapters, TheStartSkipsTheLogosNamesAPlayerAndStartsANewGame)
 
 TEST_F(CStoryChapters, TheMeadowsObjectsAreFoundAtTheirCentres)
 {
-    auto record = std::make_shared<SFindRecord>();
-    EXPECT_TRUE(Play({{"new game", 900, StartAtLevel(0)}, MeadowChapter(record)}));
+    const auto record = PlayMeadow();
     // The five hidden things in the scene's order, then the night's moon and mushroom.
     EXPECT_EQ(record->m_Found, (std::vector<uint32_t>{3, 4, 5, 6, 8, 1, 9}));
     EXPECT_EQ(record->m_Modes, (std::vector<uint32_t>{1, 0}));
     ASSERT_EQ(record->m_Lists.size(), 2u);
     EXPECT_EQ(record->m_Lists[0], (std::vector<uint32_t>{3, 4, 5, 6, 8}));
     EXPECT_GE(record->m_nPixelChecks, 5);
+    ExpectNoFailedLinesBut();
+}
+
+// Twice from the start, the meadow gives the same finds in the same frames with the same pixels; on the
+// OpenGL renderer its colours hold too.
+TEST_F(CStoryChapters, TheMeadowRepeatsExactlyAndShowsTheSameColoursOnOpenGL)
+{
+    const auto first = PlayMeadow();
+    ForgetPlayer();
+    const auto second = PlayMeadow();
+    EXPECT_FALSE(first->m_Frames.empty());
+    EXPECT_EQ(first->m_Frames, second->m_Frames);
+    EXPECT_EQ(first->m_Found, second->m_Found);
+    EXPECT_EQ(first->m_wHints, second->m_wHints);
+    m_Renderer = EGameRenderer::OpenGL;
+    ForgetPlayer();
+    const auto gl = PlayMeadow();
+    EXPECT_EQ(gl->m_Found, first->m_Found);
+    EXPECT_GE(gl->m_nPixelChecks, 5);
     ExpectNoFailedLinesBut();
 }
 } // namespace
