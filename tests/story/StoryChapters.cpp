@@ -64,7 +64,8 @@ struct SFinds
     bool m_bChecked = false; // its colour was checked before the click
     uint32_t m_dwLastMode = 0xFFFFFFFF;
     uint32_t m_dwLastSeen = 0;
-    int m_nCalm = 0; // frames of play since a popup (whose close fades for a frame)
+    uint32_t m_dwStep = 0; // the level's step at the click
+    int m_nCalm = 0;       // frames of play since a popup (whose close fades for a frame)
 
     bool operator()(CGameRun& run)
     {
@@ -112,8 +113,8 @@ struct SFinds
         if (m_bChecked)
         {
             const uint32_t seen = PixelAt(run, x, y);
-            EXPECT_TRUE(Near(seen, expected)) << "object " << m_nObject << " before its find: " << Hex(seen)
-                                              << ", its picture " << Hex(expected);
+            EXPECT_TRUE(Near(seen, expected))
+                << "object " << m_nObject << " before its find: " << Hex(seen) << ", its picture " << Hex(expected);
         }
         // Silence: the sounds at volume 0, and the music too, which plays through the same device.
         if (record.m_Found.size() == m_nSilentFrom && world.m_pSoundsManager && world.m_pMusicManager)
@@ -122,6 +123,7 @@ struct SFinds
             world.m_pMusicManager->SetVolume(0.0f, 0);
         }
         m_dwPlaysBefore = Plays(run, kFindSound);
+        m_dwStep = level->m_dwCurrentParam;
         run.Click(x, y);
         m_nWaited = 0;
         return false;
@@ -151,10 +153,11 @@ struct SFinds
         if (std::exchange(m_dwLastSeen, seen) != seen)
             return;
         const uint32_t behind = m_pColours->ColourAt(Shown(level), o.m_vCentre[0], o.m_vCentre[1]);
-        if (m_bChecked && run.ScreenState() == GAME_STATE_PLAYING)
+        // The last find of a step leads on to a screen of its own (the quiz's dark): nothing to compare.
+        if (m_bChecked && level.m_dwMode == m_dwLastMode && level.m_dwCurrentParam == m_dwStep)
         {
-            EXPECT_TRUE(Near(seen, behind)) << "object " << m_nObject << " after its fade: " << Hex(seen)
-                                            << ", the scene " << Hex(behind);
+            EXPECT_TRUE(Near(seen, behind))
+                << "object " << m_nObject << " after its fade: " << Hex(seen) << ", the scene " << Hex(behind);
             ++m_pRecord->m_nPixelChecks;
         }
         m_pRecord->m_Frames.push_back(std::to_string(m_nObject) + ":" + Hex(seen) + ":" +
@@ -178,6 +181,36 @@ SStep NoteHints(std::shared_ptr<SFindRecord> record)
                 EXPECT_NE(hint, nullptr);
                 record->m_wHints = hint ? hint->m_wCount : 0;
                 return true;
+            }};
+}
+// The quiz as the player answers it: the right answer clicked where the one-column layout shows it, then
+// the confirming button.
+SStep AnswerQuiz(int32_t level)
+{
+    auto phase = std::make_shared<int>(0);
+    return {"the quiz answered", [level, phase](CGameRun& run) {
+                CLevelHiddenObjects* ho = HiddenObjectLevel(run);
+                if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !ho ||
+                    run.World().m_nCurrentLevel != level || !Settled(run))
+                    return false;
+                if (!ho->IsQuizMode())
+                    return *phase == 2;
+                const SHiddenObjectsParam* param = ho->CurrentHoParam();
+                if (*phase == 0 && param && ho->m_fProgress >= 1.0f)
+                {
+                    const float places[4] = {0.25f, 0.40625f, 0.5625f, 0.71875f};
+                    for (uint32_t k = 0; k < 4; ++k)
+                        if (param->m_Answers[ho->m_AnswerOrder[k]].m_bCorrect)
+                            run.Click(512, places[k] * run.Infos().m_wVirtualHeight + 12);
+                    *phase = 1;
+                }
+                else if (*phase == 1 && ho->m_nSelectedAnswer != kNoAnswer && run.Frame() % 3 == 0)
+                {
+                    EXPECT_TRUE(param->m_Answers[ho->m_nSelectedAnswer].m_bCorrect);
+                    run.Click(944, 688);
+                    *phase = 2;
+                }
+                return false;
             }};
 }
 } // namespace
@@ -229,7 +262,29 @@ SChapter MeadowChapter(std::shared_ptr<SFindRecord> record)
 {
     return {"the meadow",
             1500,
-            {ToPlaying(0), NoteHints(record), Finds(0, record, "the meadow's finds", 6),
+            {ToPlaying(0),
+             NoteHints(record),
+             Finds(0, record, "the meadow's finds", 6),
              {"the meadow hands over", [](CGameRun& run) { return run.World().m_nPendingLevel == 1; }}}};
+}
+} // namespace story
+
+namespace story
+{
+SChapter CellarChapter(std::shared_ptr<SFindRecord> record)
+{
+    return {"the cellar",
+            1500,
+            {ToPlaying(1),
+             Finds(1, record, "the cellar's four things"),
+             AnswerQuiz(1),
+             {"the treasures' step", [](CGameRun& run) {
+                  CLevelHiddenObjects* ho = HiddenObjectLevel(run);
+                  if (!ho || ho->m_dwCurrentParam != 2)
+                      return ClosePopup(run), false;
+                  // The right answer brought the candle back.
+                  EXPECT_TRUE(ho->m_pObjects[3].m_dwFlags & SCENE_OBJECT_VISIBLE);
+                  return true;
+              }}}};
 }
 } // namespace story

@@ -13,12 +13,12 @@ namespace story
 // What the finds of a level saw.
 struct SFindRecord
 {
-    std::vector<uint32_t> m_Found;          // the objects, in the order found
+    std::vector<uint32_t> m_Found;              // the objects, in the order found
     std::vector<std::vector<uint32_t>> m_Lists; // the toolbar's objects to find as each list started
-    std::vector<uint32_t> m_Modes;          // the list kinds played, in order
-    int m_nPixelChecks = 0;                 // objects whose colours were checked before and after
-    uint16_t m_wHints = 0;                  // the hint count as the level began
-    std::vector<std::string> m_Frames;      // a digest of state and pixels at each find (the repeat check)
+    std::vector<uint32_t> m_Modes;              // the list kinds played, in order
+    int m_nPixelChecks = 0;                     // objects whose colours were checked before and after
+    uint16_t m_wHints = 0;                      // the hint count as the level began
+    std::vector<std::string> m_Frames;          // a digest of state and pixels at each find (the repeat check)
 };
 
 // The start: the logos skipped by clicks, the main menu, a new player's name typed into slot 0, New Game,

@@ -371,10 +371,9 @@ bool CStoryTest::Play(const std::vector<SChapter>& chapters)
                   {
                       CHiddenObjectsWorld& world = run.World();
                       CLevel* level = world.m_nCurrentLevel >= 0 ? world.m_ppLevels[world.m_nCurrentLevel] : nullptr;
-                      ADD_FAILURE() << "chapter \"" << c.m_strName << "\" did not reach its end within "
-                                    << c.m_nFrames << " frames: step \"" << c.m_Steps[step].m_strName
-                                    << "\", screen state " << run.ScreenState() << ", level "
-                                    << world.m_nCurrentLevel << " at its step "
+                      ADD_FAILURE() << "chapter \"" << c.m_strName << "\" did not reach its end within " << c.m_nFrames
+                                    << " frames: step \"" << c.m_Steps[step].m_strName << "\", screen state "
+                                    << run.ScreenState() << ", level " << world.m_nCurrentLevel << " at its step "
                                     << (level ? int64_t(level->m_dwCurrentParam) : -1) << ", pending level "
                                     << world.m_nPendingLevel;
                       stuck = true;

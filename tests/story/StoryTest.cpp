@@ -40,6 +40,18 @@ TEST_F(CStoryChapters, TheMeadowsObjectsAreFoundAtTheirCentres)
     ExpectNoFailedLinesBut();
 }
 
+TEST_F(CStoryChapters, TheCellarsFindsLeadToItsQuizWhoseRightAnswerLeadsOn)
+{
+    auto record = std::make_shared<SFindRecord>();
+    EXPECT_TRUE(Play({{"new game", 900, StartAtLevel(1)}, CellarChapter(record)}));
+    // The candle, the key, the bottle and the clock.
+    ASSERT_FALSE(record->m_Lists.empty());
+    EXPECT_EQ(record->m_Lists[0].size(), 4u);
+    EXPECT_EQ(record->m_Found, record->m_Lists[0]);
+    EXPECT_EQ(record->m_Modes, (std::vector<uint32_t>{1, kListKindQuiz}));
+    ExpectNoFailedLinesBut();
+}
+
 // Twice from the start, the meadow gives the same finds in the same frames with the same pixels; on the
 // OpenGL renderer its colours hold too.
 TEST_F(CStoryChapters, TheMeadowRepeatsExactlyAndShowsTheSameColoursOnOpenGL)
