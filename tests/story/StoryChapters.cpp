@@ -113,7 +113,7 @@ struct SFinds
         if (m_bChecked)
         {
             const uint32_t seen = PixelAt(run, x, y);
-            EXPECT_TRUE(Near(seen, expected))
+            EXPECT_TRUE(Near(seen, expected, 10))
                 << "object " << m_nObject << " before its find: " << Hex(seen) << ", its picture " << Hex(expected);
         }
         // Silence: the sounds at volume 0, and the music too, which plays through the same device.
@@ -156,7 +156,7 @@ struct SFinds
         // The last find of a step leads on to a screen of its own (the quiz's dark): nothing to compare.
         if (m_bChecked && level.m_dwMode == m_dwLastMode && level.m_dwCurrentParam == m_dwStep)
         {
-            EXPECT_TRUE(Near(seen, behind))
+            EXPECT_TRUE(Near(seen, behind, 10))
                 << "object " << m_nObject << " after its fade: " << Hex(seen) << ", the scene " << Hex(behind);
             ++m_pRecord->m_nPixelChecks;
         }

@@ -11,6 +11,7 @@
 #include "game/interface/Menus.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 #include "platform/dsound/DSoundTestHooks.h"
+#include "tests/support/TempFolder.h"
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/ScenePictures.h"
 
@@ -27,14 +28,6 @@ namespace story
 {
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The OpenGL renderer's last frame: the back buffer of the offscreen surface, which keeps what was drawn.
 bool ReadFramebuffer(const SSharedInfos& si, std::vector<uint32_t>& pixels, int& width, int& height)
 {
@@ -87,25 +80,10 @@ uint32_t PixelAt(CGameRun& run, float x, float y)
     return px >= 0 && py >= 0 && px < width && py < height ? pixels[size_t(py) * size_t(width) + size_t(px)] : 0;
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
-std::string Hex(uint32_t v)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-}
-
 CSceneColours::CSceneColours(uint32_t level)
 {
     const std::string label = "levels/level_" + std::to_string(level) + ".params";
-    CSampleText text(ReadAll(std::string(GRIM_SAMPLE_DIR) + "/" + label), label);
+    CSampleText text(HostFileText(std::string(GRIM_SAMPLE_DIR) + "/" + label), label);
     if (!ReadSceneDesc(text, m_Scene))
         return;
     for (const SObjectDesc& object : m_Scene.m_Objects)
@@ -161,12 +139,12 @@ uint32_t CSceneColours::ColourAt(const std::vector<bool>& shown, float x, float 
 
 std::string FileBytes(const std::string& path)
 {
-    return ReadAll(path);
+    return HostFileText(path);
 }
 
 bool ReadSavedGame(const std::string& path, SSavedGame& out)
 {
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = HostFileText(path);
     size_t at = 0;
     bool ok = true;
     const auto take = [&](void* to, size_t n) {
@@ -220,19 +198,6 @@ bool Settled(CGameRun& run)
     CHiddenObjectsWorld& world = run.World();
     return world.m_pScreenshot->m_fRatio == 0.0f && world.m_nPendingGameState == GAME_STATE_NONE &&
            !run.Infos().m_MouseDown[0];
-}
-
-bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y)
-{
-    C3DContainer* items = Menus(run).GetItemContainer();
-    C3DContainer* element = items ? items->FindById(id) : nullptr;
-    if (!element)
-        return false;
-    float p[3];
-    element->GetPosition(p);
-    *x = p[0];
-    *y = p[1];
-    return true;
 }
 
 CLevelHiddenObjects* HiddenObjectLevel(CGameRun& run)

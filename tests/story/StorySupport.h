@@ -48,9 +48,6 @@ struct SChapter
 // The presented frame's colour at a point of the virtual 1024 x 768 screen, from the Direct3D device or the
 // OpenGL framebuffer; 0 when there is no frame.
 uint32_t PixelAt(CGameRun& run, float x, float y);
-// Each of the three channels within tolerance.
-bool Near(uint32_t a, uint32_t b, int tolerance = 10);
-std::string Hex(uint32_t v);
 
 // A level's scene as its description gives it, and the pictures datakit draws of its objects.
 class CSceneColours
@@ -114,8 +111,6 @@ std::string FileBytes(const std::string& path);
 // ---- The game seen from the script ----
 
 bool Settled(CGameRun& run);
-// Where an element of the menus' current page stands; false when the page has no such id.
-bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y);
 CLevelHiddenObjects* HiddenObjectLevel(CGameRun& run);
 // What the chapter checks each sound against: the buffer of a listed sound, its Play count.
 IDirectSoundBuffer* ListedBuffer(CGameRun& run, uint32_t sound);

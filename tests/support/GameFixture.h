@@ -75,6 +75,12 @@ class CGameRun
     int m_nFrame;
 };
 
+// Where an element of the menus' current page stands (its world position); false when the page has no such id.
+bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y);
+// Two colours whose three channels each lie within tolerance; a colour as AARRGGBB for messages.
+bool Near(uint32_t a, uint32_t b, int tolerance = 6);
+std::string Hex(uint32_t v);
+
 using FGameScript = std::function<void(CGameRun& run)>;
 
 struct SGameLogLine
