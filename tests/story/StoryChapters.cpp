@@ -1,16 +1,22 @@
 #include "StoryChapters.h"
 
 #include "base/Text.h"
+#include "engine/3d/3DObject.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
 #include "game/LevelHiddenObjects.h"
+#include "game/TooltipFindAll.h"
+#include "game/TooltipUseItems.h"
 #include "game/interface/Hint.h"
 #include "game/interface/Menus.h"
 #include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
+#include "tests/support/TempFolder.h"
+#include "tools/datakit/SampleText.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <utility>
 
 namespace story
@@ -39,6 +45,24 @@ bool ClosePopup(CGameRun& run)
     return true;
 }
 
+// The item close-up an object of the level is used in, or null.
+CTooltipUseItems* ItemCloseUp(CHiddenObjectsWorld& world, const SSceneObject& object)
+{
+    const uint32_t link = object.m_wCloseUpLink;
+    return link && link <= world.m_dwCloseUpCount ? dynamic_cast<CTooltipUseItems*>(world.m_ppCloseUps[link - 1])
+                                                  : nullptr;
+}
+
+// Where a close-up object's centre is on screen now.
+void CloseUpCentre(CTooltip& closeUp, uint32_t object, CGameRun& run, float& x, float& y)
+{
+    float at[3];
+    run.Infos().m_p3DMath->Vec3TransformCoord(at, closeUp.m_pObjects[object].m_vCentre,
+                                              closeUp.m_pDisplayObject->GetMatrix());
+    x = at[0];
+    y = at[1];
+}
+
 std::vector<bool> Shown(const CLevelHiddenObjects& level)
 {
     std::vector<bool> shown(level.m_dwObjectCount);
@@ -58,6 +82,10 @@ struct SFinds
     std::shared_ptr<SFindRecord> m_pRecord;
     size_t m_nSilentFrom = size_t(-1);
     std::shared_ptr<CSceneColours> m_pColours;
+    // An item for an item close-up is used there, not found here: the finds end once only such are left.
+    bool m_bLeaveItems = false;
+    // Objects the level marks with a sign of its own over them: their colour is not theirs before the find.
+    std::vector<bool> m_Marked;
     int32_t m_nObject = -1; // the find in flight
     int m_nWaited = 0;
     uint32_t m_dwPlaysBefore = 0;
@@ -96,7 +124,18 @@ struct SFinds
         }
         if (level->m_dwMode == kListKindDoors || level->m_dwMode == kListKindQuiz)
             return true;
-        const std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true);
+        std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true);
+        if (m_bLeaveItems)
+        {
+            const size_t all = EntriesToFind(*world.m_pToolbar).size();
+            std::vector<SToolbarEntry> finds;
+            for (const SToolbarEntry& e : entries)
+                if (!ItemCloseUp(world, level->m_pObjects[e.m_wGroup]))
+                    finds.push_back(e);
+            if (finds.empty() && all != 0 && all == entries.size())
+                return true;
+            entries = finds;
+        }
         if (entries.empty())
             return false;
         const SSceneObject& o = level->m_pObjects[entries.front().m_wGroup];
@@ -109,7 +148,7 @@ struct SFinds
         // Its own colour where nothing of the scene covers it.
         int32_t top = -1;
         const uint32_t expected = m_pColours->ColourAt(Shown(*level), o.m_vCentre[0], o.m_vCentre[1], &top);
-        m_bChecked = top == m_nObject;
+        m_bChecked = top == m_nObject && !(uint32_t(m_nObject) < m_Marked.size() && m_Marked[m_nObject]);
         if (m_bChecked)
         {
             const uint32_t seen = PixelAt(run, x, y);
@@ -167,9 +206,19 @@ struct SFinds
     }
 };
 
-SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, size_t silentFrom = size_t(-1))
+SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, size_t silentFrom = size_t(-1),
+            bool leaveItems = false)
 {
-    SFinds finds{level, std::move(record), silentFrom, std::make_shared<CSceneColours>(uint32_t(level))};
+    SFinds finds{level, std::move(record), silentFrom, std::make_shared<CSceneColours>(uint32_t(level)), leaveItems,
+                 {}};
+    const std::string label = "levels/level_" + std::to_string(level) + ".params";
+    CSampleText text(HostFileText(std::string(GRIM_SAMPLE_DIR) + "/" + label), label);
+    for (uint32_t i = 0; i < finds.m_pColours->Scene().m_Objects.size(); ++i)
+    {
+        int64_t marker = 0;
+        text.Int(("OBJECT_" + std::to_string(i)).c_str(), "MARKER", 0, 1, marker, false);
+        finds.m_Marked.push_back(marker != 0);
+    }
     EXPECT_TRUE(finds.m_pColours->Ready()) << "level " << level << "'s description";
     return {name, finds};
 }
@@ -271,20 +320,174 @@ SChapter MeadowChapter(std::shared_ptr<SFindRecord> record)
 
 namespace story
 {
+namespace
+{
+// An item of the level taken to its close-up: the first toolbar entry still to find whose object is an item
+// is clicked (the close-up opens with it selected), then, once the close-up stands open, the zone that takes
+// it. Its group fires: what it shows shows, what it hides goes; the level finds the item.
+SStep UseItem(int32_t levelIndex)
+{
+    struct SUse
+    {
+        int32_t m_nLevel;
+        int m_nPhase = 0;
+        uint32_t m_dwItem = 0;
+        CTooltipUseItems* m_pCloseUp = nullptr;
+        int m_nWaited = 0, m_nTries = 0;
+        bool operator()(CGameRun& run)
+        {
+            CHiddenObjectsWorld& world = run.World();
+            CLevelHiddenObjects* level = HiddenObjectLevel(run);
+            if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !level ||
+                world.m_nCurrentLevel != m_nLevel || !Settled(run) || world.m_nCloseUpBusy)
+                return false;
+            float x = 0, y = 0;
+            if (m_nPhase == 0)
+            {
+                for (const SToolbarEntry& e : EntriesToFind(*world.m_pToolbar, true))
+                    if ((m_pCloseUp = ItemCloseUp(world, level->m_pObjects[e.m_wGroup])))
+                    {
+                        m_dwItem = e.m_wGroup;
+                        break;
+                    }
+                if (!m_pCloseUp)
+                    return false;
+                ScreenCentre(run, level->m_pObjects[m_dwItem], x, y);
+                run.Click(x, y);
+                m_nPhase = 1;
+                return false;
+            }
+            const int32_t key = int32_t(uint32_t(m_nLevel) << 16 | m_dwItem);
+            if (m_nPhase == 1)
+            {
+                // Picked up: the close-up holds it and opens.
+                EXPECT_EQ(m_pCloseUp->m_nSelectedItem, key);
+                if (m_pCloseUp->m_dwState != CLOSE_UP_OPEN)
+                    return false;
+                const int32_t zone = [&] {
+                    for (uint32_t z = 0; z < m_pCloseUp->m_Zones.size(); ++z)
+                        if (CTooltipUseItems::Accepts(m_pCloseUp->m_Zones[z], key))
+                            return int32_t(z);
+                    return -1;
+                }();
+                EXPECT_GE(zone, 0) << "a zone of the close-up takes object " << m_dwItem;
+                if (zone < 0)
+                    return true;
+                CloseUpCentre(*m_pCloseUp, m_pCloseUp->m_Zones[zone].m_wObject, run, x, y);
+                run.Click(x, y);
+                m_nPhase = 2;
+                return false;
+            }
+            // Used: the item is the level's find, the close-up holds nothing, every group has fired with
+            // its objects shown and hidden.
+            // A popup that came up over the click took it: the zone is clicked again.
+            if (m_pCloseUp->m_nSelectedItem != -1 && ++m_nWaited < 10)
+                return false;
+            if (m_pCloseUp->m_nSelectedItem != -1 && ++m_nTries < 3)
+            {
+                m_nPhase = 1;
+                m_nWaited = 0;
+                return false;
+            }
+            EXPECT_EQ(m_pCloseUp->m_nSelectedItem, -1);
+            EXPECT_TRUE(level->m_pObjects[m_dwItem].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << m_dwItem;
+            const uint32_t index = level->m_pObjects[m_dwItem].m_wCloseUpLink - 1;
+            const std::string label = "closeups/closeup_" + std::to_string(index) + ".params";
+            CSampleText text(HostFileText(std::string(GRIM_SAMPLE_DIR) + "/" + label), label);
+            SSceneDesc scene;
+            EXPECT_TRUE(ReadSceneDesc(text, scene)) << label;
+            const auto named = [&](const std::string& name) {
+                for (uint32_t i = 0; i < scene.m_Objects.size(); ++i)
+                    if (scene.m_Objects[i].m_Name == name)
+                        return i;
+                ADD_FAILURE() << label << " has no " << name;
+                return 0u;
+            };
+            for (uint32_t g = 0; g < m_pCloseUp->m_Groups.size(); ++g)
+            {
+                EXPECT_EQ(m_pCloseUp->m_Groups[g].m_wPending, 0) << "group " << g;
+                const std::string section = "GROUP_" + std::to_string(g);
+                for (const char* key : {"SHOW_OBJECTS", "HIDE_OBJECTS"})
+                {
+                    std::string names;
+                    text.String(section.c_str(), key, names, false);
+                    std::istringstream words(names);
+                    for (std::string name; words >> name;)
+                        EXPECT_EQ((m_pCloseUp->m_pObjects[named(name)].m_dwFlags & SCENE_OBJECT_VISIBLE) != 0,
+                                  key[0] == 'S')
+                            << label << " " << key << " " << name;
+                }
+            }
+            return true;
+        }
+    };
+    return {"an item used in its close-up", SUse{levelIndex}};
+}
+
+// Door mode: the level's first door clicked at its object's centre; done once the level hands over to the
+// door's target.
+SStep TakeDoor(int32_t levelIndex)
+{
+    auto clicked = std::make_shared<bool>(false);
+    return {"the door taken", [levelIndex, clicked](CGameRun& run) {
+                CHiddenObjectsWorld& world = run.World();
+                CLevelHiddenObjects* level = HiddenObjectLevel(run);
+                if (*clicked)
+                {
+                    if (world.m_nPendingLevel == -1)
+                        return false;
+                    EXPECT_EQ(uint32_t(world.m_nPendingLevel), level ? level->m_Doors.front().m_dwTarget : 0u);
+                    return true;
+                }
+                if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !level ||
+                    world.m_nCurrentLevel != levelIndex || !Settled(run) || world.m_nCloseUpBusy ||
+                    level->m_dwMode != kListKindDoors || level->m_Doors.empty())
+                    return false;
+                float x, y;
+                ScreenCentre(run, level->m_pObjects[level->m_Doors.front().m_dwObject], x, y);
+                run.Click(x, y);
+                *clicked = true;
+                return false;
+            }};
+}
+} // namespace
+
 SChapter CellarChapter(std::shared_ptr<SFindRecord> record)
 {
     return {"the cellar",
-            1500,
+            2500,
             {ToPlaying(1),
              Finds(1, record, "the cellar's four things"),
              AnswerQuiz(1),
-             {"the treasures' step", [](CGameRun& run) {
+             {"the treasures' step",
+              [](CGameRun& run) {
                   CLevelHiddenObjects* ho = HiddenObjectLevel(run);
                   if (!ho || ho->m_dwCurrentParam != 2)
                       return ClosePopup(run), false;
                   // The right answer brought the candle back.
                   EXPECT_TRUE(ho->m_pObjects[3].m_dwFlags & SCENE_OBJECT_VISIBLE);
                   return true;
-              }}}};
+              }},
+             Finds(1, record, "the treasures and the gems", size_t(-1), true),
+             UseItem(1),
+             Finds(1, record, "the finds after the key"),
+             {"the jewel box full",
+              [](CGameRun& run) {
+                  CHiddenObjectsWorld& world = run.World();
+                  for (uint32_t i = 0; i < world.m_dwCloseUpCount; ++i)
+                      if (auto* box = dynamic_cast<CTooltipFindAll*>(world.m_ppCloseUps[i]))
+                      {
+                          EXPECT_TRUE(box->m_bDone) << "close-up " << i;
+                          // Each zone shows the gem it took.
+                          for (const SFindAllZone& zone : box->m_Zones)
+                          {
+                              const bool shown = zone.m_wObject == kNoZoneObject ||
+                                                 (box->m_pObjects[zone.m_wObject].m_dwFlags & SCENE_OBJECT_VISIBLE);
+                              EXPECT_TRUE(shown) << "zone object " << zone.m_wObject;
+                          }
+                      }
+                  return true;
+              }},
+             TakeDoor(1)}};
 }
 } // namespace story

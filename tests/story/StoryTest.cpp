@@ -40,15 +40,21 @@ TEST_F(CStoryChapters, TheMeadowsObjectsAreFoundAtTheirCentres)
     ExpectNoFailedLinesBut();
 }
 
-TEST_F(CStoryChapters, TheCellarsFindsLeadToItsQuizWhoseRightAnswerLeadsOn)
+TEST_F(CStoryChapters, TheCellarsFindsQuizCloseUpsAndDoorLeadToTheMatch3)
 {
     auto record = std::make_shared<SFindRecord>();
     EXPECT_TRUE(Play({{"new game", 900, StartAtLevel(1)}, CellarChapter(record)}));
     // The candle, the key, the bottle and the clock.
     ASSERT_FALSE(record->m_Lists.empty());
     EXPECT_EQ(record->m_Lists[0].size(), 4u);
-    EXPECT_EQ(record->m_Found, record->m_Lists[0]);
-    EXPECT_EQ(record->m_Modes, (std::vector<uint32_t>{1, kListKindQuiz}));
+    ASSERT_GE(record->m_Found.size(), 4u);
+    EXPECT_EQ(std::vector<uint32_t>(record->m_Found.begin(), record->m_Found.begin() + 4), record->m_Lists[0]);
+    ASSERT_GE(record->m_Modes.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(record->m_Modes.begin(), record->m_Modes.begin() + 2),
+              (std::vector<uint32_t>{1, kListKindQuiz}));
+    EXPECT_EQ(record->m_Modes.back(), kListKindDoors);
+    // Then the two treasures and the three gems; the iron key was used, not found by a click.
+    EXPECT_EQ(record->m_Found.size(), 4u + 2u + 3u);
     ExpectNoFailedLinesBut();
 }
 
