@@ -372,7 +372,7 @@ TEST_F(DataKitRunTest, ABrokenDescriptionWritesNothingAndNamesEveryProblem)
 TEST(DataKitRun, UnknownKeysAndBadSizesOfEveryFileAreNamedByFileSectionAndKey)
 {
     const SBreakingEdit cases[] = {
-        {"sample.params", "COUNT = 6\n", "COUNT = 6\nCUONT = 1\n",
+        {"sample.params", "COUNT = 8\n", "COUNT = 8\nCUONT = 1\n",
          "sample.params: [LEVELS] CUONT: not a key of this section"},
         {"sample.params", "[SOUNDS]", "[SONUDS]", "sample.params: [SONUDS]: not a section of this file"},
         {"sample.params", "CHARSET_CHAR_SIZE = 32", "CHARSET_CHAR_SIZE = -32",

@@ -386,7 +386,7 @@ TEST_F(FontRunTest, TheEnginesFontsLoadWhatTheSampleBuildsAndDrawEveryCharacterO
     CGlyphTable table;
     ASSERT_TRUE(ReadSampleStrings(kit, strings));
     ASSERT_TRUE(ReadSampleGlyphTable(kit, table));
-    EXPECT_EQ(strings.m_Names.size(), 130u);
+    EXPECT_EQ(strings.m_Names.size(), 147u);
     for (uint32_t language = 0; language < kLanguageCount; ++language)
         for (const std::u16string& text : strings.m_Game[language])
         {

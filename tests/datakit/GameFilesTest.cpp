@@ -102,10 +102,10 @@ TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelAndCloseUpWithItsKind)
     ASSERT_NE(stream, nullptr);
     CStreamSource source(*stream);
     CBinaryReader r(source);
-    uint32_t number = 0, levels = 0, kinds[6] = {}, closeUps = 0, closeUp0 = 0, closeUp1 = 0;
+    uint32_t number = 0, levels = 0, kinds[8] = {}, closeUps = 0, closeUp0 = 0, closeUp1 = 0;
     uint8_t a = 0, b = 0;
     ASSERT_TRUE(r.U32(number) && r.U32(levels));
-    ASSERT_EQ(levels, 6u);
+    ASSERT_EQ(levels, 8u);
     for (uint32_t& kind : kinds)
         ASSERT_TRUE(r.U32(kind));
     ASSERT_TRUE(r.U32(closeUps));
@@ -118,6 +118,8 @@ TEST_F(GameFilesRunTest, ConstructFileListsEveryLevelAndCloseUpWithItsKind)
     EXPECT_EQ(kinds[3], SCENE_KIND_LEVEL_SLIDING);
     EXPECT_EQ(kinds[4], SCENE_KIND_LEVEL_JIGSAW);
     EXPECT_EQ(kinds[5], SCENE_KIND_LEVEL_SHOOT);
+    EXPECT_EQ(kinds[6], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
+    EXPECT_EQ(kinds[7], SCENE_KIND_LEVEL_HIDDEN_OBJECTS);
     EXPECT_EQ(closeUp0, SCENE_KIND_CLOSE_UP_FIND_ALL);
     EXPECT_EQ(closeUp1, SCENE_KIND_CLOSE_UP_USE_ITEMS);
     EXPECT_EQ(a, 1);
@@ -318,6 +320,16 @@ TEST(GameFilesErrors, EveryBadValueIsReportedWithItsKey)
          "[TIME_ATTACK] ENABLE_TIME_ATTACK"},
         {"external/HiddenObjects.External.Desktop.ini", "DEFAULT_BRIGHTNESS = 127", "DEFAULT_BRIGHTNESS = 300",
          "[BRIGHTNESS] DEFAULT_BRIGHTNESS"},
+        // The timed mode's seconds name a list some step plays: the meadow's step has no collection, the
+        // cellar's second step is its quiz, level 3 is the match-3.
+        {"external/HiddenObjects.External.Desktop.ini", "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_XO",
+         "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_CO", "[TIME_ATTACK] LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_CO: names no list"},
+        {"external/HiddenObjects.External.Desktop.ini", "LEVEL_2_PARAM_1_EXTRA_SECONDS_ON_HO",
+         "LEVEL_2_PARAM_2_EXTRA_SECONDS_ON_HO", "[TIME_ATTACK] LEVEL_2_PARAM_2_EXTRA_SECONDS_ON_HO: names no list"},
+        {"external/HiddenObjects.External.Desktop.ini", "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HO",
+         "LEVEL_3_PARAM_1_EXTRA_SECONDS_ON_HO", "[TIME_ATTACK] LEVEL_3_PARAM_1_EXTRA_SECONDS_ON_HO: names no list"},
+        {"external/HiddenObjects.External.Desktop.ini", "LEVEL_7_PARAM_1_EXTRA_SECONDS_ON_HO = 40",
+         "LEVEL_7_PARAM_1_EXTRA_SECONDS_ON_HO = -40", "[TIME_ATTACK] LEVEL_7_PARAM_1_EXTRA_SECONDS_ON_HO"},
         {"external/HiddenObjects.External.Desktop.ini", "ENABLE_TWITTER = 0\n", "",
          "[TWITTER] ENABLE_TWITTER: missing"},
         {"external/HiddenObjects.External.Desktop.ini", "; The social", "; The soci\xc3\xa4l", "keep it to ASCII"},

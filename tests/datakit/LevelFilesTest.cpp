@@ -16,6 +16,7 @@
 #include "engine/world/ManagedWorld.h"
 #include "game/Action.h"
 #include "game/LevelHiddenObjects.h"
+#include "game/LevelShoot.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -534,7 +535,7 @@ class SampleLevelsTest : public ::testing::Test, protected CSampleCopy
         PackerClose(&m_Infos.m_MainPacker);
     }
     // Level n as the world reads it: the header checked, then ReadRaw to the last byte.
-    void Read(uint32_t n, CLevelHiddenObjects& level)
+    void Read(uint32_t n, CLevel& level)
     {
         ASSERT_EQ(PackerFindEntry(Utf8ToUtf16(LevelRawName(n)).c_str(), &m_Infos.m_MainPacker), eOK);
         CPackerStream stream(STREAM_READ, &m_Infos.m_MainPacker);
@@ -672,5 +673,88 @@ TEST_F(SampleLevelsTest, TheCellarAsksFourThingsThenItsQuizThenTreasuresAndGemsB
     EXPECT_EQ(treasures.m_pDoorSounds[0], SoundNumber("DOOR"));
     EXPECT_EQ(treasures.m_Marker[8], 1); // the coin
     level.Free();
+}
+TEST_F(SampleLevelsTest, TheGalleryLeadsDownIntoTheCryptWhichIsSearchedByTheFlashlightAndLeadsUpToTheTower)
+{
+    // The gallery's second round no longer ends the game: it leads on to level 6.
+    CLevelShoot gallery(&m_Infos, 5);
+    ASSERT_NO_FATAL_FAILURE(Read(5, gallery));
+    ASSERT_EQ(gallery.ParamCount(), 2u);
+    EXPECT_EQ(gallery.GameStep(1)->m_nNextLevel, 6);
+    gallery.Free();
+
+    CLevelHiddenObjects crypt(&m_Infos, 6);
+    ASSERT_NO_FATAL_FAILURE(Read(6, crypt));
+    ASSERT_EQ(crypt.ParamCount(), 2u);
+    EXPECT_TRUE(crypt.m_Doors.empty());
+    const uint32_t goblet = 3, skull = 4, scroll = 5, dagger = 6, bell = 7, feather = 8;
+    SHiddenObjectsParam& find = *crypt.HoParam(0);
+    SHiddenObjectsParam& rustle = *crypt.HoParam(1);
+    EXPECT_EQ(find.m_Intro.m_nText, TextNumber("CRYPT_INTRO"));
+    EXPECT_STREQ(find.m_szPicture, "levels/level_6/crypt_wall.png");
+    EXPECT_EQ(find.m_dwFirstListKind, 1u);
+    EXPECT_EQ(find.m_Lists[1].m_nNextParam, 1);
+    EXPECT_EQ(rustle.m_dwFirstListKind, 0u);
+    EXPECT_EQ(rustle.m_Lists[0].m_nNextLevel, 7);
+    EXPECT_EQ(rustle.m_Lists[0].m_Start.m_nText, TextNumber("CRYPT_RUSTLE"));
+    EXPECT_EQ(rustle.m_Lists[0].m_End.m_nText, TextNumber("CRYPT_STAIRS"));
+    // Dark: both lists are played under the flashlight; the level's own seconds are those of the normal
+    // description (the timed mode's come from the external parameters).
+    EXPECT_EQ(find.m_Lists[1].m_bFlashlight, 1);
+    EXPECT_EQ(rustle.m_Lists[0].m_bFlashlight, 1);
+    EXPECT_EQ(find.m_Lists[1].m_dwExtraSeconds, 40u);
+    // Entries name the level (high byte) and its object.
+    EXPECT_EQ(Entries(find.m_pResetActions[LEVEL_RESET_DISABLE_ITEMS]),
+              (std::vector<uint32_t>{0x600 | goblet, 0x600 | skull, 0x600 | scroll, 0x600 | dagger}));
+    // Water drips in both steps, now and then (4 to 9 seconds, held as ticks), and plays on.
+    for (SHiddenObjectsParam* p : {&find, &rustle})
+    {
+        EXPECT_EQ(p->m_Ambient[0].m_wSound, SoundNumber("DRIP"));
+        EXPECT_EQ(p->m_Ambient[0].m_fMinDelay, 4.0f * 30);
+        EXPECT_EQ(p->m_Ambient[0].m_fMaxDelay, 9.0f * 30);
+        EXPECT_EQ(p->m_Ambient[0].m_bOnce, 0);
+        EXPECT_EQ(p->m_Ambient[1].m_wSound, kNoSound);
+    }
+    // The things to find, with their names and fill colours drawn into the level's pictures.
+    const std::pair<uint32_t, const char*> named[] = {{goblet, "GOBLET"}, {skull, "SKULL"}, {scroll, "SCROLL"},
+                                                      {dagger, "DAGGER"}, {bell, "BELL"},   {feather, "FEATHER"}};
+    for (const auto& [object, name] : named)
+    {
+        EXPECT_EQ(crypt.m_pObjects[object].m_dwKey, uint32_t(TextNumber(name))) << name;
+        EXPECT_EQ(crypt.m_pObjects[object].m_dwKind, object < bell ? 1u : 0u) << name;
+        EXPECT_EQ(crypt.m_pObjects[object].m_dwFlags, uint32_t(SCENE_OBJECT_VISIBLE | SCENE_OBJECT_ACTIVE)) << name;
+    }
+    EXPECT_TRUE(crypt.m_Masks.empty()) << "nothing hides behind the tomb";
+    crypt.Free();
+}
+
+TEST_F(SampleLevelsTest, TheTowerShakesAsksFourThingsThenTheCrownAndTheOwlAtSunriseAndEndsTheGame)
+{
+    CLevelHiddenObjects tower(&m_Infos, 7);
+    ASSERT_NO_FATAL_FAILURE(Read(7, tower));
+    ASSERT_EQ(tower.ParamCount(), 2u);
+    EXPECT_EQ(tower.m_bShake, 1);
+    const uint32_t hourglass = 3, globe = 4, potion = 5, map = 6, crown = 7, owl = 8;
+    SHiddenObjectsParam& find = *tower.HoParam(0);
+    SHiddenObjectsParam& sunrise = *tower.HoParam(1);
+    EXPECT_EQ(find.m_Intro.m_nText, TextNumber("TOWER_INTRO"));
+    EXPECT_EQ(find.m_dwFirstListKind, 1u);
+    EXPECT_EQ(find.m_Lists[1].m_nNextParam, 1);
+    EXPECT_EQ(find.m_Lists[1].m_bFlashlight, 0);
+    EXPECT_EQ(Entries(find.m_pResetActions[LEVEL_RESET_DISABLE_ITEMS]),
+              (std::vector<uint32_t>{0x700 | hourglass, 0x700 | globe, 0x700 | potion, 0x700 | map}));
+    // The last list ends the game: its next level is the level count.
+    EXPECT_EQ(sunrise.m_dwFirstListKind, 0u);
+    EXPECT_EQ(sunrise.m_Lists[0].m_nNextLevel, 8);
+    EXPECT_EQ(sunrise.m_Lists[0].m_Start.m_nText, TextNumber("TOWER_SUNRISE"));
+    EXPECT_EQ(sunrise.m_wCompleteSounds[0], SoundNumber("LEVEL_DONE"));
+    // The crown and the owl wait, hidden, for the sun.
+    EXPECT_EQ(Entries(sunrise.m_pEnterActions[LEVEL_ENTER_SHOW_OBJECTS]),
+              (std::vector<uint32_t>{0x700 | crown, 0x700 | owl}));
+    for (uint32_t object : {crown, owl})
+        EXPECT_EQ(tower.m_pObjects[object].m_dwFlags, uint32_t(SCENE_OBJECT_ACTIVE)) << object;
+    EXPECT_EQ(tower.m_pObjects[map].m_dwKey, uint32_t(TextNumber("MAP")));
+    EXPECT_EQ(tower.m_pObjects[owl].m_dwKey, uint32_t(TextNumber("OWL")));
+    tower.Free();
 }
 } // namespace

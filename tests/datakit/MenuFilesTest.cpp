@@ -57,8 +57,8 @@ TEST_F(MenuFilesRun, TheDialogFileAndEveryPictureAreInThePacker)
     EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_EQ(strings[0], 8) << "PLAY";
     EXPECT_EQ(strings[61], 93) << "BACK";
-    EXPECT_EQ(strings[62], 130 + 2) << "the commons follow the 130 game strings";
-    EXPECT_EQ(strings[73], 130 + 13);
+    EXPECT_EQ(strings[62], 147 + 2) << "the commons follow the 147 game strings";
+    EXPECT_EQ(strings[73], 147 + 13);
     EXPECT_EQ(strings[2], 13) << "an item on no page names MENU";
 
     for (const SMenuPicture& p : MenuPictures())

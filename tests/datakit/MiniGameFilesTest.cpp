@@ -105,7 +105,7 @@ TEST_F(MiniGameRunTest, TheLockedBoxIsASlidingPuzzleWhoseRedBarReachesTheLockInT
     const SSlidingStep& s = *level.GameStep(0);
     EXPECT_EQ(s.m_wColumns, 4);
     EXPECT_EQ(s.m_wRows, 4);
-    EXPECT_EQ(s.m_nNextLevel, 4) << "END: the level count";
+    EXPECT_EQ(s.m_nNextLevel, 4) << "on to the jigsaw";
     EXPECT_EQ(s.m_dwStartExit, uint32_t(SLIDING_EXIT_RIGHT));
     EXPECT_EQ(s.m_wSolvedSound, SoundNumber("SOLVED"));
     // Three pieces: the key bar (K, across), the post (B, down), the stone (C, both ways).
@@ -174,7 +174,7 @@ TEST(MiniGameFilesRun, TheMistakesOfAMiniGameDescriptionAreNamedWithTheirKeys)
          "[STEP_0] EASIER: piece K has another shape in each layout"},
         {"levels/level_3.params", "PICTURE_ROWS = 4", "PICTURE_ROWS = 2",
          "[STEP_0] PICTURE_COLUMNS: piece K needs tile 10 of the picture (it has 8)"},
-        {"levels/level_3.params", "NEXT_LEVEL = 4", "NEXT_LEVEL = 7", "[STEP_0] NEXT_LEVEL: \"7\" is not NONE"},
+        {"levels/level_3.params", "NEXT_LEVEL = 4", "NEXT_LEVEL = 9", "[STEP_0] NEXT_LEVEL: \"9\" is not NONE"},
     };
     ExpectEachEditNamed(cases);
 }

@@ -7,6 +7,7 @@
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
 #include "game/Level.h"
+#include "game/LevelHiddenObjects.h"
 #include "game/ScreenLabels.h"
 #include "game/ScreenTimer.h"
 #include "game/Tooltip.h"
@@ -65,14 +66,24 @@ TEST_F(CGameLoadTest, TheSampleDataPassesEveryStepInOrderToTheFirstLogo)
     EXPECT_EQ(gs.m_wPopupTextFlags, 12);
     EXPECT_EQ(world.m_wPopupBorder, 200);
     // The sample's two hidden-object levels, of one and three steps, then its match-3 and its sliding
-    // puzzle, of one step each, its jigsaw and its shooting gallery, of two.
-    ASSERT_EQ(world.m_dwLevelCount, 6u);
-    const uint32_t kinds[6] = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS,
+    // puzzle, of one step each, its jigsaw and its shooting gallery, of two, then two more hidden-object
+    // levels of two steps each, the dark crypt and the tower.
+    ASSERT_EQ(world.m_dwLevelCount, 8u);
+    const uint32_t kinds[8] = {SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS,
                                SCENE_KIND_LEVEL_MATCH3,         SCENE_KIND_LEVEL_SLIDING,
-                               SCENE_KIND_LEVEL_JIGSAW,         SCENE_KIND_LEVEL_SHOOT};
+                               SCENE_KIND_LEVEL_JIGSAW,         SCENE_KIND_LEVEL_SHOOT,
+                               SCENE_KIND_LEVEL_HIDDEN_OBJECTS, SCENE_KIND_LEVEL_HIDDEN_OBJECTS};
     for (uint32_t i = 0; i < world.m_dwLevelCount; ++i)
         EXPECT_EQ(world.m_ppLevels[i]->m_dwKind, kinds[i]) << i;
-    EXPECT_EQ(gs.m_dwLevelParamTotal, 10u);
+    EXPECT_EQ(gs.m_dwLevelParamTotal, 14u);
+    // The timed mode is offered, so the lists take their seconds from the external parameters (LEVEL_7 is
+    // level 6, the crypt).
+    ASSERT_EQ(gs.m_bTimeAttack, 1);
+    auto* crypt = static_cast<CLevelHiddenObjects*>(world.m_ppLevels[6]);
+    EXPECT_EQ(crypt->HoParam(0)->m_Lists[1].m_dwExtraSeconds, 40u);
+    EXPECT_EQ(crypt->HoParam(1)->m_Lists[0].m_dwExtraSeconds, 20u);
+    auto* cellar = static_cast<CLevelHiddenObjects*>(world.m_ppLevels[1]);
+    EXPECT_EQ(cellar->HoParam(2)->m_Lists[2].m_dwExtraSeconds, 40u);
     // Its collecting and its item close-up, their models read with them.
     ASSERT_EQ(world.m_dwCloseUpCount, 2u);
     EXPECT_EQ(world.m_ppCloseUps[0]->m_dwKind, SCENE_KIND_CLOSE_UP_FIND_ALL);

@@ -10,6 +10,7 @@
 #include "tools/datakit/SceneFiles.h"
 
 #include <algorithm>
+#include <set>
 
 const char* const kConstructEntry = "_raw.full.Win32/_construct.raw";
 const char* const kTutorialEntry = "_raw.full.Win32/_menu_tuto.raw";
@@ -50,6 +51,52 @@ bool Switch(CSampleText& t, const char* section, const char* key)
 {
     int64_t v;
     return t.Int(section, key, 0, 1, v);
+}
+
+// The timed mode's seconds of a list (TIME_ATTACK LEVEL_n_PARAM_j_EXTRA_SECONDS_ON_XO, _HO, _CO or _BO, n
+// and j counted from 1): the game reads them for every list a hidden-object level's step plays and takes 0
+// for one not given, so a key naming a list that is never played would be lost without a word.
+void TimedListSeconds(CDataKit& kit, CSampleText& t)
+{
+    static const char* const kCodes[] = {"XO", "HO", "CO", "BO"};
+    std::set<std::string> played;
+    const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    if (!levels)
+        played.insert("LEVEL_*"); // the levels' list is reported where it is read
+    for (uint32_t n = 0; levels && n < levels->size(); ++n)
+    {
+        std::vector<std::vector<uint32_t>> steps;
+        if ((*levels)[n].m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
+            continue;
+        if (!SampleLevelListKinds(kit, n, steps))
+        {
+            // Its own problems are named by the levels step.
+            played.insert("LEVEL_" + std::to_string(n + 1) + "_PARAM_*");
+            continue;
+        }
+        for (size_t j = 0; j < steps.size(); ++j)
+            for (uint32_t kind : steps[j])
+                played.insert("LEVEL_" + std::to_string(n + 1) + "_PARAM_" + std::to_string(j + 1) +
+                              "_EXTRA_SECONDS_ON_" + kCodes[kind]);
+    }
+    for (const std::string& key : t.Keys("TIME_ATTACK"))
+    {
+        if (key.rfind("LEVEL_", 0) != 0)
+            continue;
+        const bool known = std::any_of(played.begin(), played.end(), [&](const std::string& pattern) {
+            return pattern == key || MatchesNamePattern(key, pattern);
+        });
+        if (!known)
+        {
+            t.Fail("TIME_ATTACK", key.c_str(),
+                   "names no list the game plays (LEVEL_n_PARAM_j_EXTRA_SECONDS_ON_XO, _HO, _CO or _BO: a list "
+                   "that step j of hidden-object level n plays, both counted from 1)");
+            t.Declare("TIME_ATTACK", {key.c_str()});
+            continue;
+        }
+        int64_t v;
+        t.Int("TIME_ATTACK", key.c_str(), 0, 3600, v);
+    }
 }
 } // namespace
 
@@ -190,6 +237,7 @@ bool BuildExternalParams(CDataKit& kit)
     for (const char* key : {"SECONDS_PER_EXTRA_OBJECT", "SECONDS_PER_HIDDEN_OBJECT", "SECONDS_PER_COLLECTION_OBJECT",
                             "SECONDS_PER_BONUS_OBJECT"})
         t.Int("TIME_ATTACK", key, 0, 3600, v);
+    TimedListSeconds(kit, t);
     t.Int("BRIGHTNESS", "DEFAULT_BRIGHTNESS", 0, 255, v);
     t.Int("WEB_SCORING", "NORMAL_MODE_VERSION", 0, INT32_MAX, v);
     t.Int("WEB_SCORING", "TIMED_MODE_VERSION", 0, INT32_MAX, v);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -1370,6 +1371,68 @@ bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels)
     return ReadSampleScenes(kit, "LEVELS", "LEVEL", 9999, kLevelKindWords, levels);
 }
 
+namespace
+{
+// Reads level n's description as the levels step does: its scene, then its own part (left unread, and
+// unreported, without the scene's objects, which it names). Its problems go to the text; a file that does
+// not read is reported only with report set (the levels step reports it once).
+bool ReadSampleLevel(CDataKit& kit, uint32_t n, const std::vector<std::string>& soundNames, bool report,
+                     std::unique_ptr<CSampleText>& text, SSceneDesc& scene, SLevelDesc& level)
+{
+    const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    const std::vector<SSampleCloseUp>* closeUps = kit.SampleCloseUps();
+    const SSampleStrings* strings = kit.SampleStrings();
+    std::string file;
+    if (!levels || !closeUps || !strings || n >= levels->size())
+        return false;
+    if (report ? !kit.ReadSampleFile((*levels)[n].m_File, file)
+               : !ReadHostFile(kit.SamplePath((*levels)[n].m_File), file))
+        return false;
+    const SSampleLevel& entry = (*levels)[n];
+    text = std::make_unique<CSampleText>(file, entry.m_File);
+    const SLevelContext context{n,
+                                uint32_t(levels->size()),
+                                uint32_t(closeUps->size()),
+                                &strings->m_Names,
+                                &soundNames,
+                                LevelTextureFolder(n),
+                                entry.m_dwKind};
+    ReadSceneDesc(*text, scene);
+    if (!scene.m_Objects.empty())
+        ReadLevelDesc(*text, scene, context, level);
+    else
+        for (const char* section : {"LEVEL", "STEP_*", "MATCH3", "SLIDING", "JIGSAW", "SHOOTING"})
+            text->Declare(section, {"*"});
+    text->CheckKnownKeys();
+    return text->Errors().empty();
+}
+} // namespace
+
+bool SampleLevelListKinds(CDataKit& kit, uint32_t n, std::vector<std::vector<uint32_t>>& out)
+{
+    out.clear();
+    const std::vector<SSampleLevel>* levels = kit.SampleLevels();
+    const SSampleSounds* sounds = kit.SampleSounds();
+    if (!levels || !sounds || n >= levels->size() || (*levels)[n].m_dwKind != SCENE_KIND_LEVEL_HIDDEN_OBJECTS)
+        return false;
+    std::unique_ptr<CSampleText> text;
+    SSceneDesc scene;
+    SLevelDesc level;
+    if (!ReadSampleLevel(kit, n, SoundNames(*sounds), false, text, scene, level))
+        return false;
+    for (const SLevelStepDesc& step : level.m_Steps)
+    {
+        // As the game walks them: a list that comes back to one it passed ends after the four there are.
+        std::vector<uint32_t> kinds;
+        for (int64_t kind = step.m_dwFirstList; kind >= 0 && kind < int64_t(kItemKindCount) &&
+                                                kinds.size() < kItemKindCount;
+             kind = step.m_Lists[size_t(kind)].m_nNextList)
+            kinds.push_back(uint32_t(kind));
+        out.push_back(std::move(kinds));
+    }
+    return true;
+}
+
 bool BuildLevels(CDataKit& kit)
 {
     const std::vector<SSampleLevel>* levels = kit.SampleLevels();
@@ -1387,39 +1450,20 @@ bool BuildLevels(CDataKit& kit)
     {
         const SSampleLevel& entry = (*levels)[n];
         const bool hiddenObjects = entry.m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
-        std::string text;
-        if (!kit.ReadSampleFile(entry.m_File, text))
-        {
-            ok = false;
-            continue;
-        }
         const SSceneFileNames names{LevelRawName(n),
                                     LevelTextureFolder(n),
                                     LevelDisplayModelName(app, n),
                                     LevelCollisionModelName(app, n),
                                     true,
                                     hiddenObjects ? LevelSilhouetteModelName(app, n) : std::string()};
-        CSampleText t(text, entry.m_File);
+        std::unique_ptr<CSampleText> text;
         SSceneDesc scene;
         SLevelDesc level;
-        const SLevelContext context{n,
-                                    uint32_t(levels->size()),
-                                    uint32_t(closeUps->size()),
-                                    &strings->m_Names,
-                                    &soundNames,
-                                    names.m_strTextureFolder,
-                                    entry.m_dwKind};
-        // The level's part names the scene's objects: without them it is left unread (and unreported).
-        ReadSceneDesc(t, scene);
-        if (!scene.m_Objects.empty())
-            ReadLevelDesc(t, scene, context, level);
-        else
-            for (const char* section : {"LEVEL", "STEP_*", "MATCH3", "SLIDING", "JIGSAW", "SHOOTING"})
-                t.Declare(section, {"*"});
-        t.CheckKnownKeys();
-        for (const std::string& e : t.Errors())
-            kit.Error(e);
-        if (!t.Errors().empty())
+        const bool read = ReadSampleLevel(kit, n, soundNames, true, text, scene, level);
+        if (text)
+            for (const std::string& e : text->Errors())
+                kit.Error(e);
+        if (!read)
         {
             ok = false;
             continue;

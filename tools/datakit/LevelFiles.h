@@ -203,3 +203,9 @@ std::vector<uint8_t> LevelBodyBytes(const SSceneDesc& scene, const SLevelDesc& l
 // The levels of [LEVELS], as sample.params gives them: each one's description file and kind.
 using SSampleLevel = SSampleScene;
 bool ReadSampleLevels(CDataKit& kit, std::vector<SSampleLevel>& levels);
+
+// The item-list kinds (0 extra to 3 bonus) each step of hidden-object level n plays, in the order the game
+// walks them (the step's first list, then each one's next, while an item kind): the steps whose timed-mode
+// seconds the external parameters may give. false when level n is no hidden-object level or its
+// description does not read (the levels step reports why).
+bool SampleLevelListKinds(CDataKit& kit, uint32_t n, std::vector<std::vector<uint32_t>>& out);
