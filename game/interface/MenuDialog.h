@@ -168,6 +168,11 @@ class CMenuDialog : public CWorldComponent
     virtual void RenderNavButtons();
     // 996 when Backspace went down this frame, 997 for Space or Enter; else the button clicked; else 4.
     virtual uint32_t GetNavButtonHit();
+    // The height of the navigation buttons' row (the close button's y); the screens above it keep clear of it.
+    float GetNavRowY() const
+    {
+        return m_NavPositions[0][1];
+    }
 
     // ---- Sliders and text entry ----
 

@@ -425,7 +425,7 @@ TEST(BuiltinParams, GameText)
                                   "TOUCH_SCREEN", "ABUSE",       "BORDER",         "TOOLBAR",    "MENUBAR",
                                   "HINT",         "MINI_GAMES",  "STARS",          "PARTICULES", "FLASHLIGHT",
                                   "BUBBLE_TEXT",  "QUIZZ",       "MENU_DIALOG",    "MUSIC",      "MORE_BONUS",
-                                  "MORE_GAMES",   "DEVELOPER"}));
+                                  "MORE_GAMES",   "DEVELOPER",   "WEB_SCORING"}));
     CParamText p = Wrap(BuiltinGameParamText());
     char16_t name[32];
     EXPECT_EQ(p.GetString(u"PATH", u"APP_NAME", u"", name, 32), eOK);

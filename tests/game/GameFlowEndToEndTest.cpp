@@ -6,6 +6,7 @@
 // and reaches the shell once.
 #include "SampleLevelSupport.h"
 
+#include "tests/game_interface/MenusRunSupport.h"
 #include "tests/game_interface/SliderProbe.h"
 
 #include "base/Text.h"
@@ -36,11 +37,6 @@ std::vector<std::string>& Opened()
 void NoteOpened(const char16_t* address)
 {
     Opened().push_back(Utf16ToUtf8(address));
-}
-
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
 }
 
 // Nothing is on its way: no fade, no state pending, the left button up.

@@ -17,29 +17,6 @@
 
 namespace
 {
-// The release the pointer code hands to the level: the press and the mouse point of the shared record at
-// (x, y), then the level's OnClick there.
-RESULT ClickLevel(CGameRun& run, CLevel& level, float x, float y)
-{
-    SSharedInfos& si = run.Infos();
-    si.m_fMousePressX = si.m_fMouseX = x;
-    si.m_fMousePressY = si.m_fMouseY = y;
-    return level.OnClick(x, y);
-}
-
-// A find of the first entry of the toolbar still to find: its object clicked at its centre, which takes it.
-void FindFirstEntry(CGameRun& run, CLevelHiddenObjects& level)
-{
-    const std::vector<SToolbarEntry> entries = EntriesToFind(*run.World().m_pToolbar, true);
-    if (entries.empty())
-        return;
-    const uint32_t object = entries.front().m_wGroup;
-    float x, y;
-    ScreenCentre(run, level.m_pObjects[object], x, y);
-    EXPECT_EQ(ClickLevel(run, level, x, y), eOK) << "object " << object;
-    EXPECT_TRUE(level.m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
-}
-
 class CSampleLevelPlayTest : public CGameFixture
 {
   protected:

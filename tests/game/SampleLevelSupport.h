@@ -1,5 +1,5 @@
 // The sample's levels in process: a level entered as the world enters it, and where its objects are on
-// screen.
+// screen, and a click and a find as the pointer makes them.
 #pragma once
 
 #include "engine/core/3DMath.h"
@@ -8,6 +8,8 @@
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"
 #include "tests/support/GameFixture.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -66,4 +68,27 @@ inline std::vector<SToolbarEntry> EntriesToFind(CToolbar& toolbar, bool onStrip 
         if (e->m_dwCount != 0 && (e->m_bShown || !onStrip))
             out.push_back(*e);
     return out;
+}
+
+// The release the pointer code hands to the level: the press and the mouse point of the shared record at
+// (x, y), then the level's OnClick there.
+inline RESULT ClickLevel(CGameRun& run, CLevel& level, float x, float y)
+{
+    SSharedInfos& si = run.Infos();
+    si.m_fMousePressX = si.m_fMouseX = x;
+    si.m_fMousePressY = si.m_fMouseY = y;
+    return level.OnClick(x, y);
+}
+
+// A find of the first entry of the toolbar still to find: its object clicked at its centre, which takes it.
+inline void FindFirstEntry(CGameRun& run, CLevelHiddenObjects& level)
+{
+    const std::vector<SToolbarEntry> entries = EntriesToFind(*run.World().m_pToolbar, true);
+    if (entries.empty())
+        return;
+    const uint32_t object = entries.front().m_wGroup;
+    float x, y;
+    ScreenCentre(run, level.m_pObjects[object], x, y);
+    EXPECT_EQ(ClickLevel(run, level, x, y), eOK) << "object " << object;
+    EXPECT_TRUE(level.m_pObjects[object].m_dwFlags & SCENE_OBJECT_WAITING) << "object " << object;
 }

@@ -2,6 +2,7 @@
 // renderer on the software device: the intro shows the splash picture, then the three logos, each cut short
 // by a click; and the layered main menu flies in, settles and follows the pointer, checked at points of the
 // pictures datakit drew.
+#include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/GameFixture.h"
 
 #include "engine/3d/3DObject.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kPublisher = 0xFF5A1414;
 constexpr uint32_t kStudio = 0xFF143C24;
 constexpr uint32_t kCollection = 0xFF2E1A4A;
 constexpr uint32_t kTower = 0xFF50465A;
+// A row of the screen through the tower that no button of the main page covers.
+constexpr float kTowerRow = 376;
 
 // The frame presented last, at a point of the virtual 1024 x 768 screen.
 uint32_t PixelAt(CGameRun& run, float x, float y)
@@ -128,21 +131,24 @@ TEST_F(CScreensPlayTest, TheMainMenuFliesInSettlesAndFollowsThePointer)
                   if (state != GAME_STATE_MAIN_MENU)
                       return;
                   // The pointer at the left edge moves the tower (dx 40) right, at the right edge left; the
-                  // sky (no dx) stays.
+                  // sky (no dx) stays. (A move onto the window's very edge is no position in the game, so the
+                  // pointer goes one pixel inside.) The tower is looked at between the main page's second and
+                  // third buttons, which stand over its left side.
                   switch (++menuFrames)
                   {
                   case 1:
-                      run.MoveTo(0, 730);
+                      run.MoveTo(1, 730);
                       break;
                   case 4:
-                      EXPECT_TRUE(Near(PixelAt(run, 770, 330), kTower)) << Hex(PixelAt(run, 770, 330));
-                      EXPECT_FALSE(Near(PixelAt(run, 610, 330), kTower)) << Hex(PixelAt(run, 610, 330));
+                      EXPECT_EQ(run.Infos().m_fMouseX, 1.0f);
+                      EXPECT_TRUE(Near(PixelAt(run, 770, kTowerRow), kTower)) << Hex(PixelAt(run, 770, kTowerRow));
+                      EXPECT_FALSE(Near(PixelAt(run, 610, kTowerRow), kTower)) << Hex(PixelAt(run, 610, kTowerRow));
                       skyLeft = PixelAt(run, 200, 200);
-                      run.MoveTo(1023, 730);
+                      run.MoveTo(1022, 730);
                       break;
                   case 7:
-                      EXPECT_FALSE(Near(PixelAt(run, 770, 330), kTower)) << Hex(PixelAt(run, 770, 330));
-                      EXPECT_TRUE(Near(PixelAt(run, 610, 330), kTower)) << Hex(PixelAt(run, 610, 330));
+                      EXPECT_FALSE(Near(PixelAt(run, 770, kTowerRow), kTower)) << Hex(PixelAt(run, 770, kTowerRow));
+                      EXPECT_TRUE(Near(PixelAt(run, 610, kTowerRow), kTower)) << Hex(PixelAt(run, 610, kTowerRow));
                       EXPECT_EQ(PixelAt(run, 200, 200), skyLeft);
                       run.Quit();
                       break;
@@ -183,11 +189,14 @@ TEST_F(CScreensPlayTest, WithoutItsModelTheMainMenuShowsNoLayerAndItsPagesStillA
                       EXPECT_EQ(menu->m_bShown, 0) << "its model did not load";
                       EXPECT_EQ(menu->m_pDisplayObject->GetGroupCount(), 0u);
                       break;
-                  case 3:
+                  case 3: {
                       EXPECT_FALSE(Near(PixelAt(run, 770, 330), kTower)) << "no layer drawn";
                       EXPECT_EQ(menus.m_nCurrentPage, MENU_PAGE_MAIN);
-                      run.Click(512, 461); // the main page's players button
+                      float x = 0, y = 0;
+                      EXPECT_TRUE(ElementAt(run, 4, &x, &y)); // the main page's players button
+                      run.Click(x, y);
                       break;
+                  }
                   default:
                       if (menus.m_nCurrentPage == MENU_PAGE_PLAYERS || menuFrames > 60)
                           run.Quit();

@@ -3,7 +3,7 @@
 // keeps only the last), the mode choice with the new name on the slot button, back to the main menu, the
 // options page's music slider dragged (the volume and the knobs follow, the click sound spaced by 0.075 of
 // change, counted by the DirectSound stand-in), and closed back to page 0.
-#include "tests/support/GameFixture.h"
+#include "MenusRunSupport.h"
 
 #include "SliderProbe.h"
 
@@ -30,11 +30,6 @@ using namespace menus_test;
 
 namespace
 {
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
-
 // The text the item of that code shows.
 std::u16string ItemText(CGameRun& run, uint32_t id)
 {

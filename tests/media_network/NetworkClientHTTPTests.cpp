@@ -3,7 +3,7 @@
 #include "engine/media/NetworkClientHTTP.h"
 #include "engine/media/NetworkEngineWinInet.h"
 #include "platform/wininet/WinInetTestHooks.h"
-#include "tests/media_network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

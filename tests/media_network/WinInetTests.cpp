@@ -1,6 +1,6 @@
 #include "platform/wininet/WinInet.h"
 #include "platform/wininet/WinInetTestHooks.h"
-#include "tests/media_network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/support/Fake3DEngine.h"
 
-#include "engine/core/PackerFile.h"
 #include "base/Text.h"
+#include "engine/core/PackerFile.h"
 
 #include <cstring>
 #include <new>
@@ -80,9 +80,12 @@ RESULT CFakeTexture::Decode(const char16_t* name)
 {
     if (!name || !m_pEngine->m_KnownPictures.count(name))
         return eFAILED;
-    const uint8_t pixel[4] = {255, 255, 255, 255};
+    const auto size = m_pEngine->m_PictureSizes.find(name);
+    const uint16_t width = size == m_pEngine->m_PictureSizes.end() ? 1 : size->second.first;
+    const uint16_t height = size == m_pEngine->m_PictureSizes.end() ? 1 : size->second.second;
+    const std::vector<uint8_t> pixels(size_t(width) * height * 4, 255);
     Release();
-    return CreateFromPixels(1, 1, 32, pixel, name);
+    return CreateFromPixels(width, height, 32, pixels.data(), name);
 }
 
 RESULT CFakeTexture::MakeFromAddress(const void* data, uint32_t size, const char16_t* name)

@@ -14,6 +14,7 @@
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,8 +71,8 @@ class CRecordingMesh : public C3DObjectMemory
     std::vector<SGroupDraw> m_GroupsDrawn;
 };
 
-// A texture whose loaders succeed for the names its engine knows, making a 1 x 1 picture; a texture made
-// from pixels keeps them.
+// A texture whose loaders succeed for the names its engine knows, making a white picture of the size the
+// engine gives it (1 x 1 unless told); a texture made from pixels keeps them.
 class CFakeTexture : public C3DTexture
 {
   public:
@@ -128,6 +129,8 @@ class CFake3DEngine : public C3DEngine
 
     // Names the fake decoder accepts (compared as given to the loader).
     std::set<std::u16string> m_KnownPictures;
+    // The size a known picture decodes to; 1 x 1 for the others.
+    std::map<std::u16string, std::pair<uint16_t, uint16_t>> m_PictureSizes;
     // The next allocation of that kind fails.
     bool m_bFailNextObject = false;
     bool m_bFailNextTexture = false;

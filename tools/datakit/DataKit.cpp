@@ -10,6 +10,7 @@
 #include "tools/datakit/FontFiles.h"
 #include "tools/datakit/GameFiles.h"
 #include "tools/datakit/GlyphTable.h"
+#include "tools/datakit/IconGridFiles.h"
 #include "tools/datakit/LevelFiles.h"
 #include "tools/datakit/MenuFiles.h"
 #include "tools/datakit/NewPlayerProfile.h"
@@ -49,6 +50,8 @@ const std::vector<SDataKitStep>& DataKitSteps()
         {"construct", &BuildConstruct},
         {"tutorial", &BuildTutorial},
         {"external parameters", &BuildExternalParams},
+        {"more-games file", &BuildMoreGamesParams},
+        {"icon grids", &BuildIconGrids},
         {"menus", &BuildMenus},
         {"hint", &BuildHint},
         {"stars", &BuildStars},

@@ -297,6 +297,10 @@ std::set<char16_t> FontCharacters(const SSampleStrings& strings)
     for (const auto& language : strings.m_Game)
         for (const std::u16string& text : language)
             characters.insert(text.begin(), text.end());
+    for (const SSamplePartTable& part : strings.m_Parts)
+        for (const auto& language : part.m_Texts)
+            for (const std::u16string& text : language)
+                characters.insert(text.begin(), text.end());
     return characters;
 }
 
@@ -316,6 +320,10 @@ std::vector<uint32_t> PageCharsetBits(const CGlyphTable& table, const SSampleStr
         for (const std::u16string& text : strings.m_Game[language])
             for (const char16_t c : text)
                 mark(c, own);
+        for (const SSamplePartTable& part : strings.m_Parts)
+            for (const std::u16string& text : part.m_Texts[language])
+                for (const char16_t c : text)
+                    mark(c, own);
     }
     for (const char16_t c : SharedFontCharacters(strings))
         mark(c, every);

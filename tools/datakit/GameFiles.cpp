@@ -14,6 +14,7 @@
 const char* const kConstructEntry = "_raw.full.Win32/_construct.raw";
 const char* const kTutorialEntry = "_raw.full.Win32/_menu_tuto.raw";
 const char* const kExternalDesktopEntry = "HiddenObjects.External.Desktop.ini";
+const char* const kMoreGamesEntry = "HiddenObjects.MoreGames.Win32.ini";
 const char* const kHintEntry = "_raw.full.Win32/_menu_hint.raw";
 const char* const kStarsEntry = "_raw.full.Win32/_menu_stars.raw";
 const char* const kTimerEntry = "_raw.full.Win32/_timer_0.raw";
@@ -152,16 +153,35 @@ bool BuildTutorial(CDataKit& kit)
     return AddRaw(kit, kTutorialEntry, sink.m_Bytes);
 }
 
-bool BuildExternalParams(CDataKit& kit)
+// The parameter file [EXTERNAL] key names, as the game will read it: ASCII, its last line ended.
+bool ReadExternalText(CDataKit& kit, const char* key, std::string& file, std::string& text)
 {
-    std::string file, text;
-    if (!kit.Sample().String("EXTERNAL", "DESKTOP", file) || !kit.ReadSampleFile(file, text))
+    if (!kit.Sample().String("EXTERNAL", key, file) || !kit.ReadSampleFile(file, text))
         return false;
     // The game sees the text byte by byte, and drops a last line without its line end.
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && c < 127; }))
         return kit.Error(file + ": the game reads it byte by byte; keep it to ASCII");
     if (!text.empty() && text.back() != '\n')
         text.push_back('\n');
+    return true;
+}
+
+// The checks done, its problems reported: the file's entry.
+bool AddCheckedText(CDataKit& kit, CSampleText& t, const char* entry, const std::string& text)
+{
+    t.CheckKnownKeys();
+    for (const std::string& e : t.Errors())
+        kit.Error(e);
+    if (!t.Errors().empty())
+        return false;
+    return kit.Add(entry, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+bool BuildExternalParams(CDataKit& kit)
+{
+    std::string file, text;
+    if (!ReadExternalText(kit, "DESKTOP", file, text))
+        return false;
 
     // What the game reads from it.
     CSampleText t(text, file);
@@ -179,12 +199,32 @@ bool BuildExternalParams(CDataKit& kit)
     WebAddress(t, "FACEBOOK", "FACEBOOK_URL");
     Switch(t, "TWITTER", "ENABLE_TWITTER");
     WebAddress(t, "TWITTER", "TWITTER_URL");
-    t.CheckKnownKeys();
-    for (const std::string& e : t.Errors())
-        kit.Error(e);
-    if (!t.Errors().empty())
+    // The score requests' salt, when the data set has one of its own: the game signs with nothing else.
+    std::string salt;
+    if (t.Has("WEB_SCORING", "WEB_SCORING_SALT") && t.String("WEB_SCORING", "WEB_SCORING_SALT", salt) &&
+        (salt.size() != 3 || !std::all_of(salt.begin(), salt.end(), [](char c) { return c >= 'A' && c <= 'Z'; })))
+        t.Fail("WEB_SCORING", "WEB_SCORING_SALT", "\"" + salt + "\" is not three capital letters");
+    return AddCheckedText(kit, t, kExternalDesktopEntry, text);
+}
+
+bool BuildMoreGamesParams(CDataKit& kit)
+{
+    std::string file, text;
+    if (!ReadExternalText(kit, "MORE_GAMES", file, text))
         return false;
-    return kit.Add(kExternalDesktopEntry, std::vector<uint8_t>(text.begin(), text.end()));
+    CSampleText t(text, file);
+    t.Declare("MORE_GAMES", {"MORE_GAMES_#_ENABLE", "MORE_GAMES_#_URL"});
+    Switch(t, "MORE_GAMES", "ENABLE_MORE_GAMES");
+    for (const std::string& key : t.Keys("MORE_GAMES"))
+    {
+        const bool enable = key.size() > 7 && key.compare(key.size() - 7, 7, "_ENABLE") == 0;
+        const bool url = key.size() > 4 && key.compare(key.size() - 4, 4, "_URL") == 0;
+        if (key.rfind("MORE_GAMES_", 0) == 0 && enable && key != "ENABLE_MORE_GAMES")
+            Switch(t, "MORE_GAMES", key.c_str());
+        else if (key.rfind("MORE_GAMES_", 0) == 0 && url)
+            WebAddress(t, "MORE_GAMES", key.c_str());
+    }
+    return AddCheckedText(kit, t, kMoreGamesEntry, text);
 }
 
 std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound)

@@ -1,7 +1,7 @@
 // The game world's files beside its scenes: the construct file (how many levels and close-ups the game has,
-// and of which kind), the tutorial's text table, the external parameter file, and the interface's raw files
-// (the hint, the stars, the two layered menus, the level timer and the labels; the menu dialog's are
-// MenuFiles.h's).
+// and of which kind), the tutorial's text table, the external parameter file and the more-games file, and
+// the interface's raw files (the hint, the stars, the two layered menus, the level timer and the labels; the
+// menu dialog's are MenuFiles.h's).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ constexpr uint32_t kTutorialTextCount = 50;
 extern const char* const kConstructEntry;
 extern const char* const kTutorialEntry;
 extern const char* const kExternalDesktopEntry;
+extern const char* const kMoreGamesEntry;
 extern const char* const kHintEntry;
 extern const char* const kStarsEntry;
 std::string LayeredMenuEntry(uint32_t index);
@@ -75,6 +76,8 @@ std::vector<uint8_t> SoundIndexBodyBytes(uint32_t sound);
 bool BuildConstruct(CDataKit& kit);
 bool BuildTutorial(CDataKit& kit);
 bool BuildExternalParams(CDataKit& kit);
+// [EXTERNAL] MORE_GAMES: the more-games file, its switches and addresses checked.
+bool BuildMoreGamesParams(CDataKit& kit);
 bool BuildHint(CDataKit& kit);
 bool BuildStars(CDataKit& kit);
 bool BuildTimer(CDataKit& kit);

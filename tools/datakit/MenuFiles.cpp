@@ -44,49 +44,6 @@ void RoundButton(cairo_t* cr, double size, uint32_t face, const FDraw& symbol)
     }
 }
 
-void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points, double size)
-{
-    bool first = true;
-    for (const auto& [x, y] : points)
-    {
-        if (first)
-            cairo_move_to(cr, x * size, y * size);
-        else
-            cairo_line_to(cr, x * size, y * size);
-        first = false;
-    }
-    cairo_close_path(cr);
-}
-
-void Star(cairo_t* cr, double cx, double cy, double outer, double inner)
-{
-    for (int i = 0; i < 10; ++i)
-    {
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        const double r = i % 2 ? inner : outer;
-        if (i == 0)
-            cairo_move_to(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
-        else
-            cairo_line_to(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
-    }
-    cairo_close_path(cr);
-}
-
-void Stroke(cairo_t* cr, uint32_t color, double width)
-{
-    SetSourceColor(cr, color);
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-}
-
-void Fill(cairo_t* cr, uint32_t color)
-{
-    SetSourceColor(cr, color);
-    cairo_fill(cr);
-}
-
 // ---- The symbols ----
 
 void Cross(cairo_t* cr, double s)

@@ -76,18 +76,29 @@ bool ReadSampleStrings(CDataKit& kit, SSampleStrings& strings)
     CSampleText tables(text, tablesFile);
     tables.Declare("GAME", {"COUNT"}); // and STRING_0 .. STRING_{COUNT-1}, as the commons
     tables.Declare("COMMONS", {"COUNT"});
-    const bool namesRead = ReadTable(tables, "GAME", strings.m_Names);
+    strings.m_Parts = {{"MOREGAMES", ".moregames", {}, {}}, {"MOREBONUS", ".morebonus", {}, {}}};
+    for (const SSamplePartTable& part : strings.m_Parts)
+        tables.Declare(part.m_Section.c_str(), {"COUNT"});
+    bool namesRead = ReadTable(tables, "GAME", strings.m_Names);
+    for (SSamplePartTable& part : strings.m_Parts)
+        namesRead = ReadTable(tables, part.m_Section.c_str(), part.m_Names) && namesRead;
     bool ok = namesRead;
+    // Every text has one name, whichever table holds it.
     std::set<std::string> names;
-    for (size_t i = 0; i < strings.m_Names.size(); ++i)
-    {
-        const std::string key = "STRING_" + std::to_string(i);
-        const std::string& name = strings.m_Names[i];
-        if (!IsName(name))
-            ok = tables.Fail("GAME", key.c_str(), "\"" + name + "\" is not a text name (A-Z, 0-9 and _)");
-        else if (!names.insert(name).second)
-            ok = tables.Fail("GAME", key.c_str(), "\"" + name + "\" names another string already");
-    }
+    const auto checkNames = [&](const char* section, const std::vector<std::string>& list) {
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const std::string key = "STRING_" + std::to_string(i);
+            const std::string& name = list[i];
+            if (!IsName(name))
+                ok = tables.Fail(section, key.c_str(), "\"" + name + "\" is not a text name (A-Z, 0-9 and _)");
+            else if (!names.insert(name).second)
+                ok = tables.Fail(section, key.c_str(), "\"" + name + "\" names another string already");
+        }
+    };
+    checkNames("GAME", strings.m_Names);
+    for (const SSamplePartTable& part : strings.m_Parts)
+        checkNames(part.m_Section.c_str(), part.m_Names);
     std::vector<std::string> commons;
     ok = ReadTable(tables, "COMMONS", commons) && ok;
     for (size_t i = 0; i < commons.size(); ++i)
@@ -116,6 +127,13 @@ bool ReadSampleStrings(CDataKit& kit, SSampleStrings& strings)
             ok = ReadText(texts, "TEXTS", name.c_str(), value) && ok;
             strings.m_Game[language].push_back(value);
         }
+        for (SSamplePartTable& part : strings.m_Parts)
+            for (const std::string& name : part.m_Names)
+            {
+                std::u16string value;
+                ok = ReadText(texts, "TEXTS", name.c_str(), value) && ok;
+                part.m_Texts[language].push_back(value);
+            }
         // A misspelt key would otherwise hide behind the "missing" of the right one. Without the names,
         // every key would be reported.
         for (const std::string& key : texts.Keys("TEXTS"))

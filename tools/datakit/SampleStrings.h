@@ -12,6 +12,17 @@
 
 class CDataKit;
 
+// A table of its own beside the game table (the icon-grid screens' ".moregames" and ".morebonus"): its
+// section in the layout file, its part of the file name, its text names by string index and each language's
+// strings.
+struct SSamplePartTable
+{
+    std::string m_Section;
+    std::string m_Part;
+    std::vector<std::string> m_Names;
+    std::array<std::vector<std::u16string>, kLanguageCount> m_Texts;
+};
+
 struct SSampleStrings
 {
     // The game table's text names, by string index (the index level objects give as KEY).
@@ -20,6 +31,8 @@ struct SSampleStrings
     std::array<std::vector<std::u16string>, kLanguageCount> m_Game;
     // The common strings, the same in every language; they follow the game table in the joined table.
     std::vector<std::u16string> m_Commons;
+    // The tables of their own, their texts taken from the same language files.
+    std::vector<SSamplePartTable> m_Parts;
 };
 
 // Reads the files that the description's [STRINGS] names; every problem goes to the kit.

@@ -5,7 +5,9 @@
 #include "tools/datakit/SampleScene.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -15,6 +17,14 @@ typedef struct _cairo_pattern cairo_pattern_t;
 // An ARGB colour as cairo's source, and as a gradient stop.
 void SetSourceColor(cairo_t* cr, uint32_t argb);
 void AddColorStop(cairo_pattern_t* pattern, double offset, uint32_t argb);
+
+// The interface pictures' strokes: the path filled, or stroked with round ends and joins, in a colour.
+void Fill(cairo_t* cr, uint32_t color);
+void Stroke(cairo_t* cr, uint32_t color, double width);
+// A closed path through the points, scaled by size.
+void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points, double size = 1.0);
+// A closed star path of points points about (cx, cy), its first point straight up.
+void Star(cairo_t* cr, double cx, double cy, double outer, double inner, int points = 5);
 
 class CPicture
 {

@@ -40,12 +40,6 @@ constexpr uint32_t kCollectionColor = 0xFF2E1A4A;
 // stretched over it, so it is drawn squeezed to come out right.
 constexpr double kScreenWidth = 1024, kScreenHeight = 768;
 
-void Fill(cairo_t* cr, uint32_t argb)
-{
-    SetSourceColor(cr, argb);
-    cairo_fill(cr);
-}
-
 // Draws in screen units on a picture of width x height that the game stretches over the whole screen.
 void ScreenScale(cairo_t* cr, int width, int height)
 {
@@ -69,13 +63,6 @@ void Card(cairo_t* cr, int width, int height, uint32_t color, const std::functio
     cairo_restore(cr);
     cairo_rectangle(cr, kScreenWidth / 2 - 220, 560, 440, 14);
     Fill(cr, kTitle);
-}
-
-void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points)
-{
-    for (const auto& [x, y] : points)
-        cairo_line_to(cr, x, y);
-    cairo_close_path(cr);
 }
 
 void DrawPublisher(cairo_t* cr, int w, int h)

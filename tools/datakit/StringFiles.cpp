@@ -119,6 +119,21 @@ bool BuildStrings(CDataKit& kit)
             }
             ok = kit.Add(StringTableName(language, "", indexed), std::move(ownBytes)) && ok;
             ok = kit.Add(StringTableName(language, ".commons", indexed), std::move(commonBytes)) && ok;
+            // The tables of their own stand alone: their offsets start at 0.
+            for (const SSamplePartTable& part : strings->m_Parts)
+            {
+                std::vector<std::u16string> texts = part.m_Texts[language];
+                std::vector<uint8_t> bytes;
+                std::u16string unknown;
+                if (indexed && !EncodeAll(*table, part.m_Texts[language], texts, unknown))
+                    ok = kit.Error(code + part.m_Part + ": the glyph-code table cannot encode the texts (\"" +
+                                   Utf16ToUtf8(unknown) + "\" have no code)");
+                else if (!StringTableBytes(texts, bytes, 0, &overflowing))
+                    ok = kit.Error(code + part.m_Part + ": the texts are too long for one string table (string " +
+                                   std::to_string(overflowing) + " would start beyond character 65535)");
+                else
+                    ok = kit.Add(StringTableName(language, part.m_Part, indexed), std::move(bytes)) && ok;
+            }
         }
     }
     return ok;

@@ -3,6 +3,7 @@
 //   - for each of the twelve languages, its own table (the game texts) and its ".commons" table (the
 //     strings that are the same in every language), in two forms: glyph codes of the paged font
 //     (".utf8.indexed.ucs2.raw") and plain UTF-16 for the other fonts (".utf8.ucs2.raw");
+//   - for each language the icon-grid screens' tables, ".moregames" and ".morebonus", in both forms;
 //   - the symbol file, the paged font's glyph code of every character from 0 to 256;
 // all under "strings/" in the packer. The sound list has the same layout (SoundFiles.h).
 #pragma once
@@ -33,5 +34,5 @@ std::vector<uint8_t> SymbolFileBytes(const CGlyphTable& table);
 // "strings/_strings.<code><part>.utf8.indexed.ucs2.raw" (indexed) or ".utf8.ucs2.raw".
 std::string StringTableName(uint32_t language, const std::string& part, bool indexed);
 
-// The string tables step: every language's two tables in both forms, and the symbol file.
+// The string tables step: every language's tables in both forms, and the symbol file.
 bool BuildStrings(CDataKit& kit);

@@ -1,5 +1,5 @@
-// A small HTTP(S) server on 127.0.0.1 for the network tests, running on a thread of its own. It serves
-// one connection at a time: reads the request head, records it and answers as the test's handler says.
+// A small HTTP(S) server on 127.0.0.1 for the tests that talk to a server, running on a thread of its own. It
+// serves one connection at a time: reads the request head, records it and answers as the test's handler says.
 #pragma once
 
 #include <openssl/ssl.h>

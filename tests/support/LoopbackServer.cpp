@@ -1,4 +1,4 @@
-#include "tests/media_network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include "base/Text.h"
 
