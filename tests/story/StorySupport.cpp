@@ -65,19 +65,29 @@ bool IsPopupState(int32_t state)
 }
 } // namespace
 
-uint32_t PixelAt(CGameRun& run, float x, float y)
+std::vector<uint32_t> PixelsAt(CGameRun& run, const std::vector<std::pair<float, float>>& points)
 {
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> pixels, out(points.size(), 0);
     int width = 0, height = 0;
     IDirect3DDevice8* device = g_Renderer == EGameRenderer::Direct3D ? DeviceDX81(&run.Infos()) : nullptr;
     const bool read = g_Renderer == EGameRenderer::OpenGL
                           ? ReadFramebuffer(run.Infos(), pixels, width, height)
                           : device && d3d8_test::ReadPresentedFrame(device, &pixels, &width, &height);
     if (!read)
-        return 0;
-    const int px = int(x * float(width) / run.Infos().m_wVirtualWidth);
-    const int py = int(y * float(height) / run.Infos().m_wVirtualHeight);
-    return px >= 0 && py >= 0 && px < width && py < height ? pixels[size_t(py) * size_t(width) + size_t(px)] : 0;
+        return out;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const int px = int(points[i].first * float(width) / run.Infos().m_wVirtualWidth);
+        const int py = int(points[i].second * float(height) / run.Infos().m_wVirtualHeight);
+        if (px >= 0 && py >= 0 && px < width && py < height)
+            out[i] = pixels[size_t(py) * size_t(width) + size_t(px)];
+    }
+    return out;
+}
+
+uint32_t PixelAt(CGameRun& run, float x, float y)
+{
+    return PixelsAt(run, {{x, y}})[0];
 }
 
 CSceneColours::CSceneColours(uint32_t level)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CLevelHiddenObjects;
@@ -48,6 +49,8 @@ struct SChapter
 // The presented frame's colour at a point of the virtual 1024 x 768 screen, from the Direct3D device or the
 // OpenGL framebuffer; 0 when there is no frame.
 uint32_t PixelAt(CGameRun& run, float x, float y);
+// The same at several points from one read of the frame.
+std::vector<uint32_t> PixelsAt(CGameRun& run, const std::vector<std::pair<float, float>>& points);
 
 // A level's scene as its description gives it, and the pictures datakit draws of its objects.
 class CSceneColours
