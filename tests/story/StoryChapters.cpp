@@ -4,11 +4,17 @@
 #include "engine/3d/3DObject.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
+#include "engine/media/StringsManager.h"
 #include "game/LevelHiddenObjects.h"
 #include "game/TooltipFindAll.h"
 #include "game/TooltipUseItems.h"
+#include "engine/core/BuiltinParams.h"
+#include "game/interface/Flashlight.h"
 #include "game/interface/Hint.h"
 #include "game/interface/Menus.h"
+#include "game/interface/MoreBonus.h"
+#include "engine/3d/Container.h"
+#include "game/ScreenTimer.h"
 #include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
 #include "tests/support/TempFolder.h"
@@ -16,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -43,6 +50,16 @@ bool ClosePopup(CGameRun& run)
     if (Settled(run) && run.Frame() % 3 == 0)
         run.Click(944, 688);
     return true;
+}
+
+SStep ToolbarStrip();
+
+// The level handed over to another, or the game it ended is finished.
+bool LeftOrEnded(CGameRun& run, int32_t level)
+{
+    const SGameState* gs = run.World().GameState();
+    return LeftLevel(run, level) || (gs->m_dwMode < kProfileModes && gs->m_nPlayerSlot < kPlayerSlots &&
+                                     gs->m_Profiles[gs->m_dwMode][gs->m_nPlayerSlot].m_bFinished);
 }
 
 // The item close-up an object of the level is used in, or null.
@@ -86,6 +103,10 @@ struct SFinds
     bool m_bLeaveItems = false;
     // Objects the level marks with a sign of its own over them: their colour is not theirs before the find.
     std::vector<bool> m_Marked;
+    // Under the flashlight the scene shows only where the light stands: no colours are compared.
+    bool m_bDark = false;
+    // Done after this many finds of the record.
+    size_t m_nUntil = size_t(-1);
     int32_t m_nObject = -1; // the find in flight
     int m_nWaited = 0;
     uint32_t m_dwPlaysBefore = 0;
@@ -94,11 +115,13 @@ struct SFinds
     uint32_t m_dwLastSeen = 0;
     uint32_t m_dwStep = 0; // the level's step at the click
     int m_nCalm = 0;       // frames of play since a popup (whose close fades for a frame)
+    float m_vView[2] = {}; // the level view's place, and for how many frames it has stood still
+    int m_nStill = 0;
 
     bool operator()(CGameRun& run)
     {
         CHiddenObjectsWorld& world = run.World();
-        if (LeftLevel(run, m_nLevel))
+        if (LeftOrEnded(run, m_nLevel))
             return true;
         if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING)
             return m_nCalm = 0, false;
@@ -109,7 +132,21 @@ struct SFinds
         SFindRecord& record = *m_pRecord;
         if (m_nObject >= 0)
             return Landed(run, *level), false;
-        if (!Settled(run) || world.m_nCloseUpBusy)
+        if (record.m_Found.size() >= m_nUntil)
+            return true;
+        // A shaking or busy level takes no click.
+        if (!Settled(run) || world.m_nCloseUpBusy || level->m_bBusy || (level->m_bShake && level->m_fShakeTimer > 0.0f))
+            return false;
+        // A view that moves (a shaking level) is let come to rest first.
+        float view[3];
+        run.Infos().m_p3DMath->MatrixGetTranslation(view, run.Infos().m_pGameState->m_matLevelView);
+        if (view[0] != m_vView[0] || view[1] != m_vView[1])
+        {
+            m_vView[0] = view[0];
+            m_vView[1] = view[1];
+            m_nStill = 0;
+        }
+        if (++m_nStill < 3)
             return false;
         if (level->m_dwMode != m_dwLastMode)
         {
@@ -148,7 +185,7 @@ struct SFinds
         // Its own colour where nothing of the scene covers it.
         int32_t top = -1;
         const uint32_t expected = m_pColours->ColourAt(Shown(*level), o.m_vCentre[0], o.m_vCentre[1], &top);
-        m_bChecked = top == m_nObject && !(uint32_t(m_nObject) < m_Marked.size() && m_Marked[m_nObject]);
+        m_bChecked = top == m_nObject && !(uint32_t(m_nObject) < m_Marked.size() && m_Marked[m_nObject]) && !m_bDark;
         if (m_bChecked)
         {
             const uint32_t seen = PixelAt(run, x, y);
@@ -206,11 +243,18 @@ struct SFinds
     }
 };
 
-SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, size_t silentFrom = size_t(-1),
-            bool leaveItems = false)
+struct SFindsOptions
 {
-    SFinds finds{level, std::move(record), silentFrom, std::make_shared<CSceneColours>(uint32_t(level)), leaveItems,
-                 {}};
+    size_t m_nSilentFrom = size_t(-1);
+    bool m_bLeaveItems = false;
+    bool m_bDark = false;
+    size_t m_nUntil = size_t(-1);
+};
+
+SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, const SFindsOptions& options = {})
+{
+    SFinds finds{level, std::move(record), options.m_nSilentFrom, std::make_shared<CSceneColours>(uint32_t(level)),
+                 options.m_bLeaveItems, {}, options.m_bDark, options.m_nUntil};
     const std::string label = "levels/level_" + std::to_string(level) + ".params";
     CSampleText text(HostFileText(std::string(GRIM_SAMPLE_DIR) + "/" + label), label);
     for (uint32_t i = 0; i < finds.m_pColours->Scene().m_Objects.size(); ++i)
@@ -312,8 +356,9 @@ SChapter MeadowChapter(std::shared_ptr<SFindRecord> record)
     return {"the meadow",
             1500,
             {ToPlaying(0),
+             ToolbarStrip(),
              NoteHints(record),
-             Finds(0, record, "the meadow's finds", 6),
+             Finds(0, record, "the meadow's finds", {6}),
              {"the meadow hands over", [](CGameRun& run) { return run.World().m_nPendingLevel == 1; }}}};
 }
 } // namespace story
@@ -468,7 +513,7 @@ SChapter CellarChapter(std::shared_ptr<SFindRecord> record)
                   EXPECT_TRUE(ho->m_pObjects[3].m_dwFlags & SCENE_OBJECT_VISIBLE);
                   return true;
               }},
-             Finds(1, record, "the treasures and the gems", size_t(-1), true),
+             Finds(1, record, "the treasures and the gems", {size_t(-1), true}),
              UseItem(1),
              Finds(1, record, "the finds after the key"),
              {"the jewel box full",
@@ -489,5 +534,508 @@ SChapter CellarChapter(std::shared_ptr<SFindRecord> record)
                   return true;
               }},
              TakeDoor(1)}};
+}
+} // namespace story
+
+namespace story
+{
+namespace
+{
+constexpr uint32_t kOpaqueBlack = 0xFF000000;
+
+// The sample's description of the levels: how many, and the first played under the flashlight.
+struct SStoryLevels
+{
+    int32_t m_nCount = 0;
+    int32_t m_nDark = -1;
+};
+const SStoryLevels& StoryLevels()
+{
+    static const SStoryLevels levels = [] {
+        SStoryLevels out;
+        CSampleText sample(HostFileText(std::string(GRIM_SAMPLE_DIR) + "/sample.params"), "sample.params");
+        int64_t count = 0;
+        EXPECT_TRUE(sample.Int("LEVELS", "COUNT", 1, 1000, count));
+        out.m_nCount = int32_t(count);
+        for (int32_t n = 0; n < out.m_nCount && out.m_nDark < 0; ++n)
+        {
+            std::string file;
+            sample.String("LEVELS", ("LEVEL_" + std::to_string(n)).c_str(), file, false);
+            // A list played under the flashlight says so on a line of its own.
+            const std::string text = "\n" + HostFileText(std::string(GRIM_SAMPLE_DIR) + "/" + file);
+            if (text.find("\nFLASHLIGHT = 1") != std::string::npos)
+                out.m_nDark = n;
+        }
+        return out;
+    }();
+    return levels;
+}
+
+// Each point shows opaque black.
+bool AllBlack(const std::vector<uint32_t>& seen)
+{
+    for (uint32_t c : seen)
+        if (!Near(c, kOpaqueBlack, 2))
+            return false;
+    return !seen.empty();
+}
+const std::vector<std::pair<float, float>> kScreenPoints = {
+    {20, 20}, {1000, 20}, {512, 384}, {20, 740}, {1000, 740}, {300, 600}};
+
+// A step that, while it runs, follows every black fade (the fade to the menu, the end of the game's): each
+// frame is no brighter than the one before, and its last frame is black all over; seen counts the fades.
+SStep CheckingBlackFades(SStep inner, std::shared_ptr<int> seen)
+{
+    struct SFade
+    {
+        std::vector<uint32_t> m_Last;
+        int32_t m_nState = 0;
+    };
+    auto fade = std::make_shared<SFade>();
+    const auto brightness = [](uint32_t c) { return std::max({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}); };
+    return {inner.m_strName, [inner, seen, fade, brightness](CGameRun& run) {
+                const int32_t state = run.ScreenState();
+                if (state == GAME_STATE_FADE_TO_MENU || state == GAME_STATE_END_FADE)
+                {
+                    const std::vector<uint32_t> pixels = PixelsAt(run, kScreenPoints);
+                    for (size_t i = 0; i < pixels.size() && fade->m_nState == state; ++i)
+                        EXPECT_LE(brightness(pixels[i]), brightness(fade->m_Last[i]) + 1)
+                            << "state " << state << " at point " << i << ": " << Hex(pixels[i]) << " after "
+                            << Hex(fade->m_Last[i]);
+                    fade->m_Last = pixels;
+                    fade->m_nState = state;
+                }
+                else if (fade->m_nState)
+                {
+                    std::vector<uint32_t> dark;
+                    for (uint32_t c : fade->m_Last)
+                        dark.push_back(brightness(c) <= 8 ? kOpaqueBlack : c);
+                    EXPECT_TRUE(AllBlack(dark)) << "the end of the fade of state " << fade->m_nState << ": "
+                                                << Hex(fade->m_Last[2]);
+                    fade->m_nState = 0;
+                    ++*seen;
+                }
+                return inner.m_Do(run);
+            }};
+}
+
+// The toolbar's strip right of the menubar shows its height mode's bar colour, as the engine's game
+// parameters give it, wherever no entry's text covers it.
+SStep ToolbarStrip()
+{
+    return {"the toolbar strip's colour", [](CGameRun& run) {
+                CToolbar& toolbar = *run.World().m_pToolbar;
+                EXPECT_LT(toolbar.m_dwHeightMode, 2u);
+                if (toolbar.m_dwHeightMode > 1)
+                    return true;
+                CSampleText builtin(std::string(BuiltinGameParamText()), "the engine's game parameters");
+                const std::string key = toolbar.m_dwHeightMode == 0 ? "TOOLBAR_HEIGHT_SIMPLE_TEXTS_"
+                                                                    : "TOOLBAR_HEIGHT_IMAGES_AND_TEXTS_";
+                int64_t r = 0, g = 0, b = 0, size = 0;
+                EXPECT_TRUE(builtin.Int("TOOLBAR", (key + "COLOR_R").c_str(), 0, 255, r) &&
+                            builtin.Int("TOOLBAR", (key + "COLOR_G").c_str(), 0, 255, g) &&
+                            builtin.Int("TOOLBAR", (key + "COLOR_B").c_str(), 0, 255, b) &&
+                            builtin.Int("TOOLBAR", (key + "SIZE").c_str(), 1, 768, size));
+                const uint32_t bar = kOpaqueBlack | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+                const float h = run.Infos().m_wVirtualHeight, w = run.Infos().m_wVirtualWidth;
+                EXPECT_FLOAT_EQ(toolbar.BarHeight(), float(size));
+                std::vector<std::pair<float, float>> points;
+                for (float x = toolbar.m_fMenubarWidth + 40; x < w - 40; x += 16)
+                    points.push_back({x, h - float(size) / 2});
+                const std::vector<uint32_t> seen = PixelsAt(run, points);
+                size_t matching = 0;
+                for (uint32_t c : seen)
+                    matching += Near(c, bar, 6);
+                EXPECT_GE(matching, points.size() / 3) << "the bar " << Hex(bar) << ", the middle " << Hex(seen[seen.size() / 2]);
+                return true;
+            }};
+}
+
+// The saved game once the step comes, with what it must hold.
+SStep SavedGameHolds(std::string path, int32_t level, uint8_t finished)
+{
+    return {"the saved game", [path, level, finished](CGameRun&) {
+                SSavedGame saved;
+                EXPECT_TRUE(ReadSavedGame(path, saved)) << path;
+                EXPECT_EQ(saved.m_bStarted, 1);
+                EXPECT_EQ(saved.m_bFinished, finished);
+                if (level >= 0)
+                {
+                    EXPECT_EQ(saved.m_nCurrentLevel, level);
+                }
+                return true;
+            }};
+}
+
+// Under the flashlight: dark at the start, away from the light; pressed on the first object to find, the
+// light comes up there and shows the object's colour, with black beyond its edge; released, the object is
+// found.
+SStep FlashlightOnFirstFind(int32_t levelIndex, std::shared_ptr<SFindRecord> record)
+{
+    struct SLight
+    {
+        int32_t m_nLevel;
+        std::shared_ptr<SFindRecord> m_pRecord;
+        std::shared_ptr<CSceneColours> m_pColours;
+        int m_nPhase = 0, m_nCalm = 0;
+        uint32_t m_dwObject = 0;
+        float m_fX = 0, m_fY = 0;
+        bool operator()(CGameRun& run)
+        {
+            CHiddenObjectsWorld& world = run.World();
+            CLevelHiddenObjects* level = HiddenObjectLevel(run);
+            if (m_nPhase == 2)
+            {
+                if (!(level && (level->m_pObjects[m_dwObject].m_dwFlags & SCENE_OBJECT_WAITING)))
+                    return false;
+                m_pRecord->m_Found.push_back(m_dwObject);
+                return true;
+            }
+            // Held down on the object, the press is the only input on its way.
+            if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !level ||
+                world.m_nCurrentLevel != m_nLevel || (m_nPhase == 0 && (!Settled(run) || ++m_nCalm < 4)))
+                return false;
+            CFlashlight* light = world.m_pFlashlight;
+            EXPECT_NE(light, nullptr);
+            if (!light)
+                return true;
+            const float h = run.Infos().m_wVirtualHeight, w = run.Infos().m_wVirtualWidth;
+            // Far enough from the light's square to be in the dark around it.
+            const auto away = [&](float x, float y) {
+                const float ax = x < w / 2 ? w - 80 : 120, ay = y < h / 2 ? h - 140 : 60;
+                return std::pair<float, float>{ax, ay};
+            };
+            if (m_nPhase == 0)
+            {
+                const std::vector<SToolbarEntry> entries = EntriesToFind(*world.m_pToolbar, true);
+                if (entries.empty())
+                    return false;
+                // Before any press: the light is out.
+                const std::pair<float, float> dark = away(light->m_vPosition[0], light->m_vPosition[1]);
+                EXPECT_TRUE(AllBlack(PixelsAt(run, {dark, {w / 2, h / 3}}))) << "the dark level at its start";
+                m_dwObject = entries.front().m_wGroup;
+                ScreenCentre(run, level->m_pObjects[m_dwObject], m_fX, m_fY);
+                run.Press(m_fX, m_fY);
+                m_nPhase = 1;
+                return false;
+            }
+            fprintf(stderr, "DEBUG light %u %f at %f %f down %d\n", light->m_dwState, light->m_fLevel, light->m_vPosition[0], light->m_vPosition[1], int(run.Infos().m_MouseDown[0]));
+            if (light->m_dwState != FLASHLIGHT_LIT || light->m_fLevel < 1.0f)
+                return false;
+            // Lit at the object: its own colour where nothing covers it, black far from it.
+            int32_t top = -1;
+            std::vector<bool> shown(level->m_dwObjectCount);
+            for (uint32_t i = 0; i < level->m_dwObjectCount; ++i)
+                shown[i] = level->m_pObjects[i].m_dwFlags & SCENE_OBJECT_VISIBLE;
+            const SSceneObject& o = level->m_pObjects[m_dwObject];
+            const uint32_t expected = m_pColours->ColourAt(shown, o.m_vCentre[0], o.m_vCentre[1], &top);
+            const std::vector<uint32_t> seen = PixelsAt(run, {{m_fX, m_fY}, away(m_fX, m_fY)});
+            EXPECT_EQ(top, int32_t(m_dwObject));
+            EXPECT_TRUE(Near(seen[0], expected, 12))
+                << "object " << m_dwObject << " in the light: " << Hex(seen[0]) << ", its picture " << Hex(expected);
+            EXPECT_TRUE(Near(seen[1], kOpaqueBlack, 2)) << "beyond the light: " << Hex(seen[1]);
+            ++m_pRecord->m_nPixelChecks;
+            run.Release(m_fX, m_fY);
+            m_nPhase = 2;
+            return false;
+        }
+    };
+    return {"the flashlight on the first find",
+            SLight{levelIndex, std::move(record), std::make_shared<CSceneColours>(uint32_t(levelIndex))}};
+}
+
+// The level's lists found to their end under the game's own solve action (a mini-game's rules are played
+// by its own chapter); done once the level hands over.
+SStep SolvedByTheGame(int32_t level)
+{
+    return {"level " + std::to_string(level) + " solved by the game", [level](CGameRun& run) {
+                CHiddenObjectsWorld& world = run.World();
+                if (LeftOrEnded(run, level))
+                    return true;
+                if (world.m_nCurrentLevel == level && Settled(run) && run.Frame() % 4 == 0)
+                    world.SolveCurrentStep();
+                return false;
+            }};
+}
+
+// The end of the game: the outro's popups closed until its menu shows; the record is finished.
+SStep EndOfGame(std::shared_ptr<int> blackFrames)
+{
+    return CheckingBlackFades(
+        {"the end of the game",
+         [](CGameRun& run) {
+             CHiddenObjectsWorld& world = run.World();
+             const int32_t state = run.ScreenState();
+             if (state == GAME_STATE_OUTRO_MENU && Settled(run))
+             {
+                 EXPECT_EQ(world.GameState()->m_Profiles[GAME_MODE_NORMAL][0].m_bFinished, 1);
+                 return true;
+             }
+             if ((state == GAME_STATE_END_POPUP || state == GAME_STATE_INGAME_POPUP) && Settled(run) &&
+                 run.Frame() % 3 == 0)
+                 run.Click(944, 688);
+             return false;
+         }},
+        std::move(blackFrames));
+}
+} // namespace
+
+SChapter StartWithBlackFade(const std::string& savedGame, std::shared_ptr<int> blackFrames)
+{
+    SChapter chapter = StartChapter(savedGame);
+    chapter.m_Steps.front() = CheckingBlackFades(chapter.m_Steps.front(), std::move(blackFrames));
+    return chapter;
+}
+
+int32_t DarkLevel()
+{
+    return StoryLevels().m_nDark;
+}
+
+int32_t LastLevel()
+{
+    return StoryLevels().m_nCount - 1;
+}
+
+SChapter DarkChapter(std::shared_ptr<SFindRecord> record)
+{
+    const int32_t dark = DarkLevel();
+    return {"the dark level",
+            2000,
+            {ToPlaying(dark), FlashlightOnFirstFind(dark, record), Finds(dark, record, "the finds in the dark", {size_t(-1), false, true}),
+             {"the dark level hands over", [dark](CGameRun& run) {
+                  EXPECT_EQ(run.World().m_nPendingLevel, dark + 1);
+                  return LeftLevel(run, dark);
+              }}}};
+}
+
+SChapter LastChapter(std::shared_ptr<SFindRecord> record, const std::string& savedGame,
+                     std::shared_ptr<int> blackFrames)
+{
+    const int32_t last = LastLevel();
+    return {"the last level",
+            2500,
+            {ToPlaying(last),
+             {"the construct's last level",
+              [last](CGameRun& run) {
+                  EXPECT_EQ(int32_t(run.World().m_dwLevelCount) - 1, last);
+                  return true;
+              }},
+             Finds(last, record, "the last level's finds"), EndOfGame(std::move(blackFrames)),
+             SavedGameHolds(savedGame, -1, 1)}};
+}
+
+SChapter FinishedGameChapter()
+{
+    std::vector<SStep> steps = StartAtLevel(LastLevel());
+    steps.push_back(SolvedByTheGame(LastLevel()));
+    steps.push_back(EndOfGame(std::make_shared<int>(0)));
+    // The outro's menu closed; the question whether to send the scores answered no.
+    steps.push_back({"back to the main menu", [](CGameRun& run) {
+                         const int32_t state = run.ScreenState();
+                         if (!Settled(run) || run.Frame() % 3 != 0)
+                             return false;
+                         float x, y;
+                         if (state == GAME_STATE_MAIN_MENU && run.World().m_pMenus->m_nCurrentPage == MENU_PAGE_MAIN)
+                             return true;
+                         if (state == GAME_STATE_MAIN_MENU && ElementAt(run, 59, &x, &y))
+                             run.Click(x, y);
+                         else if (state == GAME_STATE_OUTRO_MENU || state == GAME_STATE_END_POPUP || InPopup(run))
+                             run.Click(944, 688);
+                         return false;
+                     }});
+    return {"a finished game", 3000, std::move(steps)};
+}
+
+SChapter MiniGameBySolve(int32_t level)
+{
+    return {"level " + std::to_string(level), 1500, {ToPlaying(level), SolvedByTheGame(level)}};
+}
+} // namespace story
+
+namespace story
+{
+namespace
+{
+// Where the level's current star stands on screen: the level view's translation and the zoomed place the
+// level's record gives.
+void StarOnScreen(CGameRun& run, const SLevelStar& star, float& x, float& y)
+{
+    float t[3];
+    run.Infos().m_p3DMath->MatrixGetTranslation(t, run.Infos().m_pGameState->m_matLevelView);
+    x = t[0] + run.World().m_fZoom * star.m_vPosition[0];
+    y = t[1] + run.World().m_fZoom * star.m_vPosition[1];
+}
+} // namespace
+
+SChapter TimedStarChapter(std::shared_ptr<STimedRecord> record)
+{
+    auto state = std::make_shared<int>(0);
+    return {"the timed mode's star",
+            1500,
+            {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 0, "the main menu's play button"),
+             ClickItem(MENU_PAGE_MODES, 10, "the new timed game button"), ToPlaying(0),
+             {"the star found",
+              [record, state](CGameRun& run) {
+                  CHiddenObjectsWorld& world = run.World();
+                  CLevelHiddenObjects* level = HiddenObjectLevel(run);
+                  if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !level || !Settled(run) ||
+                      !world.m_pTimer)
+                      return false;
+                  if (*state == 0)
+                  {
+                      record->m_dwMode = world.GameState()->m_dwMode;
+                      if (level->m_wCurrentStar >= level->m_Stars.size())
+                          return false;
+                      const SLevelStar& star = level->m_Stars[level->m_wCurrentStar];
+                      // Once it shows and takes a click (it may still be fading in).
+                      if (!(star.m_dwFlags & SCENE_OBJECT_ACTIVE) || (star.m_dwFlags & SCENE_OBJECT_WAITING) ||
+                          !((star.m_dwFlags & SCENE_OBJECT_VISIBLE) || star.m_fFade > 0.0f))
+                          return false;
+                      record->m_wStar = level->m_wCurrentStar;
+                      record->m_fRemainingBefore = world.m_pTimer->Remaining();
+                      float x, y;
+                      StarOnScreen(run, star, x, y);
+                      run.Click(x, y);
+                      *state = 1;
+                      return false;
+                  }
+                  const SLevelStar& star = level->m_Stars[record->m_wStar];
+                  if (!(star.m_dwFlags & SCENE_OBJECT_WAITING) && ++*state < 20)
+                      return false;
+                  EXPECT_TRUE(star.m_dwFlags & SCENE_OBJECT_WAITING) << "star " << record->m_wStar << " found";
+                  record->m_fRemainingAfter = world.m_pTimer->Remaining();
+                  record->m_wNextStar = level->m_wCurrentStar;
+                  record->m_dwSecondsPerStar = world.GameState()->m_dwSecondsPerStar;
+                  return true;
+              }}}};
+}
+
+SChapter BonusGameChapter(std::shared_ptr<SBonusRecord> record, const std::string& savedGame)
+{
+    auto solving = std::make_shared<int32_t>(-1);
+    return {"a bonus game",
+            3000,
+            {ClickItem(MENU_PAGE_MAIN, 0, "the main menu's play button"),
+             {"the saved game before",
+              [record, savedGame](CGameRun&) {
+                  record->m_strBefore = FileBytes(savedGame);
+                  return true;
+              }},
+             ClickItem(MENU_PAGE_MODES, 12, "the bonus games button"),
+             {"the more-bonus screen's first game",
+              [record](CGameRun& run) {
+                  CHiddenObjectsWorld& world = run.World();
+                  CMoreBonus* screen = world.m_pMoreBonus;
+                  if (run.ScreenState() != GAME_STATE_MORE_BONUS || !screen || !Settled(run))
+                      return false;
+                  for (uint32_t k = 0; k < screen->GetItemCount(); ++k)
+                      if (screen->GetItem(k)->m_bEnabled)
+                      {
+                          record->m_Offered.push_back(static_cast<const SMoreBonusItem*>(screen->GetItem(k))->m_dwLevel);
+                          if (record->m_Offered.size() == 1)
+                          {
+                              C3DContainer* cell = screen->GetRoot()->FindById(k);
+                              EXPECT_NE(cell, nullptr);
+                              if (!cell)
+                                  return true;
+                              float p[3];
+                              cell->GetPosition(p);
+                              run.Click(p[0], p[1]);
+                          }
+                      }
+                  return true;
+              }},
+             {"the bonus level solved",
+              [record, solving](CGameRun& run) {
+                  CHiddenObjectsWorld& world = run.World();
+                  const int32_t state = run.ScreenState();
+                  if (*solving < 0)
+                  {
+                      if (state != GAME_STATE_PLAYING && state != GAME_STATE_TUTORIAL &&
+                          state != GAME_STATE_LEVEL_INTRO_POPUP)
+                          return false;
+                      *solving = world.m_nCurrentLevel;
+                      record->m_nPlayed = world.m_nCurrentLevel;
+                      record->m_dwMode = world.GameState()->m_dwMode;
+                  }
+                  // Back in the menus once its last step is done.
+                  if (state == GAME_STATE_MAIN_MENU || state == GAME_STATE_MORE_BONUS)
+                      return Settled(run);
+                  if (world.m_nCurrentLevel == *solving && Settled(run) && run.Frame() % 4 == 0)
+                      world.SolveCurrentStep();
+                  else if (InPopup(run) && Settled(run) && run.Frame() % 3 == 0)
+                      run.Click(944, 688);
+                  return false;
+              }},
+             {"the saved game after",
+              [record, savedGame](CGameRun&) {
+                  record->m_strAfter = FileBytes(savedGame);
+                  return true;
+              }}}};
+}
+
+SChapter LanguageChapter(uint32_t language, std::shared_ptr<std::u16string> playText)
+{
+    return {"a language from the options",
+            1500,
+            {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 5, "the options button"),
+             ClickItem(MENU_PAGE_OPTIONS, 38, "the language button"),
+             ClickItem(MENU_PAGE_LANGUAGES, 62 + language, "the language's button"),
+             {"the menus in the language",
+              [language, playText](CGameRun& run) {
+                  CHiddenObjectsWorld& world = run.World();
+                  if (run.ScreenState() != GAME_STATE_MAIN_MENU || !Settled(run) || !world.m_pStringsManager ||
+                      world.m_pStringsManager->m_nLanguage != language)
+                      return false;
+                  // Index 8 of the game table is the main menu's play text.
+                  *playText = world.m_pStringsManager->GetString(8);
+                  return true;
+              }}}};
+}
+
+SChapter QuitWithSavedGame(std::shared_ptr<SFindRecord> record, std::shared_ptr<SQuitRecord> quit, size_t finds)
+{
+    return {"a quit with a saved game",
+            2000,
+            {Finds(1, record, "the finds before the quit", {size_t(-1), false, false, finds}),
+             {"the in-game menu",
+              [record, quit](CGameRun& run) {
+                  CLevelHiddenObjects* level = HiddenObjectLevel(run);
+                  if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !Settled(run) || !level ||
+                      (level->m_pObjects[record->m_Found.back()].m_dwFlags & SCENE_OBJECT_VISIBLE))
+                      return false;
+                  quit->m_dwStep = level->m_dwCurrentParam;
+                  run.Click(30, 645); // the toolbar's pause button
+                  return true;
+              }},
+             ClickItem(MENU_PAGE_INGAME, 13, "the in-game menu's main menu button"),
+             ClickItem(MENU_PAGE_MAIN, 7, "the quit button"), ClickItem(MENU_PAGE_QUIT, 58, "the quit answered yes"),
+             // The game ends the run itself; a game that does not runs out of its frames here.
+             {"the program ends", [quit](CGameRun&) {
+                  quit->m_bAnswered = true;
+                  return false;
+              }}}};
+}
+
+SChapter ContinueChapter(std::shared_ptr<SFindRecord> record, std::shared_ptr<SQuitRecord> quit)
+{
+    return {"a new start and a continue",
+            1500,
+            {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 0, "the main menu's play button"),
+             ClickItem(MENU_PAGE_MODES, 9, "the continue button"), ToPlaying(1),
+             {"the level as it was left",
+              [record, quit](CGameRun& run) {
+                  CLevelHiddenObjects* level = HiddenObjectLevel(run);
+                  if (!level)
+                      return false;
+                  for (uint32_t found : record->m_Found)
+                      EXPECT_FALSE(level->m_pObjects[found].m_dwFlags & SCENE_OBJECT_VISIBLE) << "object " << found;
+                  EXPECT_EQ(level->m_dwCurrentParam, quit->m_dwStep);
+                  // The rest of the list is still to find.
+                  for (const SToolbarEntry& e : EntriesToFind(*run.World().m_pToolbar))
+                      quit->m_Left.push_back(e.m_wGroup);
+                  return true;
+              }}}};
 }
 } // namespace story
