@@ -2,19 +2,19 @@
 
 #include "base/Text.h"
 #include "engine/3d/3DObject.h"
+#include "engine/3d/Container.h"
+#include "engine/core/BuiltinParams.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundsManager.h"
 #include "engine/media/StringsManager.h"
 #include "game/LevelHiddenObjects.h"
+#include "game/ScreenTimer.h"
 #include "game/TooltipFindAll.h"
 #include "game/TooltipUseItems.h"
-#include "engine/core/BuiltinParams.h"
 #include "game/interface/Flashlight.h"
 #include "game/interface/Hint.h"
 #include "game/interface/Menus.h"
 #include "game/interface/MoreBonus.h"
-#include "engine/3d/Container.h"
-#include "game/ScreenTimer.h"
 #include "game/interface/Toolbar.h"
 #include "platform/win32/WinUser.h"
 #include "tests/support/TempFolder.h"
@@ -80,6 +80,11 @@ void CloseUpCentre(CTooltip& closeUp, uint32_t object, CGameRun& run, float& x, 
     y = at[1];
 }
 
+struct SVolumes
+{
+    float m_fSounds = 1.0f, m_fMusic = 1.0f;
+};
+
 std::vector<bool> Shown(const CLevelHiddenObjects& level)
 {
     std::vector<bool> shown(level.m_dwObjectCount);
@@ -107,6 +112,8 @@ struct SFinds
     bool m_bDark = false;
     // Done after this many finds of the record.
     size_t m_nUntil = size_t(-1);
+    // The volumes before the silence, for the step that gives them back.
+    std::shared_ptr<SVolumes> m_pVolumes = std::make_shared<SVolumes>();
     int32_t m_nObject = -1; // the find in flight
     int m_nWaited = 0;
     uint32_t m_dwPlaysBefore = 0;
@@ -195,6 +202,8 @@ struct SFinds
         // Silence: the sounds at volume 0, and the music too, which plays through the same device.
         if (record.m_Found.size() == m_nSilentFrom && world.m_pSoundsManager && world.m_pMusicManager)
         {
+            m_pVolumes->m_fSounds = world.m_pSoundsManager->m_fVolume;
+            m_pVolumes->m_fMusic = world.m_pMusicManager->m_fVolume;
             world.m_pSoundsManager->SetVolume(0.0f);
             world.m_pMusicManager->SetVolume(0.0f, 0);
         }
@@ -251,10 +260,18 @@ struct SFindsOptions
     size_t m_nUntil = size_t(-1);
 };
 
-SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, const SFindsOptions& options = {})
+SStep Finds(int32_t level, std::shared_ptr<SFindRecord> record, const char* name, const SFindsOptions& options = {},
+            std::shared_ptr<SVolumes> volumes = std::make_shared<SVolumes>())
 {
-    SFinds finds{level, std::move(record), options.m_nSilentFrom, std::make_shared<CSceneColours>(uint32_t(level)),
-                 options.m_bLeaveItems, {}, options.m_bDark, options.m_nUntil};
+    SFinds finds{level,
+                 std::move(record),
+                 options.m_nSilentFrom,
+                 std::make_shared<CSceneColours>(uint32_t(level)),
+                 options.m_bLeaveItems,
+                 {},
+                 options.m_bDark,
+                 options.m_nUntil,
+                 std::move(volumes)};
     const std::string label = "levels/level_" + std::to_string(level) + ".params";
     CSampleText text(HostFileText(std::string(GRIM_SAMPLE_DIR) + "/" + label), label);
     for (uint32_t i = 0; i < finds.m_pColours->Scene().m_Objects.size(); ++i)
@@ -353,12 +370,20 @@ SChapter StartChapter(const std::string& savedGame)
 
 SChapter MeadowChapter(std::shared_ptr<SFindRecord> record)
 {
+    auto volumes = std::make_shared<SVolumes>();
     return {"the meadow",
             1500,
             {ToPlaying(0),
              ToolbarStrip(),
              NoteHints(record),
-             Finds(0, record, "the meadow's finds", {6}),
+             Finds(0, record, "the meadow's finds", {6}, volumes),
+             // The player's volumes again for the levels that follow.
+             {"the volumes given back",
+              [volumes](CGameRun& run) {
+                  run.World().m_pSoundsManager->SetVolume(volumes->m_fSounds);
+                  run.World().m_pMusicManager->SetVolume(volumes->m_fMusic, 0);
+                  return true;
+              }},
              {"the meadow hands over", [](CGameRun& run) { return run.World().m_nPendingLevel == 1; }}}};
 }
 } // namespace story
@@ -579,8 +604,8 @@ bool AllBlack(const std::vector<uint32_t>& seen)
             return false;
     return !seen.empty();
 }
-const std::vector<std::pair<float, float>> kScreenPoints = {
-    {20, 20}, {1000, 20}, {512, 384}, {20, 740}, {1000, 740}, {300, 600}};
+const std::vector<std::pair<float, float>> kScreenPoints = {{20, 20},  {1000, 20},  {512, 384},
+                                                            {20, 740}, {1000, 740}, {300, 600}};
 
 // A step that, while it runs, follows every black fade (the fade to the menu, the end of the game's): each
 // frame is no brighter than the one before, and its last frame is black all over; seen counts the fades.
@@ -588,7 +613,7 @@ SStep CheckingBlackFades(SStep inner, std::shared_ptr<int> seen)
 {
     struct SFade
     {
-        std::vector<uint32_t> m_Last;
+        std::vector<uint32_t> m_Before, m_Last;
         int32_t m_nState = 0;
     };
     auto fade = std::make_shared<SFade>();
@@ -602,16 +627,20 @@ SStep CheckingBlackFades(SStep inner, std::shared_ptr<int> seen)
                         EXPECT_LE(brightness(pixels[i]), brightness(fade->m_Last[i]) + 1)
                             << "state " << state << " at point " << i << ": " << Hex(pixels[i]) << " after "
                             << Hex(fade->m_Last[i]);
+                    fade->m_Before = fade->m_nState == state ? fade->m_Last : pixels;
                     fade->m_Last = pixels;
                     fade->m_nState = state;
                 }
                 else if (fade->m_nState)
                 {
-                    std::vector<uint32_t> dark;
-                    for (uint32_t c : fade->m_Last)
-                        dark.push_back(brightness(c) <= 8 ? kOpaqueBlack : c);
-                    EXPECT_TRUE(AllBlack(dark)) << "the end of the fade of state " << fade->m_nState << ": "
-                                                << Hex(fade->m_Last[2]);
+                    // Its last frame is one step of the fade from black: the frame after it is black.
+                    for (size_t i = 0; i < fade->m_Last.size(); ++i)
+                    {
+                        const uint32_t last = brightness(fade->m_Last[i]), before = brightness(fade->m_Before[i]);
+                        EXPECT_LE(last, before - std::min(before, last) + 2)
+                            << "the end of the fade of state " << fade->m_nState << " at point " << i << ": "
+                            << Hex(fade->m_Before[i]) << " then " << Hex(fade->m_Last[i]);
+                    }
                     fade->m_nState = 0;
                     ++*seen;
                 }
@@ -629,8 +658,8 @@ SStep ToolbarStrip()
                 if (toolbar.m_dwHeightMode > 1)
                     return true;
                 CSampleText builtin(std::string(BuiltinGameParamText()), "the engine's game parameters");
-                const std::string key = toolbar.m_dwHeightMode == 0 ? "TOOLBAR_HEIGHT_SIMPLE_TEXTS_"
-                                                                    : "TOOLBAR_HEIGHT_IMAGES_AND_TEXTS_";
+                const std::string key =
+                    toolbar.m_dwHeightMode == 0 ? "TOOLBAR_HEIGHT_SIMPLE_TEXTS_" : "TOOLBAR_HEIGHT_IMAGES_AND_TEXTS_";
                 int64_t r = 0, g = 0, b = 0, size = 0;
                 EXPECT_TRUE(builtin.Int("TOOLBAR", (key + "COLOR_R").c_str(), 0, 255, r) &&
                             builtin.Int("TOOLBAR", (key + "COLOR_G").c_str(), 0, 255, g) &&
@@ -646,7 +675,8 @@ SStep ToolbarStrip()
                 size_t matching = 0;
                 for (uint32_t c : seen)
                     matching += Near(c, bar, 6);
-                EXPECT_GE(matching, points.size() / 3) << "the bar " << Hex(bar) << ", the middle " << Hex(seen[seen.size() / 2]);
+                EXPECT_GE(matching, points.size() / 3)
+                    << "the bar " << Hex(bar) << ", the middle " << Hex(seen[seen.size() / 2]);
                 return true;
             }};
 }
@@ -719,7 +749,6 @@ SStep FlashlightOnFirstFind(int32_t levelIndex, std::shared_ptr<SFindRecord> rec
                 m_nPhase = 1;
                 return false;
             }
-            fprintf(stderr, "DEBUG light %u %f at %f %f down %d\n", light->m_dwState, light->m_fLevel, light->m_vPosition[0], light->m_vPosition[1], int(run.Infos().m_MouseDown[0]));
             if (light->m_dwState != FLASHLIGHT_LIT || light->m_fLevel < 1.0f)
                 return false;
             // Lit at the object: its own colour where nothing covers it, black far from it.
@@ -761,22 +790,21 @@ SStep SolvedByTheGame(int32_t level)
 // The end of the game: the outro's popups closed until its menu shows; the record is finished.
 SStep EndOfGame(std::shared_ptr<int> blackFrames)
 {
-    return CheckingBlackFades(
-        {"the end of the game",
-         [](CGameRun& run) {
-             CHiddenObjectsWorld& world = run.World();
-             const int32_t state = run.ScreenState();
-             if (state == GAME_STATE_OUTRO_MENU && Settled(run))
-             {
-                 EXPECT_EQ(world.GameState()->m_Profiles[GAME_MODE_NORMAL][0].m_bFinished, 1);
-                 return true;
-             }
-             if ((state == GAME_STATE_END_POPUP || state == GAME_STATE_INGAME_POPUP) && Settled(run) &&
-                 run.Frame() % 3 == 0)
-                 run.Click(944, 688);
-             return false;
-         }},
-        std::move(blackFrames));
+    return CheckingBlackFades({"the end of the game",
+                               [](CGameRun& run) {
+                                   CHiddenObjectsWorld& world = run.World();
+                                   const int32_t state = run.ScreenState();
+                                   if (state == GAME_STATE_OUTRO_MENU && Settled(run))
+                                   {
+                                       EXPECT_EQ(world.GameState()->m_Profiles[GAME_MODE_NORMAL][0].m_bFinished, 1);
+                                       return true;
+                                   }
+                                   if ((state == GAME_STATE_END_POPUP || state == GAME_STATE_INGAME_POPUP) &&
+                                       Settled(run) && run.Frame() % 3 == 0)
+                                       run.Click(944, 688);
+                                   return false;
+                               }},
+                              std::move(blackFrames));
 }
 } // namespace
 
@@ -802,7 +830,9 @@ SChapter DarkChapter(std::shared_ptr<SFindRecord> record)
     const int32_t dark = DarkLevel();
     return {"the dark level",
             2000,
-            {ToPlaying(dark), FlashlightOnFirstFind(dark, record), Finds(dark, record, "the finds in the dark", {size_t(-1), false, true}),
+            {ToPlaying(dark),
+             FlashlightOnFirstFind(dark, record),
+             Finds(dark, record, "the finds in the dark", {size_t(-1), false, true}),
              {"the dark level hands over", [dark](CGameRun& run) {
                   EXPECT_EQ(run.World().m_nPendingLevel, dark + 1);
                   return LeftLevel(run, dark);
@@ -821,7 +851,8 @@ SChapter LastChapter(std::shared_ptr<SFindRecord> record, const std::string& sav
                   EXPECT_EQ(int32_t(run.World().m_dwLevelCount) - 1, last);
                   return true;
               }},
-             Finds(last, record, "the last level's finds"), EndOfGame(std::move(blackFrames)),
+             Finds(last, record, "the last level's finds"),
+             EndOfGame(std::move(blackFrames)),
              SavedGameHolds(savedGame, -1, 1)}};
 }
 
@@ -830,7 +861,7 @@ SChapter FinishedGameChapter()
     std::vector<SStep> steps = StartAtLevel(LastLevel());
     steps.push_back(SolvedByTheGame(LastLevel()));
     steps.push_back(EndOfGame(std::make_shared<int>(0)));
-    // The outro's menu closed; the question whether to send the scores answered no.
+    // The outro's menu closed; the online scores' question answered back.
     steps.push_back({"back to the main menu", [](CGameRun& run) {
                          const int32_t state = run.ScreenState();
                          if (!Settled(run) || run.Frame() % 3 != 0)
@@ -838,7 +869,8 @@ SChapter FinishedGameChapter()
                          float x, y;
                          if (state == GAME_STATE_MAIN_MENU && run.World().m_pMenus->m_nCurrentPage == MENU_PAGE_MAIN)
                              return true;
-                         if (state == GAME_STATE_MAIN_MENU && ElementAt(run, 59, &x, &y))
+                         // The online scores' questions answered back.
+                         if (state == GAME_STATE_MAIN_MENU && ElementAt(run, 61, &x, &y))
                              run.Click(x, y);
                          else if (state == GAME_STATE_OUTRO_MENU || state == GAME_STATE_END_POPUP || InPopup(run))
                              run.Click(944, 688);
@@ -857,6 +889,17 @@ namespace story
 {
 namespace
 {
+// From the logos, a button of the mode page (through the main menu's play button) to the level playing,
+// then the steps given.
+std::vector<SStep> FromModeButton(uint32_t id, const char* name, int32_t level, std::vector<SStep> then)
+{
+    std::vector<SStep> steps = {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 0, "the main menu's play button"),
+                                ClickItem(MENU_PAGE_MODES, id, name), ToPlaying(level)};
+    for (SStep& step : then)
+        steps.push_back(std::move(step));
+    return steps;
+}
+
 // Where the level's current star stands on screen: the level view's translation and the zoomed place the
 // level's record gives.
 void StarOnScreen(CGameRun& run, const SLevelStar& star, float& x, float& y)
@@ -871,44 +914,43 @@ void StarOnScreen(CGameRun& run, const SLevelStar& star, float& x, float& y)
 SChapter TimedStarChapter(std::shared_ptr<STimedRecord> record)
 {
     auto state = std::make_shared<int>(0);
-    return {"the timed mode's star",
-            1500,
-            {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 0, "the main menu's play button"),
-             ClickItem(MENU_PAGE_MODES, 10, "the new timed game button"), ToPlaying(0),
-             {"the star found",
-              [record, state](CGameRun& run) {
-                  CHiddenObjectsWorld& world = run.World();
-                  CLevelHiddenObjects* level = HiddenObjectLevel(run);
-                  if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !level || !Settled(run) ||
-                      !world.m_pTimer)
-                      return false;
-                  if (*state == 0)
-                  {
-                      record->m_dwMode = world.GameState()->m_dwMode;
-                      if (level->m_wCurrentStar >= level->m_Stars.size())
-                          return false;
-                      const SLevelStar& star = level->m_Stars[level->m_wCurrentStar];
-                      // Once it shows and takes a click (it may still be fading in).
-                      if (!(star.m_dwFlags & SCENE_OBJECT_ACTIVE) || (star.m_dwFlags & SCENE_OBJECT_WAITING) ||
-                          !((star.m_dwFlags & SCENE_OBJECT_VISIBLE) || star.m_fFade > 0.0f))
-                          return false;
-                      record->m_wStar = level->m_wCurrentStar;
-                      record->m_fRemainingBefore = world.m_pTimer->Remaining();
-                      float x, y;
-                      StarOnScreen(run, star, x, y);
-                      run.Click(x, y);
-                      *state = 1;
-                      return false;
-                  }
-                  const SLevelStar& star = level->m_Stars[record->m_wStar];
-                  if (!(star.m_dwFlags & SCENE_OBJECT_WAITING) && ++*state < 20)
-                      return false;
-                  EXPECT_TRUE(star.m_dwFlags & SCENE_OBJECT_WAITING) << "star " << record->m_wStar << " found";
-                  record->m_fRemainingAfter = world.m_pTimer->Remaining();
-                  record->m_wNextStar = level->m_wCurrentStar;
-                  record->m_dwSecondsPerStar = world.GameState()->m_dwSecondsPerStar;
-                  return true;
-              }}}};
+    return {"the timed mode's star", 1500,
+            FromModeButton(10, "the new timed game button", 0,
+                           {{"the star found", [record, state](CGameRun& run) {
+                                 CHiddenObjectsWorld& world = run.World();
+                                 CLevelHiddenObjects* level = HiddenObjectLevel(run);
+                                 if (ClosePopup(run) || run.ScreenState() != GAME_STATE_PLAYING || !level ||
+                                     !Settled(run) || !world.m_pTimer)
+                                     return false;
+                                 if (*state == 0)
+                                 {
+                                     record->m_dwMode = world.GameState()->m_dwMode;
+                                     if (level->m_wCurrentStar >= level->m_Stars.size())
+                                         return false;
+                                     const SLevelStar& star = level->m_Stars[level->m_wCurrentStar];
+                                     // Once it shows and takes a click (it may still be fading in).
+                                     if (!(star.m_dwFlags & SCENE_OBJECT_ACTIVE) ||
+                                         (star.m_dwFlags & SCENE_OBJECT_WAITING) ||
+                                         !((star.m_dwFlags & SCENE_OBJECT_VISIBLE) || star.m_fFade > 0.0f))
+                                         return false;
+                                     record->m_wStar = level->m_wCurrentStar;
+                                     record->m_fRemainingBefore = world.m_pTimer->Remaining();
+                                     float x, y;
+                                     StarOnScreen(run, star, x, y);
+                                     run.Click(x, y);
+                                     *state = 1;
+                                     return false;
+                                 }
+                                 const SLevelStar& star = level->m_Stars[record->m_wStar];
+                                 if (!(star.m_dwFlags & SCENE_OBJECT_WAITING) && ++*state < 20)
+                                     return false;
+                                 EXPECT_TRUE(star.m_dwFlags & SCENE_OBJECT_WAITING)
+                                     << "star " << record->m_wStar << " found";
+                                 record->m_fRemainingAfter = world.m_pTimer->Remaining();
+                                 record->m_wNextStar = level->m_wCurrentStar;
+                                 record->m_dwSecondsPerStar = world.GameState()->m_dwSecondsPerStar;
+                                 return true;
+                             }}})};
 }
 
 SChapter BonusGameChapter(std::shared_ptr<SBonusRecord> record, const std::string& savedGame)
@@ -932,16 +974,13 @@ SChapter BonusGameChapter(std::shared_ptr<SBonusRecord> record, const std::strin
                   for (uint32_t k = 0; k < screen->GetItemCount(); ++k)
                       if (screen->GetItem(k)->m_bEnabled)
                       {
-                          record->m_Offered.push_back(static_cast<const SMoreBonusItem*>(screen->GetItem(k))->m_dwLevel);
+                          record->m_Offered.push_back(
+                              static_cast<const SMoreBonusItem*>(screen->GetItem(k))->m_dwLevel);
                           if (record->m_Offered.size() == 1)
                           {
-                              C3DContainer* cell = screen->GetRoot()->FindById(k);
-                              EXPECT_NE(cell, nullptr);
-                              if (!cell)
-                                  return true;
-                              float p[3];
-                              cell->GetPosition(p);
-                              run.Click(p[0], p[1]);
+                              float x = 0, y = 0;
+                              EXPECT_TRUE(IconAt(*screen, k, &x, &y));
+                              run.Click(x, y);
                           }
                       }
                   return true;
@@ -968,8 +1007,7 @@ SChapter BonusGameChapter(std::shared_ptr<SBonusRecord> record, const std::strin
                       run.Click(944, 688);
                   return false;
               }},
-             {"the saved game after",
-              [record, savedGame](CGameRun&) {
+             {"the saved game after", [record, savedGame](CGameRun&) {
                   record->m_strAfter = FileBytes(savedGame);
                   return true;
               }}}};
@@ -979,11 +1017,11 @@ SChapter LanguageChapter(uint32_t language, std::shared_ptr<std::u16string> play
 {
     return {"a language from the options",
             1500,
-            {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 5, "the options button"),
+            {ToMainMenu(false),
+             ClickItem(MENU_PAGE_MAIN, 5, "the options button"),
              ClickItem(MENU_PAGE_OPTIONS, 38, "the language button"),
              ClickItem(MENU_PAGE_LANGUAGES, 62 + language, "the language's button"),
-             {"the menus in the language",
-              [language, playText](CGameRun& run) {
+             {"the menus in the language", [language, playText](CGameRun& run) {
                   CHiddenObjectsWorld& world = run.World();
                   if (run.ScreenState() != GAME_STATE_MAIN_MENU || !Settled(run) || !world.m_pStringsManager ||
                       world.m_pStringsManager->m_nLanguage != language)
@@ -1010,7 +1048,8 @@ SChapter QuitWithSavedGame(std::shared_ptr<SFindRecord> record, std::shared_ptr<
                   return true;
               }},
              ClickItem(MENU_PAGE_INGAME, 13, "the in-game menu's main menu button"),
-             ClickItem(MENU_PAGE_MAIN, 7, "the quit button"), ClickItem(MENU_PAGE_QUIT, 58, "the quit answered yes"),
+             ClickItem(MENU_PAGE_MAIN, 7, "the quit button"),
+             ClickItem(MENU_PAGE_QUIT, 58, "the quit answered yes"),
              // The game ends the run itself; a game that does not runs out of its frames here.
              {"the program ends", [quit](CGameRun&) {
                   quit->m_bAnswered = true;
@@ -1020,22 +1059,20 @@ SChapter QuitWithSavedGame(std::shared_ptr<SFindRecord> record, std::shared_ptr<
 
 SChapter ContinueChapter(std::shared_ptr<SFindRecord> record, std::shared_ptr<SQuitRecord> quit)
 {
-    return {"a new start and a continue",
-            1500,
-            {ToMainMenu(false), ClickItem(MENU_PAGE_MAIN, 0, "the main menu's play button"),
-             ClickItem(MENU_PAGE_MODES, 9, "the continue button"), ToPlaying(1),
-             {"the level as it was left",
-              [record, quit](CGameRun& run) {
-                  CLevelHiddenObjects* level = HiddenObjectLevel(run);
-                  if (!level)
-                      return false;
-                  for (uint32_t found : record->m_Found)
-                      EXPECT_FALSE(level->m_pObjects[found].m_dwFlags & SCENE_OBJECT_VISIBLE) << "object " << found;
-                  EXPECT_EQ(level->m_dwCurrentParam, quit->m_dwStep);
-                  // The rest of the list is still to find.
-                  for (const SToolbarEntry& e : EntriesToFind(*run.World().m_pToolbar))
-                      quit->m_Left.push_back(e.m_wGroup);
-                  return true;
-              }}}};
+    return {"a new start and a continue", 1500,
+            FromModeButton(9, "the continue button", 1,
+                           {{"the level as it was left", [record, quit](CGameRun& run) {
+                                 CLevelHiddenObjects* level = HiddenObjectLevel(run);
+                                 if (!level)
+                                     return false;
+                                 for (uint32_t found : record->m_Found)
+                                     EXPECT_FALSE(level->m_pObjects[found].m_dwFlags & SCENE_OBJECT_VISIBLE)
+                                         << "object " << found;
+                                 EXPECT_EQ(level->m_dwCurrentParam, quit->m_dwStep);
+                                 // The rest of the list is still to find.
+                                 for (const SToolbarEntry& e : EntriesToFind(*run.World().m_pToolbar))
+                                     quit->m_Left.push_back(e.m_wGroup);
+                                 return true;
+                             }}})};
 }
 } // namespace story

@@ -101,8 +101,7 @@ TEST_F(CStoryChapters, TheLastLevelEndsTheGameWithTheSavedGameFinished)
 {
     auto record = std::make_shared<SFindRecord>();
     auto black = std::make_shared<int>(0);
-    EXPECT_TRUE(
-        Play({{"new game", 900, StartAtLevel(LastLevel())}, LastChapter(record, SavedGamePath(), black)}));
+    EXPECT_TRUE(Play({{"new game", 900, StartAtLevel(LastLevel())}, LastChapter(record, SavedGamePath(), black)}));
     EXPECT_EQ(record->m_Found.size(), 6u);
     EXPECT_GT(*black, 0) << "frames of the end's fade";
     ExpectNoFailedLinesBut();

@@ -5,6 +5,7 @@
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Log.h"
 #include "engine/core/ParamText.h"
+#include "game/interface/IconGrid.h"
 #include "game/interface/Menus.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
@@ -248,6 +249,18 @@ bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y)
         return false;
     float p[3];
     element->GetPosition(p);
+    *x = p[0];
+    *y = p[1];
+    return true;
+}
+
+bool IconAt(const CIconGrid& screen, uint32_t index, float* x, float* y)
+{
+    C3DContainer* cell = screen.GetRoot() ? screen.GetRoot()->FindById(index) : nullptr;
+    if (!cell)
+        return false;
+    float p[3];
+    cell->GetPosition(p);
     *x = p[0];
     *y = p[1];
     return true;
