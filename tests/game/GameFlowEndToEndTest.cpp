@@ -39,14 +39,6 @@ void NoteOpened(const char16_t* address)
     Opened().push_back(Utf16ToUtf8(address));
 }
 
-// Nothing is on its way: no fade, no state pending, the left button up.
-bool Settled(CGameRun& run)
-{
-    CHiddenObjectsWorld& world = run.World();
-    return world.m_pScreenshot->m_fRatio == 0.0f && world.m_nPendingGameState == GAME_STATE_NONE &&
-           !run.Infos().m_MouseDown[0];
-}
-
 class CGameFlowEndToEnd : public CGameFixture
 {
   protected:

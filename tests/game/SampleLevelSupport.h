@@ -4,6 +4,7 @@
 
 #include "engine/core/3DMath.h"
 #include "engine/core/GameState.h"
+#include "engine/media/Screenshot.h"
 #include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"
@@ -33,6 +34,14 @@ inline CLevelHiddenObjects* EnterSampleLevel(CHiddenObjectsWorld& world, uint32_
         if (world.m_ppCloseUps[i])
             world.m_ppCloseUps[i]->SnapshotFlags();
     return level;
+}
+
+// Nothing is on its way: no fade, no state pending, the left button up.
+inline bool Settled(CGameRun& run)
+{
+    CHiddenObjectsWorld& world = run.World();
+    return world.m_pScreenshot->m_fRatio == 0.0f && world.m_nPendingGameState == GAME_STATE_NONE &&
+           !run.Infos().m_MouseDown[0];
 }
 
 // Once the main menu shows: level index entered and played (the playing state), its camera at the entry

@@ -4,11 +4,10 @@
 // either. The timed mode starts each hidden-object list with the seconds of the external parameters and
 // puts a star in the picture.
 #include "GameTestSupport.h"
-#include "tests/support/GameFixture.h"
+#include "SampleLevelSupport.h"
 
 #include "game/Level.h"
 #include "game/LevelHiddenObjects.h"
-#include "engine/media/Screenshot.h"
 #include "game/ScreenTimer.h"
 #include "platform/win32/Win32TestHooks.h"
 #include "tests/support/ScopedEnv.h"
@@ -112,13 +111,6 @@ class CSampleWholeRunTest : public CGameFixture
 {
 };
 
-bool Settled(CGameRun& run)
-{
-    CHiddenObjectsWorld& world = run.World();
-    return world.m_pScreenshot->m_fRatio == 0.0f && world.m_nPendingGameState == GAME_STATE_NONE &&
-           !run.Infos().m_MouseDown[0];
-}
-
 // The states in which a level plays (or shows its popups and tutorial over it).
 bool InLevel(int32_t state)
 {
@@ -158,7 +150,8 @@ TEST_F(CSampleWholeRunTest, TheProgramShowsItsStartEveryLevelAndTheEndWithNoFile
                   // A popup or a tutorial page waits for its close (or next) button before the next level
                   // can come.
                   if ((state == GAME_STATE_LEVEL_INTRO_POPUP || state == GAME_STATE_INGAME_POPUP ||
-                       state == GAME_STATE_HINT_POPUP || state == GAME_STATE_TUTORIAL || state == GAME_STATE_END_POPUP) &&
+                       state == GAME_STATE_HINT_POPUP || state == GAME_STATE_TUTORIAL ||
+                       state == GAME_STATE_END_POPUP) &&
                       Settled(run) && run.Frame() % 3 == 0)
                       run.Click(944, 688);
               }),

@@ -14,6 +14,7 @@
 #include "engine/core/PackerStream.h"
 #include "engine/media/PopupText.h"
 #include "engine/media/Screenshot.h"
+#include "game/Level.h"
 #include "game/interface/Menus.h"
 #include "game/interface/MoreGames.h"
 #include "game/interface/WebScoring.h"
@@ -239,8 +240,8 @@ TEST_F(CIconGridWebEndToEnd, TheMoreGamesScreenPagesShowsADescriptionAndClosesTo
 }
 
 // The account from the menus, then a new game from the menus: once its first level is up the game is sent
-// on to the story's last level, whose steps the developer's solve action completes; the end of the game
-// leads to the web-scoring page, whose send reaches the service.
+// on to the story's last level (the tower, a hidden-object level), whose steps the developer's solve action
+// completes; the end of the game leads to the web-scoring page, whose send reaches the service.
 TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
 {
     CScoringService service("QZP");
@@ -289,8 +290,9 @@ TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
                 return true;
             if (world.m_nPendingGameState || world.m_nPendingLevel != -1 || world.m_nCurrentLevel != last)
                 return false;
-            // Three seconds of play first, so that the level's time shows in the scores.
-            if (run.ScreenState() != GAME_STATE_PLAYING || ++played > 90)
+            // Three seconds of play first, so that the level's time shows in the scores; a step's text
+            // queued as it starts shows before its objects are found, as for a player.
+            if (run.ScreenState() != GAME_STATE_PLAYING || (++played > 90 && world.m_ppLevels[last]->PeekText() == -1))
                 world.SolveCurrentStep();
             return false;
         },
@@ -347,7 +349,7 @@ TEST_F(CIconGridWebEndToEnd, AnAccountFromTheMenusAndTheScoresOfAFinishedGame)
     EXPECT_EQ(score.m_nVersion, 1);
     EXPECT_EQ(score.m_Scores, times);
     EXPECT_EQ(score.m_Modes, std::vector<std::string>(times.size(), "story"));
-    ASSERT_EQ(times.size(), 6u);
+    ASSERT_EQ(times.size(), 8u) << "one time per level of the story";
     for (size_t i = 1; i + 1 < times.size(); ++i)
         EXPECT_EQ(times[i], 0) << "level " << i << ", never played";
     EXPECT_GE(times.back(), 3) << "the last level, played";

@@ -1424,10 +1424,12 @@ bool SampleLevelListKinds(CDataKit& kit, uint32_t n, std::vector<std::vector<uin
     {
         // As the game walks them: a list that comes back to one it passed ends after the four there are.
         std::vector<uint32_t> kinds;
-        for (int64_t kind = step.m_dwFirstList; kind >= 0 && kind < int64_t(kItemKindCount) &&
-                                                kinds.size() < kItemKindCount;
-             kind = step.m_Lists[size_t(kind)].m_nNextList)
+        int64_t kind = step.m_dwFirstList;
+        while (kind >= 0 && kind < int64_t(kItemKindCount) && kinds.size() < kItemKindCount)
+        {
             kinds.push_back(uint32_t(kind));
+            kind = step.m_Lists[size_t(kind)].m_nNextList;
+        }
         out.push_back(std::move(kinds));
     }
     return true;
