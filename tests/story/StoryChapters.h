@@ -2,6 +2,7 @@
 // a chapter and the full playthrough share them; what a chapter saw is kept in its record for the test.
 #pragma once
 
+#include "StoryMiniGames.h"
 #include "StorySupport.h"
 
 #include <memory>
@@ -30,10 +31,5 @@ SChapter MeadowChapter(std::shared_ptr<SFindRecord> record);
 // Level 1, the cellar: its four finds, the quiz answered (the right answer, by its place on screen), the
 // treasures, the iron key used in the chest's close-up, the gems into the jewel box, the door taken.
 SChapter CellarChapter(std::shared_ptr<SFindRecord> record);
-// Levels 2 to 5: the match-3 swapped to its goal, the sliding puzzle's bar dragged to its lock, the jigsaw's
-// two boards put right, the shooting gallery's targets hit to its goals; each board's colours checked.
-SChapter Match3Chapter();
-SChapter SlidingChapter();
-SChapter JigsawChapter();
-SChapter ShootChapter();
+// Levels 2 to 5, the mini-games: StoryMiniGames.h.
 } // namespace story
