@@ -732,6 +732,8 @@ struct SShootSolver : SSolver
     std::shared_ptr<CSceneColours> m_pScene = std::make_shared<CSceneColours>(5);
     std::vector<uint8_t> m_Clicked; // per slot: clicked in its current showing
     std::vector<int> m_Shown;       // per slot: frames it has been fully shown
+    int32_t m_nAimed = -1;          // the slot clicked, until the game takes the hit
+    int m_nAimFrames = 0;
 
     bool operator()(CGameRun& run)
     {
@@ -747,6 +749,21 @@ struct SShootSolver : SSolver
             return false;
         m_Clicked.resize(rules.m_Slots.size());
         m_Shown.resize(rules.m_Slots.size());
+        // The click at the drawn place is a hit.
+        if (m_nAimed >= 0)
+        {
+            if (size_t(m_nAimed) < rules.m_Slots.size() && rules.m_Slots[size_t(m_nAimed)].m_dwState == SHOOT_HIT)
+            {
+                ++m_pRecord->m_nHits;
+                m_nAimed = -1;
+            }
+            else if (++m_nAimFrames > 4)
+            {
+                ADD_FAILURE() << "the click on slot " << m_nAimed << " did not hit its target";
+                m_nAimed = -1;
+            }
+            return false;
+        }
         // One target a frame: the first fully shown one that scores when hit.
         for (uint32_t s = 0; s < rules.m_Slots.size(); ++s)
         {
@@ -773,6 +790,8 @@ struct SShootSolver : SSolver
             }
             run.Click(at[0], at[1]);
             m_Clicked[s] = 1;
+            m_nAimed = int32_t(s);
+            m_nAimFrames = 0;
             ++m_pRecord->m_nMoves;
             return false;
         }
