@@ -2,6 +2,7 @@
 // the world enters it and played in the playing state, every move a window message as the player gives it
 // (the match-3's swaps chosen from the dealt board through the level's own possible-move scan, the puzzle's
 // drags from its layout, the skip button once its charge is full), until the level hands back to the flow.
+#include "MiniGameMoves.h"
 #include "SampleLevelSupport.h"
 
 #include "base/Text.h"
@@ -34,55 +35,6 @@ template <class T> T* PlaySampleGame(CGameRun& run, uint32_t index)
     world.m_nGameState = GAME_STATE_PLAYING;
     world.RestartLevelCamera();
     return level;
-}
-
-// The centre of cell (c, r) on screen.
-struct SPoint
-{
-    float x, y;
-};
-SPoint Centre(const SBoardGeometry& g, uint32_t c, uint32_t r)
-{
-    float at[3];
-    g.CellCentre(c, r, at);
-    return {at[0], at[1]};
-}
-
-// A swap the board offers: a cell the level's scan marked and a neighbour it can change places with.
-bool FindSwap(const CMatch3Rules& rules, uint32_t& from, uint32_t& to)
-{
-    const uint32_t columns = rules.Columns(), rows = rules.Rows();
-    for (uint32_t q = 0; q < rules.m_Cells.size(); ++q)
-    {
-        if (!rules.m_Cells[q].m_bHint)
-            continue;
-        const uint32_t qc = q % columns, qr = q / columns;
-        const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& s : steps)
-        {
-            const int64_t pc = int64_t(qc) + s[0], pr = int64_t(qr) + s[1];
-            if (pc < 0 || pr < 0 || pc >= columns || pr >= rows)
-                continue;
-            const uint32_t p = uint32_t(pr * columns + pc);
-            const uint16_t qk = rules.m_Cells[q].m_wKind, pk = rules.m_Cells[p].m_wKind;
-            if (qk != pk && (rules.MakesRun(qk, uint32_t(pc), uint32_t(pr), int32_t(p), int32_t(q), true, true) ||
-                             rules.MakesRun(pk, qc, qr, int32_t(p), int32_t(q), true, true)))
-            {
-                from = q;
-                to = p;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Where the bar shows a button: the restart, the solve and the skip button of the right-hand column.
-SPoint Button(const CGameRun& run, uint32_t code)
-{
-    const float w = run.Infos().m_wVirtualWidth, h = run.Infos().m_wVirtualHeight;
-    const float y = code == MINI_BUTTON_RESTART ? 0.65f : code == MINI_BUTTON_SOLVE ? 0.77f : 0.89f;
-    return {0.95f * w, y * h};
 }
 
 class CSampleMiniGamePlayTest : public CGameFixture
@@ -121,7 +73,8 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
                       EXPECT_EQ(rules.m_dwAnimation, uint32_t(MATCH3_FALLING_IN));
                       EXPECT_EQ(rules.m_Cells.size(), 64u);
                       EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SWAP_ON) && rules.IsShown(MINI_BUTTON_LINE));
-                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SOLVE_CHARGING) && rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
+                      EXPECT_TRUE(rules.IsShown(MINI_BUTTON_SOLVE_CHARGING) &&
+                                  rules.IsShown(MINI_BUTTON_SKIP_CHARGING));
                       EXPECT_FALSE(level->CanPan()) << "in swap mode every release is a click";
                       return;
                   }
@@ -145,13 +98,13 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
                       waited = 0;
                       if (!FindSwap(rules, from, to))
                       {
-                          const SPoint at = Button(run, MINI_BUTTON_RESTART);
+                          const SScreenPoint at = MiniGameButton(run, MINI_BUTTON_RESTART);
                           run.Click(at.x, at.y);
                           ++restarts;
                           phase = 3;
                           return;
                       }
-                      const SPoint at = Centre(rules.m_Geometry, from % 8, from / 8);
+                      const SScreenPoint at = CellCentre(rules.m_Geometry, from % 8, from / 8);
                       run.Click(at.x, at.y);
                       phase = 1;
                       return;
@@ -159,7 +112,7 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
                   case 1: // the first click selects, the second swaps
                       if (rules.m_wSelected == from)
                       {
-                          const SPoint at = Centre(rules.m_Geometry, to % 8, to / 8);
+                          const SScreenPoint at = CellCentre(rules.m_Geometry, to % 8, to / 8);
                           run.Click(at.x, at.y);
                           phase = 2;
                           waited = 0;
@@ -222,7 +175,7 @@ TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndThe
                       return;
                   const int* m = moves[move];
                   const float w = rules.m_Geometry.m_fCellWidth, h = rules.m_Geometry.m_fCellHeight;
-                  const SPoint at = Centre(rules.m_Geometry, uint32_t(m[0]), uint32_t(m[1]));
+                  const SScreenPoint at = CellCentre(rules.m_Geometry, uint32_t(m[0]), uint32_t(m[1]));
                   const float dx = float(m[2]) * w, dy = float(m[3]) * h;
                   // One message a frame: press, half the way, the whole way, release.
                   switch (step++)
@@ -291,7 +244,7 @@ TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndLeadsOnW
                       ++phase;
                       return;
                   case 1: {
-                      const SPoint at = Button(run, MINI_BUTTON_SKIP);
+                      const SScreenPoint at = MiniGameButton(run, MINI_BUTTON_SKIP);
                       run.Click(at.x, at.y);
                       clickedFrame = run.Frame();
                       ++phase;

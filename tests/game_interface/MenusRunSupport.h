@@ -1,5 +1,5 @@
-// What the end-to-end tests of the menus see of them through the game fixture: the menus, and where an
-// element of the current page stands.
+// What the end-to-end tests of the menus see of them through the game fixture: the menus (where an element
+// of the current page stands is the fixture's ElementAt).
 #pragma once
 
 #include "tests/support/GameFixture.h"

@@ -879,10 +879,6 @@ SChapter FinishedGameChapter()
     return {"a finished game", 3000, std::move(steps)};
 }
 
-SChapter MiniGameBySolve(int32_t level)
-{
-    return {"level " + std::to_string(level), 1500, {ToPlaying(level), SolvedByTheGame(level)}};
-}
 } // namespace story
 
 namespace story

@@ -2,6 +2,7 @@
 // a chapter and the full playthrough share them; what a chapter saw is kept in its record for the test.
 #pragma once
 
+#include "StoryMiniGames.h"
 #include "StorySupport.h"
 
 #include <memory>
@@ -47,8 +48,6 @@ SChapter LastChapter(std::shared_ptr<SFindRecord> record, const std::string& sav
 // A new game sent on to the last level, which the game's own solve action ends; the outro and the scores'
 // question passed to the main menu.
 SChapter FinishedGameChapter();
-// A level played to its end by the game's own solve action, from the moment it plays.
-SChapter MiniGameBySolve(int32_t level);
 
 // Timed mode from the menus: level 0's star clicked where the level's record puts it once it has faded in.
 struct STimedRecord
@@ -60,8 +59,9 @@ struct STimedRecord
 };
 SChapter TimedStarChapter(std::shared_ptr<STimedRecord> record);
 
-// From the main menu (a normal game saved): the bonus games of the mode page, the more-bonus screen's first
-// game played to its end by the game's solve action, back in the menus.
+// From the main menu of a player who finished the story: the bonus games of the mode page, the more-bonus
+// screen's first game played to its end by the game's solve action, back in the menus; the normal game's
+// saved game read before and after.
 struct SBonusRecord
 {
     std::vector<uint32_t> m_Offered; // the levels the screen offers
@@ -84,4 +84,5 @@ struct SQuitRecord
 };
 SChapter QuitWithSavedGame(std::shared_ptr<SFindRecord> record, std::shared_ptr<SQuitRecord> quit, size_t finds);
 SChapter ContinueChapter(std::shared_ptr<SFindRecord> record, std::shared_ptr<SQuitRecord> quit);
+// Levels 2 to 5, the mini-games: StoryMiniGames.h.
 } // namespace story

@@ -5,6 +5,7 @@
 #include "game/LevelShoot.h"
 #include "game/LevelSliding.h"
 #include "game/interface/Hint.h"
+#include "tests/game/MiniGameMoves.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/DataKit.h"
 #include "tools/datakit/LevelFiles.h"
@@ -138,26 +139,8 @@ bool CloseInterruption(CGameRun& run)
     return true;
 }
 
-struct SPoint
-{
-    float x, y;
-};
-SPoint Centre(const SBoardGeometry& g, uint32_t c, uint32_t r)
-{
-    float at[3];
-    g.CellCentre(c, r, at);
-    return {at[0], at[1]};
-}
-
-// Where the bar shows a button: the right-hand column, two codes (a mode on and its choice) a place.
-SPoint Button(CGameRun& run, uint32_t code)
-{
-    const float rows[7] = {0.65f, 0.77f, 0.89f, 0.10f, 0.22f, 0.34f, 0.46f};
-    return {0.95f * run.Infos().m_wVirtualWidth, rows[(code / 2) % 7] * run.Infos().m_wVirtualHeight};
-}
-
 // Compares the frame at each point with its expected colour; the count of points compared.
-int ExpectColours(CGameRun& run, const std::vector<std::pair<SPoint, uint32_t>>& points, const std::string& what,
+int ExpectColours(CGameRun& run, const std::vector<std::pair<SScreenPoint, uint32_t>>& points, const std::string& what,
                   int tolerance = 12)
 {
     std::vector<std::pair<float, float>> at;
@@ -182,6 +165,7 @@ template <class T> T* Playing(CGameRun& run, int32_t index, SMiniGameRecord& rec
     if (!level || LeftLevel(run, index))
         return nullptr;
     EXPECT_EQ(run.World().GameState()->m_dwMode, uint32_t(GAME_MODE_NORMAL));
+    EXPECT_EQ(level->m_dwMode, kMiniGameModePlaying) << "a step leads on, never to door mode";
     if (record.m_Steps.empty() || record.m_Steps.back() != level->m_dwCurrentParam)
         record.m_Steps.push_back(level->m_dwCurrentParam);
     return level;
@@ -238,55 +222,39 @@ template <class TSteps> int32_t LastNext(const TSteps& steps)
     return steps.empty() ? -1 : steps.back().m_nNextLevel;
 }
 
-SChapter MiniGameChapter(const char* name, int frames, int32_t index, std::shared_ptr<SMiniGameRecord> record,
-                         std::shared_ptr<CMiniGamePictures> pictures, uint32_t reward, int32_t next, SStep solve)
+// What every solver holds: the chapter's record and the level's pictures.
+struct SSolver
 {
-    record->m_dwReward = reward;
-    return {name,
-            frames,
-            {ToPlaying(index), NoteStart(index, record, pictures), std::move(solve),
-             LeadsOn(index, next, record, pictures)}};
-}
-
-// ---- The match-3 ----
-
-// A swap the board offers: a cell the level's scan marked and a neighbour it can change places with.
-bool FindSwap(const CMatch3Rules& rules, uint32_t& from, uint32_t& to)
-{
-    const uint32_t columns = rules.Columns(), rows = rules.Rows();
-    for (uint32_t q = 0; q < rules.m_Cells.size(); ++q)
-    {
-        if (!rules.m_Cells[q].m_bHint)
-            continue;
-        const uint32_t qc = q % columns, qr = q / columns;
-        const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& s : steps)
-        {
-            const int64_t pc = int64_t(qc) + s[0], pr = int64_t(qr) + s[1];
-            if (pc < 0 || pr < 0 || pc >= columns || pr >= rows)
-                continue;
-            const uint32_t p = uint32_t(pr * columns + pc);
-            const uint16_t qk = rules.m_Cells[q].m_wKind, pk = rules.m_Cells[p].m_wKind;
-            if (qk != pk && (rules.MakesRun(qk, uint32_t(pc), uint32_t(pr), int32_t(p), int32_t(q), true, true) ||
-                             rules.MakesRun(pk, qc, qr, int32_t(p), int32_t(q), true, true)))
-            {
-                from = q;
-                to = p;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-struct SMatch3Solver
-{
-    SMatch3Solver(std::shared_ptr<SMiniGameRecord> record, std::shared_ptr<CMiniGamePictures> pictures)
+    SSolver(std::shared_ptr<SMiniGameRecord> record, std::shared_ptr<CMiniGamePictures> pictures)
         : m_pRecord(std::move(record)), m_pPictures(std::move(pictures))
     {
     }
     std::shared_ptr<SMiniGameRecord> m_pRecord;
     std::shared_ptr<CMiniGamePictures> m_pPictures;
+};
+
+// A chapter: the level playing, its start noted, the solver's step, where the last step leads. The level's
+// steps (a member of the description) give the rewards and where the last leads.
+template <class TSolver, class TSteps>
+SChapter MiniGameChapter(const char* name, int frames, int32_t index, std::shared_ptr<SMiniGameRecord> record,
+                         TSteps SLevelDesc::*steps, const char* solving)
+{
+    auto pictures = std::make_shared<CMiniGamePictures>(uint32_t(index));
+    const TSteps& described = pictures->Level().*steps;
+    record->m_dwReward = Rewards(described);
+    return {name,
+            frames,
+            {ToPlaying(index),
+             NoteStart(index, record, pictures),
+             {solving, TSolver(record, pictures)},
+             LeadsOn(index, LastNext(described), record, pictures)}};
+}
+
+// ---- The match-3 ----
+
+struct SMatch3Solver : SSolver
+{
+    using SSolver::SSolver;
     int m_nPhase = 0, m_nWaited = 0;
     uint32_t m_dwFrom = 0, m_dwTo = 0;
 
@@ -310,15 +278,16 @@ struct SMatch3Solver
             // The still board: each cell shows its gem's tile of the gem picture.
             if (m_pRecord->m_nMoves < 3 && rules.Popups().empty() && rules.m_wSelected == kMatch3NoCell)
             {
-                std::vector<std::pair<SPoint, uint32_t>> points;
+                std::vector<std::pair<SScreenPoint, uint32_t>> points;
                 for (uint32_t i = 0; i < rules.m_Cells.size(); ++i)
-                    points.push_back({Centre(rules.m_Geometry, i % rules.Columns(), i / rules.Columns()),
+                    points.push_back({CellCentre(rules.m_Geometry, i % rules.Columns(), i / rules.Columns()),
                                       m_pPictures->TileCentre(step->m_szPicture, step->m_nPictureColumns,
                                                               step->m_nPictureRows, rules.m_Cells[i].m_wKind)});
                 m_pRecord->m_nPixelChecks += ExpectColours(run, points, "the gem");
             }
             EXPECT_TRUE(FindSwap(rules, m_dwFrom, m_dwTo)) << "the sample's board always offers a swap";
-            const SPoint at = Centre(rules.m_Geometry, m_dwFrom % rules.Columns(), m_dwFrom / rules.Columns());
+            const SScreenPoint at =
+                CellCentre(rules.m_Geometry, m_dwFrom % rules.Columns(), m_dwFrom / rules.Columns());
             run.Click(at.x, at.y);
             m_nPhase = 1;
             m_nWaited = 0;
@@ -327,7 +296,8 @@ struct SMatch3Solver
         case 1: // the first click selects, the second swaps
             if (rules.m_wSelected == m_dwFrom)
             {
-                const SPoint at = Centre(rules.m_Geometry, m_dwTo % rules.Columns(), m_dwTo / rules.Columns());
+                const SScreenPoint at =
+                    CellCentre(rules.m_Geometry, m_dwTo % rules.Columns(), m_dwTo / rules.Columns());
                 run.Click(at.x, at.y);
                 m_nPhase = 2;
                 m_nWaited = 0;
@@ -450,7 +420,7 @@ std::vector<SSlide> SolveSliding(const CSlidingRules& rules)
 struct SDrag
 {
     int m_nStep = 0;
-    bool operator()(CGameRun& run, SPoint at, float dx, float dy)
+    bool operator()(CGameRun& run, SScreenPoint at, float dx, float dy)
     {
         switch (m_nStep++)
         {
@@ -471,14 +441,9 @@ struct SDrag
     }
 };
 
-struct SSlidingSolver
+struct SSlidingSolver : SSolver
 {
-    SSlidingSolver(std::shared_ptr<SMiniGameRecord> record, std::shared_ptr<CMiniGamePictures> pictures)
-        : m_pRecord(std::move(record)), m_pPictures(std::move(pictures))
-    {
-    }
-    std::shared_ptr<SMiniGameRecord> m_pRecord;
-    std::shared_ptr<CMiniGamePictures> m_pPictures;
+    using SSolver::SSolver;
     std::shared_ptr<std::vector<SSlide>> m_pSlides = std::make_shared<std::vector<SSlide>>();
     size_t m_nSlide = 0;
     bool m_bPlanned = false, m_bDragging = false;
@@ -511,16 +476,17 @@ struct SSlidingSolver
         if (m_nSlide >= m_pSlides->size() || !step)
             return false;
         const SSlide& s = (*m_pSlides)[m_nSlide];
-        const SPoint at = Centre(rules.m_Geometry, s.m_dwCell % rules.Columns(), s.m_dwCell / rules.Columns());
+        const SScreenPoint at =
+            CellCentre(rules.m_Geometry, s.m_dwCell % rules.Columns(), s.m_dwCell / rules.Columns());
         if (!m_bDragging)
         {
             // The still board: each block shows its tile of the block picture.
             if (m_nSlide < 2)
             {
-                std::vector<std::pair<SPoint, uint32_t>> points;
+                std::vector<std::pair<SScreenPoint, uint32_t>> points;
                 for (uint32_t i = 0; i < rules.m_Board.size(); ++i)
                     if (rules.m_Board[i].m_wTile != kSlidingEmpty)
-                        points.push_back({Centre(rules.m_Geometry, i % rules.Columns(), i / rules.Columns()),
+                        points.push_back({CellCentre(rules.m_Geometry, i % rules.Columns(), i / rules.Columns()),
                                           m_pPictures->TileCentre(step->m_szPicture, step->m_wPictureColumns,
                                                                   step->m_wPictureRows, rules.m_Board[i].m_wTile)});
                 m_pRecord->m_nPixelChecks += ExpectColours(run, points, "the block");
@@ -600,14 +566,9 @@ std::vector<uint32_t> SolveHoleSlides(const std::vector<SJigsawTile>& tiles, uin
 // centre samples the picture between its texels.
 constexpr int kPaintingTolerance = 20;
 
-struct SJigsawSolver
+struct SJigsawSolver : SSolver
 {
-    SJigsawSolver(std::shared_ptr<SMiniGameRecord> record, std::shared_ptr<CMiniGamePictures> pictures)
-        : m_pRecord(std::move(record)), m_pPictures(std::move(pictures))
-    {
-    }
-    std::shared_ptr<SMiniGameRecord> m_pRecord;
-    std::shared_ptr<CMiniGamePictures> m_pPictures;
+    using SSolver::SSolver;
     int32_t m_nCheckedStep = -1; // the step whose shuffled board was checked
     int32_t m_nViewStep = -1;    // the step whose picture view was checked
     uint32_t m_dwViews = 0;
@@ -621,10 +582,10 @@ struct SJigsawSolver
         return level.Jigsaw().Step();
     }
     // The colour each cell must show: the centre of the tile there (a turn or a mirror keeps the centre).
-    std::vector<std::pair<SPoint, uint32_t>> Expected(CJigsawRules& rules, bool home)
+    std::vector<std::pair<SScreenPoint, uint32_t>> Expected(CJigsawRules& rules, bool home)
     {
         const SJigsawStep* step = rules.Step();
-        std::vector<std::pair<SPoint, uint32_t>> points;
+        std::vector<std::pair<SScreenPoint, uint32_t>> points;
         const uint32_t columns = rules.Columns(), rows = rules.Rows();
         for (uint32_t p = 0; p < rules.m_Tiles.size(); ++p)
         {
@@ -635,7 +596,7 @@ struct SJigsawSolver
             const char* picture = rules.m_Tiles[p].m_bMirrored && !home && step->m_szMirroredPicture[0]
                                       ? step->m_szMirroredPicture
                                       : step->m_szPicture;
-            points.push_back({Centre(rules.m_Geometry, p % columns, p / columns),
+            points.push_back({CellCentre(rules.m_Geometry, p % columns, p / columns),
                               m_pPictures->TileCentre(picture, columns, rows, tile)});
         }
         return points;
@@ -693,7 +654,7 @@ struct SJigsawSolver
                 m_bDragging = true;
             }
             const uint32_t p = uint32_t(m_nSelected);
-            const SPoint at = Centre(rules.m_Geometry, p % columns, p / columns);
+            const SScreenPoint at = CellCentre(rules.m_Geometry, p % columns, p / columns);
             const float dx = float(hole % int32_t(columns) - int32_t(p % columns)) * rules.m_Geometry.m_fCellWidth;
             const float dy = float(hole / int32_t(columns) - int32_t(p / columns)) * rules.m_Geometry.m_fCellHeight;
             if (m_Drag(run, at, dx, dy))
@@ -713,7 +674,7 @@ struct SJigsawSolver
                 for (uint32_t q = 0; q < rules.m_Tiles.size(); ++q)
                     if (rules.m_Tiles[q].m_wHome == uint32_t(m_nSelected))
                     {
-                        const SPoint at = Centre(rules.m_Geometry, q % columns, q / columns);
+                        const SScreenPoint at = CellCentre(rules.m_Geometry, q % columns, q / columns);
                         run.Click(at.x, at.y);
                         ++m_pRecord->m_nMoves;
                     }
@@ -728,7 +689,7 @@ struct SJigsawSolver
                 return true;
             if (run.Frame() % 3 == 0)
             {
-                const SPoint at = Button(run, code);
+                const SScreenPoint at = MiniGameButton(run, code);
                 run.Click(at.x, at.y);
             }
             return false;
@@ -738,7 +699,7 @@ struct SJigsawSolver
             {
                 if (!choose(rules.SwapMode(), MINI_BUTTON_SWAP))
                     return false;
-                const SPoint at = Centre(rules.m_Geometry, p % columns, p / columns);
+                const SScreenPoint at = CellCentre(rules.m_Geometry, p % columns, p / columns);
                 run.Click(at.x, at.y);
                 m_nSelected = int32_t(p);
                 m_nWaited = 0;
@@ -753,7 +714,7 @@ struct SJigsawSolver
                 // One click a turn; the next waits for its animation (and a frame for the click's release).
                 if (run.Frame() % 2 == 0)
                 {
-                    const SPoint at = Centre(rules.m_Geometry, p % columns, p / columns);
+                    const SScreenPoint at = CellCentre(rules.m_Geometry, p % columns, p / columns);
                     run.Click(at.x, at.y);
                     ++m_pRecord->m_nMoves;
                 }
@@ -765,17 +726,14 @@ struct SJigsawSolver
 
 // ---- The shooting gallery ----
 
-struct SShootSolver
+struct SShootSolver : SSolver
 {
-    SShootSolver(std::shared_ptr<SMiniGameRecord> record, std::shared_ptr<CMiniGamePictures> pictures)
-        : m_pRecord(std::move(record)), m_pPictures(std::move(pictures))
-    {
-    }
-    std::shared_ptr<SMiniGameRecord> m_pRecord;
-    std::shared_ptr<CMiniGamePictures> m_pPictures;
+    using SSolver::SSolver;
     std::shared_ptr<CSceneColours> m_pScene = std::make_shared<CSceneColours>(5);
     std::vector<uint8_t> m_Clicked; // per slot: clicked in its current showing
     std::vector<int> m_Shown;       // per slot: frames it has been fully shown
+    int32_t m_nAimed = -1;          // the slot clicked, until the game takes the hit
+    int m_nAimFrames = 0;
 
     bool operator()(CGameRun& run)
     {
@@ -791,6 +749,21 @@ struct SShootSolver
             return false;
         m_Clicked.resize(rules.m_Slots.size());
         m_Shown.resize(rules.m_Slots.size());
+        // The click at the drawn place is a hit.
+        if (m_nAimed >= 0)
+        {
+            if (size_t(m_nAimed) < rules.m_Slots.size() && rules.m_Slots[size_t(m_nAimed)].m_dwState == SHOOT_HIT)
+            {
+                ++m_pRecord->m_nHits;
+                m_nAimed = -1;
+            }
+            else if (++m_nAimFrames > 4)
+            {
+                ADD_FAILURE() << "the click on slot " << m_nAimed << " did not hit its target";
+                m_nAimed = -1;
+            }
+            return false;
+        }
         // One target a frame: the first fully shown one that scores when hit.
         for (uint32_t s = 0; s < rules.m_Slots.size(); ++s)
         {
@@ -817,6 +790,8 @@ struct SShootSolver
             }
             run.Click(at[0], at[1]);
             m_Clicked[s] = 1;
+            m_nAimed = int32_t(s);
+            m_nAimFrames = 0;
             ++m_pRecord->m_nMoves;
             return false;
         }
@@ -827,34 +802,26 @@ struct SShootSolver
 
 SChapter Match3Chapter(std::shared_ptr<SMiniGameRecord> record)
 {
-    auto pictures = std::make_shared<CMiniGamePictures>(2);
-    const auto& steps = pictures->Level().m_Match3Steps;
-    return MiniGameChapter("the match-3", 2500, 2, record, pictures, Rewards(steps), LastNext(steps),
-                           {"the gems swapped to the goal", SMatch3Solver(record, pictures)});
+    return MiniGameChapter<SMatch3Solver>("the match-3", 2500, 2, std::move(record), &SLevelDesc::m_Match3Steps,
+                                          "the gems swapped to the goal");
 }
 
 SChapter SlidingChapter(std::shared_ptr<SMiniGameRecord> record)
 {
-    auto pictures = std::make_shared<CMiniGamePictures>(3);
-    const auto& steps = pictures->Level().m_SlidingSteps;
-    return MiniGameChapter("the sliding puzzle", 600, 3, record, pictures, Rewards(steps), LastNext(steps),
-                           {"the key piece dragged to its place", SSlidingSolver(record, pictures)});
+    return MiniGameChapter<SSlidingSolver>("the sliding puzzle", 600, 3, std::move(record), &SLevelDesc::m_SlidingSteps,
+                                           "the key piece dragged to its place");
 }
 
 SChapter JigsawChapter(std::shared_ptr<SMiniGameRecord> record)
 {
-    auto pictures = std::make_shared<CMiniGamePictures>(4);
-    const auto& steps = pictures->Level().m_JigsawSteps;
-    return MiniGameChapter("the jigsaw", 2000, 4, record, pictures, Rewards(steps), LastNext(steps),
-                           {"the tiles put home", SJigsawSolver(record, pictures)});
+    return MiniGameChapter<SJigsawSolver>("the jigsaw", 2000, 4, std::move(record), &SLevelDesc::m_JigsawSteps,
+                                          "the tiles put home");
 }
 
 SChapter ShootChapter(std::shared_ptr<SMiniGameRecord> record)
 {
-    auto pictures = std::make_shared<CMiniGamePictures>(5);
-    const auto& steps = pictures->Level().m_ShootSteps;
-    return MiniGameChapter("the shooting gallery", 2500, 5, record, pictures, Rewards(steps), LastNext(steps),
-                           {"the targets hit to each goal", SShootSolver(record, pictures)});
+    return MiniGameChapter<SShootSolver>("the shooting gallery", 2500, 5, std::move(record), &SLevelDesc::m_ShootSteps,
+                                         "the targets hit to each goal");
 }
 
 SChapter Match3Chapter()

@@ -22,6 +22,7 @@ struct SMiniGameRecord
 {
     int m_nMoves = 0;       // swaps, drags, clicks on tiles or targets that the game took
     int m_nPixelChecks = 0; // points whose colour was compared with the picture's
+    int m_nHits = 0;        // the gallery's targets the game took as hit
     int m_nStartHints = -1; // not -1: the hint count as the level begins (a new game's is at its most)
     uint16_t m_wHintsBefore = 0, m_wHintsAfter = 0;
     uint32_t m_dwReward = 0;       // the hints the level's steps give

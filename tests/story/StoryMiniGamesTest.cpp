@@ -58,6 +58,7 @@ TEST_F(CStoryMiniGames, TheGallerysLanternsAreHitToEachGoal)
     EXPECT_EQ(record->m_Steps, (std::vector<uint32_t>{0, 1}));
     // Three lanterns reach the first goal, four the second.
     EXPECT_GE(record->m_nMoves, 7);
+    EXPECT_EQ(record->m_nHits, record->m_nMoves) << "every click at a lantern's drawn place hits it";
     EXPECT_GE(record->m_nPixelChecks, 7) << "each lantern before its hit";
     EXPECT_EQ(record->m_dwReward, 2u);
     EXPECT_EQ(record->m_wHintsAfter, 5);
