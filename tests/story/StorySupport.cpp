@@ -203,13 +203,6 @@ bool ReadSavedGame(const std::string& path, SSavedGame& out)
     return ok;
 }
 
-bool Settled(CGameRun& run)
-{
-    CHiddenObjectsWorld& world = run.World();
-    return world.m_pScreenshot->m_fRatio == 0.0f && world.m_nPendingGameState == GAME_STATE_NONE &&
-           !run.Infos().m_MouseDown[0];
-}
-
 CLevelHiddenObjects* HiddenObjectLevel(CGameRun& run)
 {
     CHiddenObjectsWorld& world = run.World();

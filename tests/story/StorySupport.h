@@ -113,7 +113,6 @@ std::string FileBytes(const std::string& path);
 
 // ---- The game seen from the script ----
 
-bool Settled(CGameRun& run);
 CLevelHiddenObjects* HiddenObjectLevel(CGameRun& run);
 // What the chapter checks each sound against: the buffer of a listed sound, its Play count.
 IDirectSoundBuffer* ListedBuffer(CGameRun& run, uint32_t sound);
