@@ -3,6 +3,7 @@
 // (the match-3's swaps chosen from the dealt board through the level's own possible-move scan, the puzzle's
 // drags from its layout, the skip button once its charge is full), until the level hands back to the flow;
 // and the jigsaw's turned-over pieces as the Direct3D 8.1 renderer draws them on the software device.
+#include "MiniGameMoves.h"
 #include "PresentedFrame.h"
 #include "SampleLevelSupport.h"
 
@@ -18,55 +19,6 @@
 
 namespace
 {
-// The centre of cell (c, r) on screen.
-struct SPoint
-{
-    float x, y;
-};
-SPoint Centre(const SBoardGeometry& g, uint32_t c, uint32_t r)
-{
-    float at[3];
-    g.CellCentre(c, r, at);
-    return {at[0], at[1]};
-}
-
-// A swap the board offers: a cell the level's scan marked and a neighbour it can change places with.
-bool FindSwap(const CMatch3Rules& rules, uint32_t& from, uint32_t& to)
-{
-    const uint32_t columns = rules.Columns(), rows = rules.Rows();
-    for (uint32_t q = 0; q < rules.m_Cells.size(); ++q)
-    {
-        if (!rules.m_Cells[q].m_bHint)
-            continue;
-        const uint32_t qc = q % columns, qr = q / columns;
-        const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& s : steps)
-        {
-            const int64_t pc = int64_t(qc) + s[0], pr = int64_t(qr) + s[1];
-            if (pc < 0 || pr < 0 || pc >= columns || pr >= rows)
-                continue;
-            const uint32_t p = uint32_t(pr * columns + pc);
-            const uint16_t qk = rules.m_Cells[q].m_wKind, pk = rules.m_Cells[p].m_wKind;
-            if (qk != pk && (rules.MakesRun(qk, uint32_t(pc), uint32_t(pr), int32_t(p), int32_t(q), true, true) ||
-                             rules.MakesRun(pk, qc, qr, int32_t(p), int32_t(q), true, true)))
-            {
-                from = q;
-                to = p;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Where the bar shows a button: the restart, the solve and the skip button of the right-hand column.
-SPoint Button(const CGameRun& run, uint32_t code)
-{
-    const float w = run.Infos().m_wVirtualWidth, h = run.Infos().m_wVirtualHeight;
-    const float y = code == MINI_BUTTON_RESTART ? 0.65f : code == MINI_BUTTON_SOLVE ? 0.77f : 0.89f;
-    return {0.95f * w, y * h};
-}
-
 class CSampleMiniGamePlayTest : public CGameFixture
 {
   protected:
@@ -128,13 +80,13 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
                       waited = 0;
                       if (!FindSwap(rules, from, to))
                       {
-                          const SPoint at = Button(run, MINI_BUTTON_RESTART);
+                          const SScreenPoint at = MiniGameButton(run, MINI_BUTTON_RESTART);
                           run.Click(at.x, at.y);
                           ++restarts;
                           phase = 3;
                           return;
                       }
-                      const SPoint at = Centre(rules.m_Geometry, from % 8, from / 8);
+                      const SScreenPoint at = CellCentre(rules.m_Geometry, from % 8, from / 8);
                       run.Click(at.x, at.y);
                       phase = 1;
                       return;
@@ -142,7 +94,7 @@ TEST_F(CSampleMiniGamePlayTest, TheChestsGemsAreSwappedIntoRunsUntilTheGoalLeads
                   case 1: // the first click selects, the second swaps
                       if (rules.m_wSelected == from)
                       {
-                          const SPoint at = Centre(rules.m_Geometry, to % 8, to / 8);
+                          const SScreenPoint at = CellCentre(rules.m_Geometry, to % 8, to / 8);
                           run.Click(at.x, at.y);
                           phase = 2;
                           waited = 0;
@@ -205,7 +157,7 @@ TEST_F(CSampleMiniGamePlayTest, TheBoxOpensWhenTheRedBarIsDraggedToItsLockAndThe
                       return;
                   const int* m = moves[move];
                   const float w = rules.m_Geometry.m_fCellWidth, h = rules.m_Geometry.m_fCellHeight;
-                  const SPoint at = Centre(rules.m_Geometry, uint32_t(m[0]), uint32_t(m[1]));
+                  const SScreenPoint at = CellCentre(rules.m_Geometry, uint32_t(m[0]), uint32_t(m[1]));
                   const float dx = float(m[2]) * w, dy = float(m[3]) * h;
                   // One message a frame: press, half the way, the whole way, release.
                   switch (step++)
@@ -274,7 +226,7 @@ TEST_F(CSampleMiniGamePlayTest, TheSkipButtonComesOnceItsChargeIsFullAndLeadsOnW
                       ++phase;
                       return;
                   case 1: {
-                      const SPoint at = Button(run, MINI_BUTTON_SKIP);
+                      const SScreenPoint at = MiniGameButton(run, MINI_BUTTON_SKIP);
                       run.Click(at.x, at.y);
                       clickedFrame = run.Frame();
                       ++phase;
@@ -311,7 +263,7 @@ TEST_F(CSampleMiniGamePlayTest, AMirroredPieceWithoutAMirroredPictureIsDrawnWhit
             rules.m_Tiles[p] = SJigsawTile{uint16_t(p), uint8_t(p == 5), 0, 0, 0};
         rules.m_nSelected = -1;
     };
-    const auto centre = [](CJigsawRules& rules, uint32_t p) { return Centre(rules.m_Geometry, p % 4, p / 4); };
+    const auto centre = [](CJigsawRules& rules, uint32_t p) { return CellCentre(rules.m_Geometry, p % 4, p / 4); };
     EXPECT_EQ(Run([&](CGameRun& run) {
                   if (!level)
                   {
@@ -338,7 +290,7 @@ TEST_F(CSampleMiniGamePlayTest, AMirroredPieceWithoutAMirroredPictureIsDrawnWhit
                   if (++waited < 3)
                       return;
                   CJigsawRules& rules = level->Jigsaw();
-                  const SPoint turned = centre(rules, 5), upright = centre(rules, 6);
+                  const SScreenPoint turned = centre(rules, 5), upright = centre(rules, 6);
                   const float dx = 0.35f * rules.m_Geometry.m_fCellWidth, dy = 0.35f * rules.m_Geometry.m_fCellHeight;
                   const float at[5][2] = {{0, 0}, {-dx, -dy}, {dx, -dy}, {-dx, dy}, {dx, dy}};
                   for (int k = 0; k < 5; ++k)

@@ -31,22 +31,6 @@ constexpr uint32_t kTower = 0xFF50465A;
 // A row of the screen through the tower that no button of the main page covers.
 constexpr float kTowerRow = 376;
 
-// Each channel within a few steps (the splash is a JPEG).
-bool Near(uint32_t a, uint32_t b, int tolerance = 6)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
-std::string Hex(uint32_t v)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-}
-
 bool FadeDone(CGameRun& run)
 {
     return run.World().m_pScreenshot->m_fRatio == 0.0f;

@@ -205,13 +205,9 @@ TEST_F(CIconGridWebEndToEnd, TheMoreGamesScreenPagesShowsADescriptionAndClosesTo
             for (uint32_t seen = 0; index < screen->GetItemCount(); ++index)
                 if (screen->GetItem(index)->m_bEnabled && seen++ == first)
                     break;
-            C3DContainer* cell = screen->GetRoot()->FindById(index);
-            EXPECT_NE(cell, nullptr);
-            if (!cell)
-                return true;
-            float p[3];
-            cell->GetPosition(p);
-            run.Click(p[0], p[1]);
+            float x = 0, y = 0;
+            EXPECT_TRUE(IconAt(*screen, index, &x, &y));
+            run.Click(x, y);
             return true;
         },
         [&](CGameRun& run) {

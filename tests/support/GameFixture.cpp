@@ -1,9 +1,12 @@
 #include "tests/support/GameFixture.h"
 
 #include "base/Text.h"
+#include "engine/3d/Container.h"
 #include "engine/core/BuiltinParams.h"
 #include "engine/core/Log.h"
 #include "engine/core/ParamText.h"
+#include "game/interface/IconGrid.h"
+#include "game/interface/Menus.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelTestHooks.h"
 #include "platform/win32/Win32TestHooks.h"
@@ -15,6 +18,7 @@
 #include "tests/support/RuntimeDir.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +239,46 @@ void CGameRun::Quit()
 void CGameRun::Close()
 {
     PostMessageW(Window(), WM_CLOSE, 0, 0);
+}
+
+bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y)
+{
+    C3DContainer* items = run.World().m_pMenus->GetItemContainer();
+    C3DContainer* element = items ? items->FindById(id) : nullptr;
+    if (!element)
+        return false;
+    float p[3];
+    element->GetPosition(p);
+    *x = p[0];
+    *y = p[1];
+    return true;
+}
+
+bool IconAt(const CIconGrid& screen, uint32_t index, float* x, float* y)
+{
+    C3DContainer* cell = screen.GetRoot() ? screen.GetRoot()->FindById(index) : nullptr;
+    if (!cell)
+        return false;
+    float p[3];
+    cell->GetPosition(p);
+    *x = p[0];
+    *y = p[1];
+    return true;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+std::string Hex(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
 }
 
 void CGameFixture::SetUp()

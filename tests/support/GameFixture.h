@@ -24,6 +24,7 @@ enum class EGameRenderer
 };
 
 // What the script sees and does in one frame.
+class CIconGrid;
 class CGameRun
 {
   public:
@@ -74,6 +75,14 @@ class CGameRun
     CHiddenObjectsWorld& m_World;
     int m_nFrame;
 };
+
+// Where an element of the menus' current page stands (its world position); false when the page has no such id.
+bool ElementAt(CGameRun& run, uint32_t id, float* x, float* y);
+// Where item index of an icon-grid screen stands (its cell's world position); false when it has no cell.
+bool IconAt(const CIconGrid& screen, uint32_t index, float* x, float* y);
+// Two colours whose three channels each lie within tolerance; a colour as AARRGGBB for messages.
+bool Near(uint32_t a, uint32_t b, int tolerance = 6);
+std::string Hex(uint32_t v);
 
 using FGameScript = std::function<void(CGameRun& run)>;
 

@@ -279,7 +279,7 @@ bool CDataKit::AddPicture(const std::string& name, uint16_t width, uint16_t heig
     return AddStaged(name, path, "picture");
 }
 
-bool CDataKit::Run()
+bool CDataKit::ReadDescription()
 {
     if (m_ApplicationName.empty())
         return Error("the engine's game parameters name no application (PATH APP_NAME)");
@@ -287,6 +287,13 @@ bool CDataKit::Run()
     if (!ReadSampleFile("sample.params", text))
         return false;
     m_pSample = std::make_unique<CSampleText>(text, "sample.params");
+    return true;
+}
+
+bool CDataKit::Run()
+{
+    if (!ReadDescription())
+        return false;
     // Every step runs, so one run reports every problem of the description.
     bool ok = true;
     for (const SDataKitStep& step : DataKitSteps())

@@ -40,6 +40,8 @@ class CDataKit
 
     // Runs every step, then writes the packer; false, with the reasons in Errors, when anything failed.
     bool Run();
+    // Reads sample.params alone, for a reader of the description that runs no step (Run reads it first).
+    bool ReadDescription();
 
     // For the steps.
     // Adds a packer entry.
