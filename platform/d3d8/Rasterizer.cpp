@@ -99,13 +99,15 @@ void CRasterizer::SetThreadCount(int count)
     {
         try
         {
-            m_workers.emplace_back([this] { WorkerLoop(); });
+            // A new worker waits for the next run, not one that ended before it started.
+            m_workers.emplace_back([this, i, seen = m_nGeneration] { WorkerLoop(i, seen); });
         }
         catch (...)
         {
             break; // fewer workers; the calling thread still draws every tile
         }
     }
+    m_cursors.reset(new SCursor[m_workers.size() + 1]);
 }
 
 uint32_t CRasterizer::AddState(const SPixelState& state)
@@ -222,20 +224,33 @@ void CRasterizer::RunOnWorkers(int jobs)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nJobs = jobs;
-        m_nNextJob.store(0);
+        m_nParticipants = int(m_workers.size()) + 1;
+        for (size_t i = 0; i <= m_workers.size(); ++i)
+            m_cursors[i].next.store(int(i), std::memory_order_relaxed);
         m_nBusy = int(m_workers.size());
         ++m_nGeneration;
     }
     m_wake.notify_all();
-    for (int t; (t = m_nNextJob.fetch_add(1)) < jobs;)
-        DrawTile(t);
+    DrawTiles(0, jobs);
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [this] { return m_nBusy == 0; });
 }
 
-void CRasterizer::WorkerLoop()
+void CRasterizer::DrawTiles(int self, int jobs)
 {
-    uint64_t seen = 0;
+    // Each thread owns every n-th tile, the same ones every frame, so a tile's pixels stay in that core's caches;
+    // a thread that runs out of its own tiles takes the others' that are still waiting.
+    const int n = m_nParticipants;
+    for (int k = 0; k < n; ++k)
+    {
+        SCursor& c = m_cursors[(self + k) % n];
+        for (int t; (t = c.next.fetch_add(n, std::memory_order_relaxed)) < jobs;)
+            DrawTile(t);
+    }
+}
+
+void CRasterizer::WorkerLoop(int self, uint64_t seen)
+{
     for (;;)
     {
         int jobs;
@@ -247,8 +262,7 @@ void CRasterizer::WorkerLoop()
             seen = m_nGeneration;
             jobs = m_nJobs;
         }
-        for (int t; (t = m_nNextJob.fetch_add(1)) < jobs;)
-            DrawTile(t);
+        DrawTiles(self, jobs);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             --m_nBusy;

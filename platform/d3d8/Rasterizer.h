@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,7 +64,8 @@ class CRasterizer
     void DoClear(const SClear& c, const SRect& clip) const;
     void DrawTile(int tile);
     void RunOnWorkers(int jobs);
-    void WorkerLoop();
+    void DrawTiles(int self, int jobs);
+    void WorkerLoop(int self, uint64_t seen);
     void StopWorkers();
 
     SRenderTarget m_target;
@@ -82,6 +84,11 @@ class CRasterizer
     uint64_t m_nGeneration = 0;
     int m_nBusy = 0;
     bool m_bStop = false;
-    int m_nJobs = 0;
-    std::atomic<int> m_nNextJob{0};
+    int m_nJobs = 0, m_nParticipants = 1;
+    // The next waiting tile each thread owns (thread i owns tiles i, i + n, ...); one cache line each.
+    struct alignas(64) SCursor
+    {
+        std::atomic<int> next{0};
+    };
+    std::unique_ptr<SCursor[]> m_cursors;
 };
