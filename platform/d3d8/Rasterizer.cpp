@@ -320,7 +320,16 @@ void CRasterizer::DrawPolygon(const SPrimitive& p, const SPixelState& s, const S
             w.Next();
         }
         if (lo <= hi)
+        {
+            // The next row's pixels are most likely these columns: ask for them while this row is shaded.
+            if (y + 1 < y1)
+            {
+                const uint32_t* next = m_target.color + size_t(y + 1) * size_t(m_target.pitch);
+                for (int64_t x = lo & ~int64_t(15); x <= hi; x += 16)
+                    __builtin_prefetch(next + x, 1);
+            }
             ShadeSpan(p, s, m_target, y, int(lo), int(hi) + 1);
+        }
     }
 }
 

@@ -125,6 +125,11 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     {
         return m_raster.ThreadCount();
     }
+    // Whether the pixel state of the last draw runs through a fused span kernel.
+    bool LastDrawFused() const
+    {
+        return m_pixel.fused;
+    }
     void SetQuadMerging(bool merge)
     {
         m_vertices.SetQuadMerging(merge);
