@@ -296,3 +296,8 @@ bool d3d8_test::LastDrawFused(IDirect3DDevice8* device)
 {
     return Soft(device)->LastDrawFused();
 }
+
+void d3d8_test::SetRasterBatchPixels(IDirect3DDevice8* device, int64_t pixels)
+{
+    Soft(device)->SetRasterBatchPixels(pixels);
+}

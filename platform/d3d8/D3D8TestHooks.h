@@ -80,6 +80,8 @@ bool LastPresentWaitedForVsync(IDirect3DDevice8* device);
 // Worker threads of the rasteriser (1: none).
 void SetRasterThreads(IDirect3DDevice8* device, int threads);
 int RasterThreads(IDirect3DDevice8* device);
+// With workers, how many pixels of queued work they get at a time (small values cut a frame into many batches).
+void SetRasterBatchPixels(IDirect3DDevice8* device, int64_t pixels);
 // Turns the merging of quads into one primitive off or on (results are the same either way).
 void SetQuadMerging(IDirect3DDevice8* device, bool merge);
 // The pixel kernels' SIMD level for every device: 0 plain (the reference), 1 SSE2, 2 AVX2. Set clamps to the

@@ -121,6 +121,10 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     {
         m_raster.SetThreadCount(threads);
     }
+    void SetRasterBatchPixels(int64_t pixels)
+    {
+        m_raster.SetBatchPixels(pixels);
+    }
     int RasterThreads() const
     {
         return m_raster.ThreadCount();

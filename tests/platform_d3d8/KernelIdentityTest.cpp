@@ -285,12 +285,18 @@ TEST_F(KernelIdentity, FramesGiveThePlainGeneralBytesAtEveryLevelAndThreadCount)
         distinct += reference[i] != reference[i - 1];
     EXPECT_GT(distinct, 2000);
 
+    // Workers get the frame in batches while it is drawn: whole, or one draw at a time.
     const int all = int(std::max(1u, std::thread::hardware_concurrency()));
-    for (int level : SimdLevels())
-        for (bool fusedSpans : {false, true})
-            for (int threads = 1; threads <= all; ++threads)
-                EXPECT_TRUE(render(level, fusedSpans, threads, &fused) == reference)
-                    << "level " << level << (fusedSpans ? " fused" : " general") << ", " << threads << " threads";
+    for (int64_t batch : {int64_t(1) << 40, int64_t(1)})
+    {
+        d3d8_test::SetRasterBatchPixels(m_device, batch);
+        for (int level : SimdLevels())
+            for (bool fusedSpans : {false, true})
+                for (int threads = 1; threads <= all; ++threads)
+                    EXPECT_TRUE(render(level, fusedSpans, threads, &fused) == reference)
+                        << "level " << level << (fusedSpans ? " fused" : " general") << ", " << threads
+                        << " threads, batches of " << batch << " pixels";
+    }
     m_device->SetTexture(0, nullptr);
     for (IDirect3DTexture8* t : textures)
         t->Release();

@@ -149,6 +149,13 @@ TEST_F(Threads, WorkerThreadsGiveTheSameBytesAsOneThread)
         for (int threads : {1, 2, 3, 8})
             EXPECT_TRUE(render(threads, true) == reference) << threads << " threads, level " << level;
     }
+    // Workers drawing each draw's batch while the next ones arrive, and with several batches in flight.
+    for (int64_t batch : {int64_t(1), int64_t(2000)})
+    {
+        d3d8_test::SetRasterBatchPixels(m_device, batch);
+        for (int threads : {2, 8})
+            EXPECT_TRUE(render(threads, true) == reference) << threads << " threads, batches of " << batch;
+    }
     EXPECT_EQ(d3d8_test::RasterThreads(m_device), 8);
     EXPECT_TRUE(render(1, false) == reference) << "without quad merging";
     EXPECT_TRUE(render(4, false) == reference) << "without quad merging, 4 threads";
