@@ -274,7 +274,7 @@ void CRasterizer::DrawQueued(bool keepStates)
     HandOver(keepStates);
     if (!workers)
         return;
-    // Every worker may now take any band, so the last batches end soon.
+    // Every worker, and this thread, may now take any band, so the last batches end soon.
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bFinishing = true;
@@ -283,6 +283,7 @@ void CRasterizer::DrawQueued(bool keepStates)
     }
     for (size_t w = 0; w < m_workers.size(); ++w)
         m_pWorkers[w].wake.notify_one();
+    DrawPublished(-1);
     WaitForBatch(m_nPublished.load() - 1);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bFinishing = false;
@@ -295,8 +296,24 @@ void CRasterizer::WaitForBatch(uint64_t sequence)
     const SBatch& b = m_batches[sequence % kBatches];
     if (b.bandsLeft.load(std::memory_order_acquire) == 0)
         return;
-    // Rather than wait, draw lagging bands, and pass the bands of workers that were not woken.
-    DrawPublished(-1);
+    // The bands of workers that were not woken pass the batches they have nothing in; the rest is the owners',
+    // who are woken again in case they found a band busy with this pass and went back to sleep.
+    for (int band = 0; band < m_nBands; ++band)
+        CatchUp(band, true);
+    const int workers = int(m_workers.size());
+    uint64_t woken = 0;
+    for (int band = 0; workers > 0 && band < m_nBands; ++band)
+        if (m_bands[band].next.load(std::memory_order_acquire) <= sequence)
+            woken |= uint64_t(1) << (band % workers);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int w = 0; w < workers; ++w)
+            if (woken & (uint64_t(1) << w))
+                m_pWorkers[w].pending = true;
+    }
+    for (int w = 0; w < workers; ++w)
+        if (woken & (uint64_t(1) << w))
+            m_pWorkers[w].wake.notify_one();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [&] { return b.bandsLeft.load(std::memory_order_acquire) == 0; });
 }
@@ -315,7 +332,7 @@ void CRasterizer::DrawBatch(const SBatch& b, int band) const
     }
 }
 
-bool CRasterizer::CatchUp(int band)
+bool CRasterizer::CatchUp(int band, bool onlyEmpty)
 {
     SBand& s = m_bands[band];
     if (s.next.load(std::memory_order_acquire) >= m_nPublished.load(std::memory_order_acquire) ||
@@ -325,6 +342,8 @@ bool CRasterizer::CatchUp(int band)
     for (uint64_t q; (q = s.next.load(std::memory_order_relaxed)) < m_nPublished.load(std::memory_order_acquire);)
     {
         SBatch& b = m_batches[q % kBatches];
+        if (onlyEmpty && !b.bandCommands[size_t(band)].empty())
+            break;
         DrawBatch(b, band);
         s.next.store(q + 1, std::memory_order_release);
         drew = true;

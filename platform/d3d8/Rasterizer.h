@@ -81,7 +81,7 @@ class CRasterizer
         std::atomic<uint64_t> next{0};
         std::atomic<bool> busy{false};
     };
-    static constexpr int kBatches = 4;
+    static constexpr int kBatches = 8;
 
     SBatch& Current()
     {
@@ -95,7 +95,9 @@ class CRasterizer
     // Draws the published batches of the bands this thread owns (none for -1), then, when stealing (or for -1),
     // any other band lagging.
     void DrawPublished(int self, bool steal = true);
-    bool CatchUp(int band);
+    // Draws the band's published batches unless another thread is drawing it; with onlyEmpty, only up to the
+    // first batch that draws on it. True when it drew or passed any.
+    bool CatchUp(int band, bool onlyEmpty = false);
     void WaitForBatch(uint64_t sequence);
     void Draw(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawPolygon(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
