@@ -18,12 +18,13 @@ namespace
 constexpr int kRequestFd = 3, kReplyFd = 4;
 constexpr char kFrame = 'F', kQuit = 'Q', kReady = 'R', kFailed = 'E';
 
-bool WriteAll(int fd, const void* data, size_t size)
+// Moves all of size bytes through fd, retrying short and interrupted transfers; false when the other end is gone.
+template <class F> bool Transfer(F move, void* data, size_t size)
 {
-    const char* p = static_cast<const char*>(data);
+    char* p = static_cast<char*>(data);
     while (size > 0)
     {
-        ssize_t n = write(fd, p, size);
+        ssize_t n = move(p, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -34,20 +35,14 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    return Transfer([fd](char* p, size_t n) { return write(fd, p, n); }, const_cast<void*>(data), size);
+}
+
 bool ReadAll(int fd, void* data, size_t size)
 {
-    char* p = static_cast<char*>(data);
-    while (size > 0)
-    {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return Transfer([fd](char* p, size_t n) { return read(fd, p, n); }, data, size);
 }
 
 double ProcessCpu()

@@ -231,21 +231,11 @@ void CRasterizer::HandOver(bool keepStates)
     b.bandsLeft.store(m_nBands, std::memory_order_relaxed);
     // Only the workers owning a band the batch draws on are woken; the others' bands pass it when they next run,
     // or the calling thread passes them while it waits.
-    const int workers = int(m_workers.size());
-    uint64_t woken = 0; // at most 63 workers
+    uint64_t owners = 0;
     for (int band = 0; band < m_nBands; ++band)
         if (!b.bandCommands[size_t(band)].empty())
-            woken |= uint64_t(1) << (band % workers);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_nPublished.store(sequence + 1, std::memory_order_release);
-        for (int w = 0; w < workers; ++w)
-            if (woken & (uint64_t(1) << w))
-                m_pWorkers[w].pending = true;
-    }
-    for (int w = 0; w < workers; ++w)
-        if (woken & (uint64_t(1) << w))
-            m_pWorkers[w].wake.notify_one();
+            owners |= OwnerBit(band);
+    Wake(owners, [&] { m_nPublished.store(sequence + 1, std::memory_order_release); });
 
     // The next batch: its slot must have been drawn by every band before it is filled again.
     ++m_nFilling;
@@ -275,18 +265,31 @@ void CRasterizer::DrawQueued(bool keepStates)
     if (!workers)
         return;
     // Every worker, and this thread, may now take any band, so the last batches end soon.
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bFinishing = true;
-        for (size_t w = 0; w < m_workers.size(); ++w)
-            m_pWorkers[w].pending = true;
-    }
-    for (size_t w = 0; w < m_workers.size(); ++w)
-        m_pWorkers[w].wake.notify_one();
+    Wake(~uint64_t(0), [this] { m_bFinishing = true; });
     DrawPublished(-1);
     WaitForBatch(m_nPublished.load() - 1);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bFinishing = false;
+}
+
+uint64_t CRasterizer::OwnerBit(int band) const
+{
+    return m_workers.empty() ? 0 : uint64_t(1) << (band % int(m_workers.size()));
+}
+
+template <class F> void CRasterizer::Wake(uint64_t workers, F underLock)
+{
+    const int n = int(m_workers.size());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        underLock();
+        for (int w = 0; w < n; ++w)
+            if (workers & (uint64_t(1) << w))
+                m_pWorkers[w].pending = true;
+    }
+    for (int w = 0; w < n; ++w)
+        if (workers & (uint64_t(1) << w))
+            m_pWorkers[w].wake.notify_one();
 }
 
 void CRasterizer::WaitForBatch(uint64_t sequence)
@@ -300,20 +303,11 @@ void CRasterizer::WaitForBatch(uint64_t sequence)
     // who are woken again in case they found a band busy with this pass and went back to sleep.
     for (int band = 0; band < m_nBands; ++band)
         CatchUp(band, true);
-    const int workers = int(m_workers.size());
-    uint64_t woken = 0;
-    for (int band = 0; workers > 0 && band < m_nBands; ++band)
+    uint64_t owners = 0;
+    for (int band = 0; band < m_nBands; ++band)
         if (m_bands[band].next.load(std::memory_order_acquire) <= sequence)
-            woken |= uint64_t(1) << (band % workers);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (int w = 0; w < workers; ++w)
-            if (woken & (uint64_t(1) << w))
-                m_pWorkers[w].pending = true;
-    }
-    for (int w = 0; w < workers; ++w)
-        if (woken & (uint64_t(1) << w))
-            m_pWorkers[w].wake.notify_one();
+            owners |= OwnerBit(band);
+    Wake(owners, [] {});
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [&] { return b.bandsLeft.load(std::memory_order_acquire) == 0; });
 }

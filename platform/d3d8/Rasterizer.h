@@ -99,6 +99,10 @@ class CRasterizer
     // first batch that draws on it. True when it drew or passed any.
     bool CatchUp(int band, bool onlyEmpty = false);
     void WaitForBatch(uint64_t sequence);
+    // The bit of the worker owning a band (at most 63 workers; none without workers).
+    uint64_t OwnerBit(int band) const;
+    // Marks the given workers pending and wakes them, running underLock while holding the lock first.
+    template <class F> void Wake(uint64_t workers, F underLock);
     void Draw(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawPolygon(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawLine(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;

@@ -45,41 +45,6 @@ GRIM_AVX2 inline __m256i Lerp16(__m256i a, __m256i b, __m256i w0, __m256i w1)
         _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, w0), _mm256_mullo_epi16(b, w1)), half), 8);
 }
 
-// One pixel in plain arithmetic, for the ends of a run.
-inline uint32_t Div255(uint32_t p)
-{
-    return (p + (p >> 8)) >> 8;
-}
-
-void FusedTail(const SFusedSpan& f, const uint32_t* texel, uint32_t* dst, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const uint32_t t = texel[i], colour = f.colour ? f.colour[i] : f.factor;
-        uint32_t c = 0;
-        for (int k = 0; k < 32; k += 8)
-            c |= Div255(((t >> k) & 255) * ((colour >> k) & 255) + 128) << k;
-        if ((c >> 24) < f.alphaMin)
-            continue;
-        const uint32_t d = dst[i];
-        uint32_t r = 0;
-        if (f.blend == eFusedSourceAlpha)
-        {
-            const uint32_t a = c >> 24, ia = 255 - a;
-            for (int k = 0; k < 32; k += 8)
-                r |= Div255(((c >> k) & 255) * a + ((d >> k) & 255) * ia + 128) << k;
-        }
-        else if (f.blend == eFusedAdd)
-            for (int k = 0; k < 32; k += 8)
-            {
-                uint32_t s = ((c >> k) & 255) + ((d >> k) & 255);
-                r |= (s > 255 ? 255 : s) << k;
-            }
-        else
-            r = c;
-        dst[i] = r | 0xFF000000u;
-    }
-}
 } // namespace
 
 namespace span_kernels
@@ -142,10 +107,11 @@ GRIM_AVX2 void FusedAvx2(const SFusedSpan& f, const uint32_t* texel, uint32_t* d
     }
     if (i < n)
     {
+        // The last few pixels one by one.
         SFusedSpan rest = f;
         if (f.colour)
             rest.colour = f.colour + i;
-        FusedTail(rest, texel + i, dst + i, n - i);
+        FusedPlain(rest, texel + i, dst + i, n - i);
     }
 }
 
