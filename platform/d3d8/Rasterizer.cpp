@@ -13,8 +13,8 @@ namespace
 constexpr int kBandHeight = 16;
 // Queued work is drawn when this many primitives wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 16384;
-// Pixels of queued work the workers get at a time: a sixth of a 1024 x 768 frame.
-constexpr int64_t kDefaultBatchPixels = 131072;
+// Pixels of queued work the workers get at a time, a third of a 1024 x 768 frame: each hand-over wakes workers.
+constexpr int64_t kDefaultBatchPixels = 262144;
 
 inline int64_t FloorDiv(int64_t a, int64_t b)
 {

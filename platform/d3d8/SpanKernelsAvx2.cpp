@@ -152,6 +152,18 @@ GRIM_AVX2 void BilerpStepsAvx2(const uint32_t* row0, int pitch, int first, int s
     const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
     const int* base = reinterpret_cast<const int*>(row0);
     int i = 0;
+    if (step == 1 && fx == 128 && fy == 128)
+    {
+        // Halfway between four texels (a picture drawn 1:1 without the half-texel shift): at weight 128 each
+        // blend is exactly the rounded-up average.
+        for (; i + 8 <= n; i += 8)
+        {
+            const uint32_t* p = row0 + first + i;
+            const __m256i left = _mm256_avg_epu8(Load(p), Load(p + pitch));
+            const __m256i right = _mm256_avg_epu8(Load(p + 1), Load(p + pitch + 1));
+            Store(out + i, _mm256_avg_epu8(left, right));
+        }
+    }
     for (; i + 8 <= n; i += 8)
     {
         __m256i tl, tr, bl, br;
