@@ -553,9 +553,11 @@ void ShadeFusedSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarg
     for (int x = x0; x < x1; x += kChunk)
     {
         const int n = std::min(kChunk, x1 - x);
-        SampleAffine(sampler, pu.At(x, y), pu.b, pv.At(x, y), pv.b, n, texel);
         if (f.colour)
             FillPlaneColours(p.diffuse, x, y, n, colour);
+        if (SampleAffineFused(sampler, pu.At(x, y), pu.b, pv.At(x, y), pv.b, n, f, row + x))
+            continue;
+        SampleAffine(sampler, pu.At(x, y), pu.b, pv.At(x, y), pv.b, n, texel);
         span_kernels::Fused(level, f, texel, row + x, n);
     }
 }

@@ -40,6 +40,10 @@ inline void Fused(ESimdLevel level, const SFusedSpan& f, const uint32_t* texel, 
         FusedPlain(f, texel, dst, n);
 }
 
+// The fused span of n bilinear samples stepping as BilerpStepsAvx2 below, sampled and shaded in one pass.
+void FusedBilerpStepsAvx2(const SFusedSpan& f, const uint32_t* row0, int pitch, int first, int step, unsigned fx,
+                          unsigned fy, uint32_t* dst, int n);
+
 // The sampler's loops at 256 bits (same bytes as its plain loops):
 // out = (a + b + 1) >> 1 per byte.
 void AverageBytesAvx2(const uint8_t* a, const uint8_t* b, int bytes, uint8_t* out);

@@ -341,6 +341,25 @@ void SampleAffine(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t d
         PointAffine(*s.image, u, du, v, dv, n, out);
 }
 
+bool SampleAffineFused(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, const SFusedSpan& f,
+                       uint32_t* dst)
+{
+    if (!s.image || !s.linear || dv != 0 || (du != 65536 && du != 131072) || SimdLevel() < eSimdAvx2)
+        return false;
+    const SSamplingImage& img = *s.image;
+    // As BilinearAffine: positions moved back to the texel centres, one row pair for the span.
+    u -= 32768;
+    v -= 32768;
+    const int step = int(du >> 16);
+    const int64_t first = u >> 16, last = first + int64_t(n - 1) * step;
+    if (first < (img.wrapU ? 0 : -1) || last > img.width - 1)
+        return false;
+    const int iy = AddressIndex(v >> 16, img.height, img.wrapV, -1);
+    span_kernels::FusedBilerpStepsAvx2(f, img.origin + iy * img.pitch, img.pitch, int(first), step,
+                                       unsigned(u >> 8) & 255, unsigned(v >> 8) & 255, dst, n);
+    return true;
+}
+
 void SampleEach(const SSampler& s, const int64_t* u, const int64_t* v, int n, uint32_t* out)
 {
     if (!s.image)
