@@ -13,8 +13,9 @@ namespace
 constexpr int kBandHeight = 16;
 // Queued work is drawn when this many primitives wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 16384;
-// Pixels of queued work the workers get at a time, a third of a 1024 x 768 frame: each hand-over wakes workers.
-constexpr int64_t kDefaultBatchPixels = 262144;
+// Queued work goes to the workers before the flush once it covers this many pixels (about five 1024 x 768 layers):
+// each hand-over wakes them, and for lighter frames those wake-ups cost more CPU than the overlap saves.
+constexpr int64_t kDefaultBatchPixels = int64_t(4) << 20;
 
 inline int64_t FloorDiv(int64_t a, int64_t b)
 {
