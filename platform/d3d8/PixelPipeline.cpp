@@ -550,6 +550,9 @@ void ShadeFusedSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarg
     const SSampler sampler{s.stage[0].image, p.texLinear[0]};
     const SPlane64 &pu = p.tex[0][0], &pv = p.tex[0][1];
     uint32_t* row = rt.color + size_t(y) * size_t(rt.pitch);
+    // Without colours per pixel nothing needs chunks: the whole span in one go when the row allows.
+    if (!f.colour && SampleAffineFused(sampler, pu.At(x0, y), pu.b, pv.At(x0, y), pv.b, x1 - x0, f, row + x0))
+        return;
     for (int x = x0; x < x1; x += kChunk)
     {
         const int n = std::min(kChunk, x1 - x);
