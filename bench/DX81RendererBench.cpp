@@ -99,15 +99,13 @@ class CRendererScene
 void BM_DX81RendererReferenceFrame(benchmark::State& state)
 {
     CRendererScene scene(int(state.range(0)));
-    for (auto _ : state)
-        scene.Frame();
-    state.SetItemsProcessed(state.iterations());
+    RunFrames(state, [&] { scene.Frame(); });
 }
 } // namespace
 
 BENCHMARK(BM_DX81RendererReferenceFrame)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(AllThreads())
+    ->Apply(ThreadCurve)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

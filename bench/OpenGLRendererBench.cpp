@@ -2,7 +2,9 @@
 // an opaque full-screen bilinear background, 60 alpha-blended 128 x 128 objects and 300 additive 32 x 32
 // particles (from a 64 x 64 texture), each a format-4 quad mesh whose colour word is its texture factor, then the
 // swap; the frame is finished before the next one starts. Without a display it runs on SDL's offscreen driver, so
-// Mesa's llvmpipe draws; run it beside BM_SoftwareDeviceReferenceFrame to compare.
+// Mesa's llvmpipe draws; llvmpipe reads its thread count once per process, so each count runs in a child process.
+#include "bench/FrameChild.h"
+#include "bench/ReferenceFrame.h"
 #include "engine/3d/3DCamera.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
@@ -19,11 +21,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
-constexpr int kWidth = 1024, kHeight = 768;
+using reference_frame::kHeight;
+using reference_frame::kWidth;
 
 // Interface quads: states per draw, stage-0 texture, the colour word as the only colour.
 constexpr uint32_t kQuadFlags = 0x400 | 0x800 | 0x20000;
@@ -74,27 +78,18 @@ class CReferenceScene
         camera->SetOrientation(1);
         camera->SetViewport(0, 0, kWidth, kHeight);
 
-        m_pBackground = MakeTexture(1024, 768, kTextureFlags, [](int x, int y) {
-            return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x ^ y) & 255);
+        using namespace reference_frame;
+        m_pBackground = MakeTexture(1024, 768, kTextureFlags, BackgroundTexel);
+        m_pSprite = MakeTexture(128, 128, kTextureFlags, SpriteTexel);
+        m_pParticle = MakeTexture(64, 64, kTextureFlags | kAdditive, ParticleTexel);
+        ForEachQuad([&](EKind kind, float x, float y, float w, float h) {
+            if (kind == EKind::Background)
+                AddQuad(x, y, w, h, m_pBackground, 0, 0xFFFFFFFF);
+            else if (kind == EKind::Sprite)
+                AddQuad(x, y, w, h, m_pSprite, kBlended, 0xE0FFFFFF);
+            else
+                AddQuad(x, y, w, h, m_pParticle, kBlended, 0xFF808080);
         });
-        m_pSprite = MakeTexture(128, 128, kTextureFlags, [](int x, int y) {
-            int dx = x - 64, dy = y - 64;
-            int a = std::max(0, 255 - (dx * dx + dy * dy) / 16);
-            return (uint32_t(a) << 24) | 0x00C08040u | uint32_t((x * 2) & 255);
-        });
-        m_pParticle = MakeTexture(64, 64, kTextureFlags | kAdditive, [](int x, int y) {
-            int dx = x - 32, dy = y - 32;
-            int v = std::max(0, 255 - (dx * dx + dy * dy) / 4);
-            return (uint32_t(v) << 24) | uint32_t(v) * 0x010101u;
-        });
-
-        AddQuad(0, 0, 1024, 768, m_pBackground, 0, 0xFFFFFFFF);
-        for (int i = 0; i < 60; ++i)
-            AddQuad(std::fmod(37.31f * i, 896.0f), std::fmod(53.17f * i, 640.0f), 128, 128, m_pSprite, kBlended,
-                    0xE0FFFFFF);
-        for (int i = 0; i < 300; ++i)
-            AddQuad(std::fmod(91.7f * i, 992.0f), std::fmod(61.3f * i, 736.0f), 32, 32, m_pParticle, kBlended,
-                    0xFF808080);
     }
 
     ~CReferenceScene()
@@ -158,20 +153,42 @@ class CReferenceScene
     std::vector<C3DObject*> m_Quads;
 };
 
+// llvmpipe with n threads (0: its default, all the machine's), drawn in a child process per count.
 void BM_OpenGLRendererReferenceFrame(benchmark::State& state)
 {
-    CReferenceScene scene;
-    if (!scene.Ready())
+    const int threads = int(state.range(0));
+    CFrameChild child;
+    if (!child.Start("opengl", {"LP_NUM_THREADS=" + std::to_string(threads)}))
     {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    state.SetLabel(renderer ? renderer : "");
+    double cpu = 0;
     for (auto _ : state)
-        scene.Frame();
+    {
+        double wall, frameCpu;
+        if (!child.Frame(&wall, &frameCpu))
+        {
+            state.SkipWithError("the drawing process ended");
+            break;
+        }
+        state.SetIterationTime(wall);
+        cpu += frameCpu;
+    }
+    reference_frame::SetCpuPerFrame(state, cpu);
     state.SetItemsProcessed(state.iterations());
 }
 } // namespace
 
-BENCHMARK(BM_OpenGLRendererReferenceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+int RunOpenGLFrameChild()
+{
+    CReferenceScene scene;
+    return ServeFrames(scene.Ready(), [&] { scene.Frame(); });
+}
+
+BENCHMARK(BM_OpenGLRendererReferenceFrame)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(reference_frame::AllThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();

@@ -2,9 +2,12 @@
 // alpha-blended 128 x 128 sprites and 300 additive 32 x 32 particles (from a 64 x 64 texture), in that order.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -66,9 +69,43 @@ template <class F> void ForEachQuad(F add)
         add(EKind::Particle, std::fmod(91.7f * i, 992.0f), std::fmod(61.3f * i, 736.0f), 32.0f, 32.0f);
 }
 
-// The thread counts the benchmarks run with: one, and all the machine has.
+// The threads the machine has.
 inline int AllThreads()
 {
     return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The thread curve: 1, 2, 4, 8 and all, each at most all.
+inline void ThreadCurve(benchmark::internal::Benchmark* b)
+{
+    const int all = AllThreads();
+    for (int n : {1, 2, 4, 8})
+        if (n < all)
+            b->Arg(n);
+    b->Arg(all);
+}
+
+// CPU time of the whole process (every thread), in seconds.
+inline double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Reports the process CPU time per frame, in milliseconds, beside the wall time.
+inline void SetCpuPerFrame(benchmark::State& state, double cpuSeconds)
+{
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// Runs frame() once per iteration and reports the CPU per frame.
+template <class F> void RunFrames(benchmark::State& state, F frame)
+{
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state)
+        frame();
+    SetCpuPerFrame(state, ProcessCpuSeconds() - cpu0);
+    state.SetItemsProcessed(state.iterations());
 }
 } // namespace reference_frame

@@ -204,15 +204,13 @@ class CReferenceScene
 void BM_SoftwareDeviceReferenceFrame(benchmark::State& state)
 {
     CReferenceScene scene(int(state.range(0)));
-    for (auto _ : state)
-        scene.Frame();
-    state.SetItemsProcessed(state.iterations());
+    RunFrames(state, [&] { scene.Frame(); });
 }
 } // namespace
 
 BENCHMARK(BM_SoftwareDeviceReferenceFrame)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(AllThreads())
+    ->Apply(ThreadCurve)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

@@ -1,9 +1,11 @@
 // Byte-wise colour arithmetic over arrays of ARGB pixels, the pixel stage's inner loops. Each has an SSE2
-// version and a plain one that compute exactly the same bytes:
+// version and a plain one (run at the plain level) that compute exactly the same bytes:
 //   product  = (x * y + 128 + ((x * y + 128) >> 8)) >> 8   (x * y / 255, rounded)
 //   blend    = the same division applied to s * a + d * (255 - a)
 //   sum      = min(x + y, 255)
 #pragma once
+
+#include "platform/d3d8/SimdLevel.h"
 
 #include <cstdint>
 
@@ -30,16 +32,19 @@ inline void Modulate(const uint32_t* a, const uint32_t* b, uint32_t* out, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-    for (; i + 4 <= n; i += 4)
+    if (SimdLevel() >= eSimdSse2)
     {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i lo =
-            Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero)), half));
-        __m128i hi =
-            Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        for (; i + 4 <= n; i += 4)
+        {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            __m128i lo =
+                Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero)), half));
+            __m128i hi =
+                Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)), half));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        }
     }
 #endif
     for (; i < n; ++i)
@@ -56,14 +61,17 @@ inline void ModulateConst(const uint32_t* a, uint32_t c, uint32_t* out, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-    const __m128i f = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
-    for (; i + 4 <= n; i += 4)
+    if (SimdLevel() >= eSimdSse2)
     {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        __m128i lo = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), f), half));
-        __m128i hi = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), f), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i f = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+        for (; i + 4 <= n; i += 4)
+        {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            __m128i lo = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), f), half));
+            __m128i hi = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), f), half));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        }
     }
 #endif
     for (; i < n; ++i)
@@ -80,10 +88,13 @@ inline void AddSat(const uint32_t* a, const uint32_t* b, uint32_t* out, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    if (SimdLevel() >= eSimdSse2)
+    {
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    }
 #endif
     for (; i < n; ++i)
     {
@@ -102,21 +113,24 @@ inline void BlendSourceAlpha(const uint32_t* src, const uint32_t* dst, uint32_t*
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
-    for (; i + 4 <= n; i += 4)
+    if (SimdLevel() >= eSimdSse2)
     {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-        // Each pixel's alpha in all four of its lanes.
-        __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
-        __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-        __m128i lo = Div255x8(_mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))), half));
-        __m128i hi = Div255x8(_mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+        for (; i + 4 <= n; i += 4)
+        {
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+            __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+            // Each pixel's alpha in all four of its lanes.
+            __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+            __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+            __m128i lo = Div255x8(_mm_add_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))), half));
+            __m128i hi = Div255x8(_mm_add_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))), half));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        }
     }
 #endif
     for (; i < n; ++i)
@@ -134,26 +148,29 @@ inline void WritePixels(const uint32_t* result, const uint8_t* live, uint32_t pu
     const uint32_t keep = ~put & 0x00FFFFFFu;
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i vput = _mm_set1_epi32(int(put)), vkeep = _mm_set1_epi32(int(keep)),
-                  opaque = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4)
+    if (SimdLevel() >= eSimdSse2)
     {
-        uint32_t l4;
-        __builtin_memcpy(&l4, live + i, 4);
-        if (l4 == 0)
-            continue;
-        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(result + i));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(dst + i));
-        __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(r, vput), _mm_and_si128(d, vkeep)), opaque);
-        if (l4 != 0x01010101u)
+        const __m128i vput = _mm_set1_epi32(int(put)), vkeep = _mm_set1_epi32(int(keep)),
+                      opaque = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4)
         {
-            // Live bytes widened to whole pixels.
-            __m128i m = _mm_cvtsi32_si128(int(l4));
-            m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(m, m), _mm_unpacklo_epi8(m, m));
-            m = _mm_cmpgt_epi32(m, zero);
-            v = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, d));
+            uint32_t l4;
+            __builtin_memcpy(&l4, live + i, 4);
+            if (l4 == 0)
+                continue;
+            __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(result + i));
+            __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(dst + i));
+            __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(r, vput), _mm_and_si128(d, vkeep)), opaque);
+            if (l4 != 0x01010101u)
+            {
+                // Live bytes widened to whole pixels.
+                __m128i m = _mm_cvtsi32_si128(int(l4));
+                m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(m, m), _mm_unpacklo_epi8(m, m));
+                m = _mm_cmpgt_epi32(m, zero);
+                v = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, d));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
     }
 #endif
     for (; i < n; ++i)

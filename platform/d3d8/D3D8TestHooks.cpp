@@ -1,5 +1,6 @@
 #include "platform/d3d8/D3D8TestHooks.h"
 
+#include "platform/d3d8/SimdLevel.h"
 #include "platform/d3d8/SoftDevice.h"
 #include "platform/d3d8/TestHookState.h"
 
@@ -156,6 +157,8 @@ const std::vector<D3DPRESENT_PARAMETERS>& d3d8_test::ResetParameters()
 void d3d8_test::ClearAll()
 {
     Hooks() = SHookState();
+    ::SetSimdLevel(::MachineSimdLevel());
+    ::SetFusedSpans(true);
 }
 
 bool d3d8_test::GetStateBlock(IDirect3DDevice8* device, DWORD handle, SStateBlockView* view)
@@ -272,4 +275,29 @@ void d3d8_test::SetFrameClock(IDirect3DDevice8* device, std::function<uint64_t()
                               std::function<void(uint64_t)> sleep)
 {
     Soft(device)->SetFramePacer(CFramePacer(std::move(now), std::move(sleep)));
+}
+
+int d3d8_test::MachineSimdLevel()
+{
+    return ::MachineSimdLevel();
+}
+
+int d3d8_test::SetSimdLevel(int level)
+{
+    return ::SetSimdLevel(ESimdLevel(level));
+}
+
+void d3d8_test::SetFusedSpans(bool fused)
+{
+    ::SetFusedSpans(fused);
+}
+
+bool d3d8_test::LastDrawFused(IDirect3DDevice8* device)
+{
+    return Soft(device)->LastDrawFused();
+}
+
+void d3d8_test::SetRasterBatchPixels(IDirect3DDevice8* device, int64_t pixels)
+{
+    Soft(device)->SetRasterBatchPixels(pixels);
 }

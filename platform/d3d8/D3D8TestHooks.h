@@ -80,8 +80,19 @@ bool LastPresentWaitedForVsync(IDirect3DDevice8* device);
 // Worker threads of the rasteriser (1: none).
 void SetRasterThreads(IDirect3DDevice8* device, int threads);
 int RasterThreads(IDirect3DDevice8* device);
+// With workers, how many pixels of queued work they get at a time (small values cut a frame into many batches).
+void SetRasterBatchPixels(IDirect3DDevice8* device, int64_t pixels);
 // Turns the merging of quads into one primitive off or on (results are the same either way).
 void SetQuadMerging(IDirect3DDevice8* device, bool merge);
+// The pixel kernels' SIMD level for every device: 0 plain (the reference), 1 SSE2, 2 AVX2. Set clamps to the
+// machine's and returns the level in use; ClearAll goes back to the machine's.
+int MachineSimdLevel();
+int SetSimdLevel(int level);
+// Turns the fused span kernels off (every state through the general pixel stage) or back on; ClearAll turns
+// them on.
+void SetFusedSpans(bool fused);
+// Whether the pixel state of the device's last draw is one the fused span kernels cover.
+bool LastDrawFused(IDirect3DDevice8* device);
 // The clock and sleep (nanoseconds) that pace the device's vsync presents to SDL windows.
 void SetFrameClock(IDirect3DDevice8* device, std::function<uint64_t()> now, std::function<void(uint64_t)> sleep);
 } // namespace d3d8_test

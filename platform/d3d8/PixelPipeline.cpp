@@ -399,7 +399,8 @@ void AlphaTestAtLeast(const uint32_t* colour, uint8_t* live, int n, uint32_t ref
     int i = 0;
 #if defined(__SSE2__)
     const __m128i vref = _mm_set1_epi8(char(ref)), one = _mm_set1_epi8(1);
-    for (; i + 16 <= n; i += 16)
+    const bool sse2 = SimdLevel() >= eSimdSse2;
+    for (; sse2 && i + 16 <= n; i += 16)
     {
         const __m128i* c = reinterpret_cast<const __m128i*>(colour + i);
         // The alpha bytes of 16 pixels in order; each is below 256, so the saturating packs keep them.
@@ -478,6 +479,91 @@ void TestPixels(const SPixelState& s, const uint32_t* colour, uint32_t* ds, SChu
         c.live[i] = pass;
     }
 }
+// Whether a fused span kernel covers the state, and with what.
+void FindFusedKernel(SPixelState* s)
+{
+    s->fused = false;
+    const SStagePixelState& st = s->stage[0];
+    if (s->stageCount != 1 || s->specularAdd || s->depthTest || s->stencil || s->colorWriteMask != 0x00FFFFFFu)
+        return;
+    if (st.alphaOp != st.colorOp || !std::equal(st.alphaArg, st.alphaArg + 3, st.colorArg))
+        return;
+    // Texture times one other plain argument, or the texture alone.
+    DWORD other;
+    if (st.colorOp == D3DTOP_MODULATE && st.colorArg[1] == D3DTA_TEXTURE)
+        other = st.colorArg[2];
+    else if (st.colorOp == D3DTOP_MODULATE && st.colorArg[2] == D3DTA_TEXTURE)
+        other = st.colorArg[1];
+    else if ((st.colorOp == D3DTOP_SELECTARG1 && st.colorArg[1] == D3DTA_TEXTURE) ||
+             (st.colorOp == D3DTOP_SELECTARG2 && st.colorArg[2] == D3DTA_TEXTURE))
+        other = D3DTA_TFACTOR, s->fusedFactor = 0xFFFFFFFFu;
+    else
+        return;
+    if (st.colorOp == D3DTOP_MODULATE)
+    {
+        if (other == D3DTA_TFACTOR)
+            s->fusedFactor = s->textureFactor;
+        else if (other != D3DTA_DIFFUSE && other != D3DTA_CURRENT)
+            return;
+    }
+    s->fusedDiffuse = st.colorOp == D3DTOP_MODULATE && other != D3DTA_TFACTOR;
+
+    s->fusedAlphaMin = 0;
+    if (s->alphaTest && s->alphaFunc == D3DCMP_GREATEREQUAL)
+        s->fusedAlphaMin = s->alphaRef;
+    else if (s->alphaTest && s->alphaFunc == D3DCMP_GREATER && s->alphaRef < 255)
+        s->fusedAlphaMin = s->alphaRef + 1;
+    else if (s->alphaTest && s->alphaFunc != D3DCMP_ALWAYS)
+        return;
+
+    DWORD sb = s->srcBlend, db = s->destBlend;
+    if (sb == D3DBLEND_BOTHSRCALPHA)
+        sb = D3DBLEND_SRCALPHA, db = D3DBLEND_INVSRCALPHA;
+    if (!s->blend || (sb == D3DBLEND_ONE && db == D3DBLEND_ZERO))
+        s->fusedBlend = eFusedOpaque;
+    else if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA)
+        s->fusedBlend = eFusedSourceAlpha;
+    else if (sb == D3DBLEND_ONE && db == D3DBLEND_ONE)
+        s->fusedBlend = eFusedAdd;
+    else
+        return;
+    s->fused = true;
+}
+
+// The fused kernels' span: per chunk the texels are sampled, then modulated, tested, blended and written in one
+// pass.
+void ShadeFusedSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& rt, int y, int x0, int x1)
+{
+    const ESimdLevel level = SimdLevel();
+    uint32_t texel[kChunk], colour[kChunk];
+    SFusedSpan f;
+    f.factor = s.fusedFactor;
+    f.alphaMin = s.fusedAlphaMin;
+    f.blend = s.fusedBlend;
+    if (s.fusedDiffuse)
+    {
+        if (p.diffuseFlat)
+            f.factor = p.flatDiffuse;
+        else
+            f.colour = colour;
+    }
+    const SSampler sampler{s.stage[0].image, p.texLinear[0]};
+    const SPlane64 &pu = p.tex[0][0], &pv = p.tex[0][1];
+    uint32_t* row = rt.color + size_t(y) * size_t(rt.pitch);
+    // Without colours per pixel nothing needs chunks: the whole span in one go when the row allows.
+    if (!f.colour && SampleAffineFused(sampler, pu.At(x0, y), pu.b, pv.At(x0, y), pv.b, x1 - x0, f, row + x0))
+        return;
+    for (int x = x0; x < x1; x += kChunk)
+    {
+        const int n = std::min(kChunk, x1 - x);
+        if (f.colour)
+            FillPlaneColours(p.diffuse, x, y, n, colour);
+        if (SampleAffineFused(sampler, pu.At(x, y), pu.b, pv.At(x, y), pv.b, n, f, row + x))
+            continue;
+        SampleAffine(sampler, pu.At(x, y), pu.b, pv.At(x, y), pv.b, n, texel);
+        span_kernels::Fused(level, f, texel, row + x, n);
+    }
+}
 } // namespace
 
 void FinishPixelState(SPixelState* s)
@@ -537,12 +623,18 @@ void FinishPixelState(SPixelState* s)
     bool colourWrites = s->colorWriteMask != 0;
     bool depthWrites = s->depthTest && s->depthWrite;
     s->writesNothing = !colourWrites && !depthWrites && !s->stencil;
+    FindFusedKernel(s);
 }
 
 void ShadeSpan(const SPrimitive& p, const SPixelState& s, const SRenderTarget& rt, int y, int x0, int x1)
 {
     if (s.writesNothing)
         return;
+    if (s.fused && !p.perspective && FusedSpans())
+    {
+        ShadeFusedSpan(p, s, rt, y, x0, x1);
+        return;
+    }
     SChunk c;
     const bool needDepth = rt.depthStencil && (s.depthTest || s.stencil);
     for (int x = x0; x < x1; x += kChunk)

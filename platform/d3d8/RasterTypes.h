@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/d3d8/SoftResources.h"
+#include "platform/d3d8/SpanKernels.h"
 
 #include <cstdint>
 
@@ -63,6 +64,12 @@ struct SPixelState
     bool needDiffuse = false, needSpecular = false;
     bool factorArray = false;   // some stage reads the texture factor other than by modulating with it
     bool writesNothing = false; // colour masked and no depth or stencil effect: draws can be skipped
+    // The state is one a fused span kernel covers: stage 0's texture times the factor or the diffuse colour.
+    bool fused = false;
+    bool fusedDiffuse = false; // else times fusedFactor
+    uint32_t fusedFactor = 0xFFFFFFFFu;
+    uint32_t fusedAlphaMin = 0;
+    EFusedBlend fusedBlend = eFusedOpaque;
 };
 
 // value(x, y) = a + b * x + c * y at pixel centres, in fixed point.

@@ -8,9 +8,14 @@
 
 namespace
 {
-constexpr int kTileSize = 64;
+// Tiles are bands of whole rows: spans are never cut and each row is read and written in one run, which the
+// caches' prefetchers follow (square tiles start a new row, often a new page, every few hundred bytes).
+constexpr int kBandHeight = 16;
 // Queued work is drawn when this many primitives wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 16384;
+// Queued work goes to the workers before the flush once it covers this many pixels (about five 1024 x 768 layers):
+// each hand-over wakes them, and for lighter frames those wake-ups cost more CPU than the overlap saves.
+constexpr int64_t kDefaultBatchPixels = int64_t(4) << 20;
 
 inline int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -70,11 +75,13 @@ struct SEdgeWalk
 };
 } // namespace
 
-CRasterizer::CRasterizer() = default;
+CRasterizer::CRasterizer() : m_nBatchPixels(kDefaultBatchPixels)
+{
+}
 
 CRasterizer::~CRasterizer()
 {
-    m_commands.clear();
+    Flush();
     StopWorkers();
 }
 
@@ -82,8 +89,15 @@ void CRasterizer::SetTarget(const SRenderTarget& target)
 {
     Flush();
     m_target = target;
-    m_nTilesX = (target.width + kTileSize - 1) / kTileSize;
-    m_nTilesY = (target.height + kTileSize - 1) / kTileSize;
+    const int bands = (target.height + kBandHeight - 1) / kBandHeight;
+    if (bands != m_nBands)
+    {
+        // Nothing is queued or being drawn after the flush: every band has drawn every published batch.
+        m_bands.reset(new SBand[size_t(std::max(bands, 1))]);
+        for (int b = 0; b < std::max(bands, 1); ++b)
+            m_bands[b].next.store(m_nPublished.load());
+        m_nBands = bands;
+    }
 }
 
 void CRasterizer::SetThreadCount(int count)
@@ -95,44 +109,59 @@ void CRasterizer::SetThreadCount(int count)
     StopWorkers();
     m_nThreads = count;
     m_bStop = false;
-    for (int i = 1; i < count; ++i)
+    try
+    {
+        m_pWorkers.reset(new SWorker[size_t(count - 1)]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // no workers; the calling thread draws everything at each flush
+    }
+    for (int i = 0; i + 1 < count; ++i)
     {
         try
         {
-            m_workers.emplace_back([this] { WorkerLoop(); });
+            m_workers.emplace_back([this, i] { WorkerLoop(i); });
         }
         catch (...)
         {
-            break; // fewer workers; the calling thread still draws every tile
+            break; // fewer workers; the calling thread draws what they leave at each flush
         }
     }
 }
 
 uint32_t CRasterizer::AddState(const SPixelState& state)
 {
+    SBatch& b = Current();
     if (m_nThreads == 1)
     {
-        m_states.assign(1, state);
+        b.states.assign(1, state);
         return 0;
     }
-    m_states.push_back(state);
-    return uint32_t(m_states.size() - 1);
+    // A new state is where a batch may end: the primitives to come refer to the new batch's states only.
+    if (b.pixels >= m_nBatchPixels)
+        HandOver(false);
+    SBatch& c = Current();
+    c.states.push_back(state);
+    return uint32_t(c.states.size() - 1);
 }
 
 void CRasterizer::Submit(const SPrimitive& primitive)
 {
     SRect bounds = Intersect(primitive.bounds, {0, 0, m_target.width, m_target.height});
-    if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1 || primitive.state >= m_states.size())
+    SBatch& b = Current();
+    if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1 || primitive.state >= b.states.size())
         return;
     if (m_nThreads == 1)
     {
-        Draw(primitive, bounds);
+        Draw(primitive, b.states[primitive.state], bounds);
         return;
     }
-    m_primitives.push_back(primitive);
-    m_commands.push_back({false, uint32_t(m_primitives.size() - 1), bounds});
-    if (m_primitives.size() >= kMaxQueued)
-        DrawQueued(); // the states stay: the primitives still to come refer to them
+    b.primitives.push_back(primitive);
+    b.commands.push_back({false, uint32_t(b.primitives.size() - 1), bounds});
+    b.pixels += int64_t(bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0);
+    if (b.primitives.size() >= kMaxQueued)
+        DrawQueued(true); // the states stay: the primitives still to come refer to them
 }
 
 void CRasterizer::Clear(const SRect& rect, bool color, uint32_t colorValue, uint32_t depthStencilMask,
@@ -147,113 +176,214 @@ void CRasterizer::Clear(const SRect& rect, bool color, uint32_t colorValue, uint
         DoClear(c, r);
         return;
     }
-    m_clears.push_back(c);
-    m_commands.push_back({true, uint32_t(m_clears.size() - 1), r});
+    SBatch& b = Current();
+    b.clears.push_back(c);
+    b.commands.push_back({true, uint32_t(b.clears.size() - 1), r});
+    b.pixels += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
 }
 
 void CRasterizer::Flush()
 {
-    DrawQueued();
-    m_states.clear();
+    DrawQueued(false);
+    Current().states.clear();
     ++m_nFlushes;
 }
 
-void CRasterizer::DrawQueued()
+void CRasterizer::HandOver(bool keepStates)
 {
-    if (m_commands.empty())
-        return;
-    const int tiles = m_nTilesX * m_nTilesY;
+    SBatch& b = Current();
+    const uint64_t sequence = m_nFilling;
+    bool sorted = true;
     try
     {
-        m_tileCommands.resize(size_t(tiles));
-        for (auto& list : m_tileCommands)
+        b.bandCommands.resize(size_t(m_nBands));
+        for (auto& list : b.bandCommands)
             list.clear();
-        for (size_t i = 0; i < m_commands.size(); ++i)
+        for (size_t i = 0; i < b.commands.size(); ++i)
         {
-            const SRect& b = m_commands[i].bounds;
-            int tx0 = b.x0 / kTileSize, tx1 = (b.x1 - 1) / kTileSize;
-            int ty0 = b.y0 / kTileSize, ty1 = (b.y1 - 1) / kTileSize;
-            for (int ty = ty0; ty <= ty1; ++ty)
-                for (int tx = tx0; tx <= tx1; ++tx)
-                    m_tileCommands[size_t(ty * m_nTilesX + tx)].push_back(uint32_t(i));
+            const SRect& r = b.commands[i].bounds;
+            for (int band = r.y0 / kBandHeight; band <= (r.y1 - 1) / kBandHeight; ++band)
+                b.bandCommands[size_t(band)].push_back(uint32_t(i));
         }
-        RunOnWorkers(tiles);
     }
     catch (const std::bad_alloc&)
     {
-        // No memory for the tile lists: draw everything here, in order, which gives the same pixels.
-        for (const SCommand& cmd : m_commands)
+        sorted = false;
+    }
+    if (!sorted || m_workers.empty())
+    {
+        // No memory for the band lists, or no workers: draw everything here, in order, which gives the same pixels.
+        // The batches before this one are drawn first.
+        if (sequence > 0)
+            WaitForBatch(sequence - 1);
+        for (const SCommand& cmd : b.commands)
         {
             if (cmd.clear)
-                DoClear(m_clears[cmd.index], cmd.bounds);
+                DoClear(b.clears[cmd.index], cmd.bounds);
             else
-                Draw(m_primitives[cmd.index], cmd.bounds);
+                Draw(b.primitives[cmd.index], b.states[b.primitives[cmd.index].state], cmd.bounds);
         }
-    }
-    m_commands.clear();
-    m_primitives.clear();
-    m_clears.clear();
-}
-
-void CRasterizer::DrawTile(int tile)
-{
-    const int tx = tile % m_nTilesX, ty = tile / m_nTilesX;
-    const SRect rect{tx * kTileSize, ty * kTileSize, std::min((tx + 1) * kTileSize, m_target.width),
-                     std::min((ty + 1) * kTileSize, m_target.height)};
-    for (uint32_t ci : m_tileCommands[size_t(tile)])
-    {
-        const SCommand& cmd = m_commands[ci];
-        SRect clip = Intersect(rect, cmd.bounds);
-        if (cmd.clear)
-            DoClear(m_clears[cmd.index], clip);
-        else
-            Draw(m_primitives[cmd.index], clip);
-    }
-}
-
-void CRasterizer::RunOnWorkers(int jobs)
-{
-    if (m_workers.empty())
-    {
-        for (int t = 0; t < jobs; ++t)
-            DrawTile(t);
+        b.commands.clear();
+        b.primitives.clear();
+        b.clears.clear();
+        b.pixels = 0;
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_nJobs = jobs;
-        m_nNextJob.store(0);
-        m_nBusy = int(m_workers.size());
-        ++m_nGeneration;
-    }
-    m_wake.notify_all();
-    for (int t; (t = m_nNextJob.fetch_add(1)) < jobs;)
-        DrawTile(t);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_nBusy == 0; });
+    b.bandsLeft.store(m_nBands, std::memory_order_relaxed);
+    // Only the workers owning a band the batch draws on are woken; the others' bands pass it when they next run,
+    // or the calling thread passes them while it waits.
+    uint64_t owners = 0;
+    for (int band = 0; band < m_nBands; ++band)
+        if (!b.bandCommands[size_t(band)].empty())
+            owners |= OwnerBit(band);
+    Wake(owners, [&] { m_nPublished.store(sequence + 1, std::memory_order_release); });
+
+    // The next batch: its slot must have been drawn by every band before it is filled again.
+    ++m_nFilling;
+    SBatch& next = Current();
+    if (m_nFilling >= kBatches)
+        WaitForBatch(m_nFilling - kBatches);
+    next.commands.clear();
+    next.primitives.clear();
+    next.clears.clear();
+    next.pixels = 0;
+    if (keepStates)
+        next.states = b.states;
+    else
+        next.states.clear();
 }
 
-void CRasterizer::WorkerLoop()
+void CRasterizer::DrawQueued(bool keepStates)
 {
-    uint64_t seen = 0;
-    for (;;)
+    if (Current().commands.empty())
     {
-        int jobs;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_bStop || m_nGeneration != seen; });
-            if (m_bStop)
-                return;
-            seen = m_nGeneration;
-            jobs = m_nJobs;
-        }
-        for (int t; (t = m_nNextJob.fetch_add(1)) < jobs;)
-            DrawTile(t);
+        if (m_nPublished.load() > 0)
+            WaitForBatch(m_nPublished.load() - 1);
+        return;
+    }
+    const bool workers = !m_workers.empty();
+    HandOver(keepStates);
+    if (!workers)
+        return;
+    // Every worker, and this thread, may now take any band, so the last batches end soon.
+    Wake(~uint64_t(0), [this] { m_bFinishing = true; });
+    DrawPublished(-1);
+    WaitForBatch(m_nPublished.load() - 1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bFinishing = false;
+}
+
+uint64_t CRasterizer::OwnerBit(int band) const
+{
+    return m_workers.empty() ? 0 : uint64_t(1) << (band % int(m_workers.size()));
+}
+
+template <class F> void CRasterizer::Wake(uint64_t workers, F underLock)
+{
+    const int n = int(m_workers.size());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        underLock();
+        for (int w = 0; w < n; ++w)
+            if (workers & (uint64_t(1) << w))
+                m_pWorkers[w].pending = true;
+    }
+    for (int w = 0; w < n; ++w)
+        if (workers & (uint64_t(1) << w))
+            m_pWorkers[w].wake.notify_one();
+}
+
+void CRasterizer::WaitForBatch(uint64_t sequence)
+{
+    if (sequence >= m_nPublished.load())
+        return;
+    const SBatch& b = m_batches[sequence % kBatches];
+    if (b.bandsLeft.load(std::memory_order_acquire) == 0)
+        return;
+    // The bands of workers that were not woken pass the batches they have nothing in; the rest is the owners',
+    // who are woken again in case they found a band busy with this pass and went back to sleep.
+    for (int band = 0; band < m_nBands; ++band)
+        CatchUp(band, true);
+    uint64_t owners = 0;
+    for (int band = 0; band < m_nBands; ++band)
+        if (m_bands[band].next.load(std::memory_order_acquire) <= sequence)
+            owners |= OwnerBit(band);
+    Wake(owners, [] {});
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&] { return b.bandsLeft.load(std::memory_order_acquire) == 0; });
+}
+
+void CRasterizer::DrawBatch(const SBatch& b, int band) const
+{
+    const SRect rect{0, band * kBandHeight, m_target.width, std::min((band + 1) * kBandHeight, m_target.height)};
+    for (uint32_t ci : b.bandCommands[size_t(band)])
+    {
+        const SCommand& cmd = b.commands[ci];
+        SRect clip = Intersect(rect, cmd.bounds);
+        if (cmd.clear)
+            DoClear(b.clears[cmd.index], clip);
+        else
+            Draw(b.primitives[cmd.index], b.states[b.primitives[cmd.index].state], clip);
+    }
+}
+
+bool CRasterizer::CatchUp(int band, bool onlyEmpty)
+{
+    SBand& s = m_bands[band];
+    if (s.next.load(std::memory_order_acquire) >= m_nPublished.load(std::memory_order_acquire) ||
+        s.busy.exchange(true, std::memory_order_acquire))
+        return false;
+    bool drew = false;
+    for (uint64_t q; (q = s.next.load(std::memory_order_relaxed)) < m_nPublished.load(std::memory_order_acquire);)
+    {
+        SBatch& b = m_batches[q % kBatches];
+        if (onlyEmpty && !b.bandCommands[size_t(band)].empty())
+            break;
+        DrawBatch(b, band);
+        s.next.store(q + 1, std::memory_order_release);
+        drew = true;
+        if (b.bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            --m_nBusy;
+            m_done.notify_all();
         }
-        m_done.notify_one();
+    }
+    s.busy.store(false, std::memory_order_release);
+    return drew;
+}
+
+void CRasterizer::DrawPublished(int self, bool steal)
+{
+    // Own bands, band self, self + n, ... of n workers, so a band stays on one core frame after frame; then, when
+    // allowed, any band still lagging.
+    const int n = int(m_workers.size());
+    for (bool more = true; more;)
+    {
+        more = false;
+        if (self >= 0)
+            for (int band = self; band < m_nBands; band += n)
+                more |= CatchUp(band);
+        if (steal)
+            for (int k = 0; k < m_nBands; ++k)
+                more |= CatchUp((std::max(self, 0) + k) % m_nBands);
+    }
+}
+
+void CRasterizer::WorkerLoop(int self)
+{
+    SWorker& me = m_pWorkers[self];
+    for (;;)
+    {
+        bool steal;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            me.wake.wait(lock, [&] { return m_bStop || me.pending; });
+            if (m_bStop)
+                return;
+            me.pending = false;
+            steal = m_bFinishing;
+        }
+        DrawPublished(self, steal);
     }
 }
 
@@ -263,16 +393,17 @@ void CRasterizer::StopWorkers()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop = true;
     }
-    m_wake.notify_all();
+    for (size_t w = 0; w < m_workers.size(); ++w)
+        m_pWorkers[w].wake.notify_one();
     for (auto& t : m_workers)
         t.join();
     m_workers.clear();
+    m_pWorkers.reset();
     m_nThreads = 1;
 }
 
-void CRasterizer::Draw(const SPrimitive& p, const SRect& clip) const
+void CRasterizer::Draw(const SPrimitive& p, const SPixelState& s, const SRect& clip) const
 {
-    const SPixelState& s = m_states[p.state];
     if (p.kind == ePrimLine)
         DrawLine(p, s, clip);
     else
@@ -306,7 +437,16 @@ void CRasterizer::DrawPolygon(const SPrimitive& p, const SPixelState& s, const S
             w.Next();
         }
         if (lo <= hi)
+        {
+            // The next row's pixels are most likely these columns: ask for them while this row is shaded.
+            if (y + 1 < y1)
+            {
+                const uint32_t* next = m_target.color + size_t(y + 1) * size_t(m_target.pitch);
+                for (int64_t x = lo & ~int64_t(15); x <= hi; x += 16)
+                    __builtin_prefetch(next + x, 1);
+            }
             ShadeSpan(p, s, m_target, y, int(lo), int(hi) + 1);
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 // Turns set-up primitives into spans of pixels. With one thread every primitive is drawn at once; with more,
-// primitives and clears are queued, sorted into screen tiles and drawn tile by tile on worker threads, each tile
-// in submission order, which gives exactly the bytes one thread gives.
+// primitives and clears are queued in batches, sorted into bands of rows and drawn band by band on worker threads
+// while later draws still arrive, each band in submission order, which gives exactly the bytes one thread gives.
+// Each band belongs to one worker, the same from frame to frame; an idle worker takes a lagging band of another.
 #pragma once
 
 #include "platform/d3d8/RasterTypes.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,6 +28,12 @@ class CRasterizer
     int ThreadCount() const
     {
         return m_nThreads;
+    }
+    // With workers: queued work is handed to them once it covers about this many pixels, so they draw while
+    // later draws still arrive (tests make it small to cut frames into many batches).
+    void SetBatchPixels(int64_t pixels)
+    {
+        m_nBatchPixels = pixels;
     }
 
     // The state of the primitives that follow; valid until the next flush.
@@ -55,33 +63,74 @@ class CRasterizer
         uint32_t index;
         SRect bounds;
     };
+    // Queued work handed to the workers as one piece: each band draws its commands in order, and a band draws a
+    // batch only after the batches before it, so every pixel sees the commands in submission order.
+    struct SBatch
+    {
+        std::vector<SPixelState> states;
+        std::vector<SPrimitive> primitives;
+        std::vector<SClear> clears;
+        std::vector<SCommand> commands;
+        std::vector<std::vector<uint32_t>> bandCommands;
+        int64_t pixels = 0;
+        std::atomic<int> bandsLeft{0}; // bands still to draw it; 0 when the batch is free
+    };
+    // Per band: the sequence number of the next batch it draws, and who is drawing it now.
+    struct alignas(64) SBand
+    {
+        std::atomic<uint64_t> next{0};
+        std::atomic<bool> busy{false};
+    };
+    static constexpr int kBatches = 8;
 
-    void DrawQueued();
-    void Draw(const SPrimitive& p, const SRect& clip) const;
+    SBatch& Current()
+    {
+        return m_batches[m_nFilling % kBatches];
+    }
+    // Hands the batch being filled to the workers and starts the next one (empty, or with the same states).
+    void HandOver(bool keepStates);
+    // Hands over what is queued and waits until every band has drawn it.
+    void DrawQueued(bool keepStates);
+    void DrawBatch(const SBatch& b, int band) const;
+    // Draws the published batches of the bands this thread owns (none for -1), then, when stealing (or for -1),
+    // any other band lagging.
+    void DrawPublished(int self, bool steal = true);
+    // Draws the band's published batches unless another thread is drawing it; with onlyEmpty, only up to the
+    // first batch that draws on it. True when it drew or passed any.
+    bool CatchUp(int band, bool onlyEmpty = false);
+    void WaitForBatch(uint64_t sequence);
+    // The bit of the worker owning a band (at most 63 workers; none without workers).
+    uint64_t OwnerBit(int band) const;
+    // Marks the given workers pending and wakes them, running underLock while holding the lock first.
+    template <class F> void Wake(uint64_t workers, F underLock);
+    void Draw(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawPolygon(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawLine(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DoClear(const SClear& c, const SRect& clip) const;
-    void DrawTile(int tile);
-    void RunOnWorkers(int jobs);
-    void WorkerLoop();
+    void WorkerLoop(int self);
     void StopWorkers();
 
     SRenderTarget m_target;
     int m_nThreads = 1;
-    std::vector<SPixelState> m_states;
-    std::vector<SPrimitive> m_primitives;
-    std::vector<SClear> m_clears;
-    std::vector<SCommand> m_commands;
-    std::vector<std::vector<uint32_t>> m_tileCommands;
-    int m_nTilesX = 0, m_nTilesY = 0;
+    int64_t m_nBatchPixels;
     uint64_t m_nFlushes = 0;
 
+    SBatch m_batches[kBatches];
+    uint64_t m_nFilling = 0;               // sequence number of the batch being filled
+    std::atomic<uint64_t> m_nPublished{0}; // batches handed over: those before m_nFilling
+    int m_nBands = 0;
+    std::unique_ptr<SBand[]> m_bands;
+
+    // Each worker sleeps until a batch draws on one of its bands (pending), or the queue is being finished.
+    struct SWorker
+    {
+        std::condition_variable wake;
+        bool pending = false;
+    };
     std::vector<std::thread> m_workers;
+    std::unique_ptr<SWorker[]> m_pWorkers;
     std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    uint64_t m_nGeneration = 0;
-    int m_nBusy = 0;
+    std::condition_variable m_done;
     bool m_bStop = false;
-    int m_nJobs = 0;
-    std::atomic<int> m_nNextJob{0};
+    bool m_bFinishing = false; // workers may take any band
 };

@@ -233,6 +233,16 @@ HRESULT CSoftDevice::Configure(const D3DPRESENT_PARAMETERS& pp)
     m_nWidth = pp.BackBufferWidth;
     m_nHeight = pp.BackBufferHeight;
     m_bPresented = false;
+    m_bBackBufferHandedOver = false;
+    m_bDepthClearPending = false;
+    RetargetRasterizer();
+    ResetDeviceState(&m_state, pp.EnableAutoDepthStencil != 0, m_nWidth, m_nHeight);
+    m_bPixelDirty = true;
+    return D3D_OK;
+}
+
+void CSoftDevice::RetargetRasterizer()
+{
     SRenderTarget target;
     target.color = m_backBuffer.data();
     target.depthStencil = m_depthStencil.empty() ? nullptr : m_depthStencil.data();
@@ -240,9 +250,6 @@ HRESULT CSoftDevice::Configure(const D3DPRESENT_PARAMETERS& pp)
     target.width = int(m_nWidth);
     target.height = int(m_nHeight);
     m_raster.SetTarget(target);
-    ResetDeviceState(&m_state, pp.EnableAutoDepthStencil != 0, m_nWidth, m_nHeight);
-    m_bPixelDirty = true;
-    return D3D_OK;
 }
 
 void CSoftDevice::UnbindAll()
@@ -334,15 +341,22 @@ HRESULT CSoftDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND 
         if (m_bNeedsReset)
             return D3DERR_DEVICELOST;
         m_raster.Flush();
+        RestoreBackBuffer();
 
         const bool fullscreen = !m_pp.Windowed;
         const bool gamma = fullscreen && !IsIdentityRamp(m_gamma);
         const bool quantize = m_pp.BackBufferFormat == D3DFMT_R5G6B5;
-        // The shown frame is a copy: the back buffer keeps its pixels, whatever the swap effect.
         const size_t count = m_backBuffer.size();
         m_presented.resize(count);
         if (!gamma && !quantize)
-            std::memcpy(m_presented.data(), m_backBuffer.data(), count * 4);
+        {
+            // The shown frame is the back buffer itself: the two swap, and the back buffer gets its pixels back
+            // from the shown frame only when something reads it or draws on it before clearing it whole (so it
+            // keeps its pixels, whatever the swap effect, while a frame that starts with a Clear copies nothing).
+            m_backBuffer.swap(m_presented);
+            m_bBackBufferHandedOver = true;
+            RetargetRasterizer();
+        }
         else
             for (size_t i = 0; i < count; ++i)
             {
@@ -428,7 +442,7 @@ HRESULT CSoftDevice::LockBackBuffer(D3DLOCKED_RECT* locked, const RECT* rect, DW
         x = rect->left;
         y = rect->top;
     }
-    m_raster.Flush();
+    FinishRendering();
     m_bBackBufferLocked = true;
     locked->Pitch = INT(m_nWidth * 4);
     locked->pBits = m_backBuffer.data() + size_t(y) * m_nWidth + size_t(x);
@@ -464,7 +478,26 @@ void CSoftDevice::SetGammaRamp(DWORD, const D3DGAMMARAMP* ramp)
 
 void CSoftDevice::FinishRendering()
 {
+    ClearDepthStencilNow();
     m_raster.Flush();
+    RestoreBackBuffer();
+}
+
+void CSoftDevice::RestoreBackBuffer()
+{
+    if (!m_bBackBufferHandedOver)
+        return;
+    m_bBackBufferHandedOver = false;
+    m_raster.Flush();
+    std::memcpy(m_backBuffer.data(), m_presented.data(), m_backBuffer.size() * 4);
+}
+
+void CSoftDevice::ClearDepthStencilNow()
+{
+    if (!m_bDepthClearPending)
+        return;
+    m_bDepthClearPending = false;
+    m_raster.Clear({0, 0, int(m_nWidth), int(m_nHeight)}, false, 0, m_nDepthClearMask, m_nDepthClearValue);
 }
 
 void CSoftDevice::TextureChanging()
@@ -516,9 +549,29 @@ HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         }
         const bool target = flags & D3DCLEAR_TARGET;
         const uint32_t colorValue = 0xFF000000u | (color & 0x00FFFFFFu);
+        const bool whole = count == 0 && viewport.x0 <= 0 && viewport.y0 <= 0 && viewport.x1 >= int(m_nWidth) &&
+                           viewport.y1 >= int(m_nHeight);
+        // A whole-surface colour clear makes the pixels a Present handed over unneeded.
+        if (target && whole)
+            m_bBackBufferHandedOver = false;
+        else if (target)
+            RestoreBackBuffer();
+        if (dsMask && whole)
+        {
+            // Depth and stencil are cleared on the first draw that reads or writes them, or never.
+            if (!m_bDepthClearPending)
+                m_nDepthClearMask = m_nDepthClearValue = 0;
+            m_bDepthClearPending = true;
+            m_nDepthClearMask |= dsMask;
+            m_nDepthClearValue = (m_nDepthClearValue & ~dsMask) | dsValue;
+            dsMask = 0;
+        }
+        else if (dsMask)
+            ClearDepthStencilNow();
         if (count == 0)
         {
-            m_raster.Clear(viewport, target, colorValue, dsMask, dsValue);
+            if (target || dsMask)
+                m_raster.Clear(viewport, target, colorValue, dsMask, dsValue);
             return D3D_OK;
         }
         for (DWORD i = 0; i < count; ++i)
@@ -1033,6 +1086,9 @@ HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVer
         UpdatePixelState();
         if (m_pixel.writesNothing)
             return D3D_OK;
+        RestoreBackBuffer();
+        if (m_pixel.depthTest || m_pixel.stencil)
+            ClearDepthStencilNow();
         SDrawParams params;
         params.state = &m_state;
         params.pixel = &m_pixel;

@@ -69,7 +69,8 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     }
     HRESULT CreateTexture(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
                           IDirect3DTexture8** texture);
-    // Draws everything queued; called before texels or the back buffer are read or changed.
+    // Draws everything queued and brings the back buffer and depth-stencil up to date; called before texels or
+    // the back buffer are read or changed.
     void FinishRendering();
     // A texture's texels are about to change or go away.
     void TextureChanging();
@@ -120,9 +121,18 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     {
         m_raster.SetThreadCount(threads);
     }
+    void SetRasterBatchPixels(int64_t pixels)
+    {
+        m_raster.SetBatchPixels(pixels);
+    }
     int RasterThreads() const
     {
         return m_raster.ThreadCount();
+    }
+    // Whether the pixel state of the last draw runs through a fused span kernel.
+    bool LastDrawFused() const
+    {
+        return m_pixel.fused;
     }
     void SetQuadMerging(bool merge)
     {
@@ -139,6 +149,13 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
 
     HRESULT Configure(const D3DPRESENT_PARAMETERS& pp);
     void UnbindAll();
+    // Points the rasteriser at the current back buffer and depth-stencil.
+    void RetargetRasterizer();
+    // After a Present that handed the back buffer over: copies the shown pixels back before the back buffer is read
+    // or drawn on.
+    void RestoreBackBuffer();
+    // Queues a depth-stencil clear that waited for a draw that needs it.
+    void ClearDepthStencilNow();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,
                  const SIndexSource* indices, UINT firstIndex);
     void UpdatePixelState();
@@ -166,6 +183,9 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     bool m_bPresentedToWindow = false;
     SWindowPresentInfo m_presentInfo{};
     bool m_bLastVsync = false;
+    bool m_bBackBufferHandedOver = false; // m_presented holds the back buffer's pixels
+    bool m_bDepthClearPending = false;
+    uint32_t m_nDepthClearMask = 0, m_nDepthClearValue = 0;
 
     SDeviceState m_state;
     std::unique_ptr<CStateBlock> m_pRecording;

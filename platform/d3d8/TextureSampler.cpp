@@ -1,5 +1,8 @@
 #include "platform/d3d8/TextureSampler.h"
 
+#include "platform/d3d8/SimdLevel.h"
+#include "platform/d3d8/SpanKernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,7 +12,6 @@
 
 namespace
 {
-#if !defined(__SSE2__)
 constexpr uint64_t kLaneMask = 0x00FF00FF00FF00FFull;
 constexpr uint64_t kLaneHalf = 0x0080008000800080ull;
 
@@ -29,13 +31,21 @@ inline uint64_t LerpLanes(uint64_t a, uint64_t b, unsigned w)
 {
     return ((a * (256 - w) + b * w + kLaneHalf) >> 8) & kLaneMask;
 }
-#endif
+
+inline uint32_t BilerpPlain(const uint32_t* p, int pitch, unsigned fx, unsigned fy)
+{
+    uint64_t left = LerpLanes(Spread(p[0]), Spread(p[pitch]), fy);
+    uint64_t right = LerpLanes(Spread(p[1]), Spread(p[pitch + 1]), fy);
+    return Gather(LerpLanes(left, right, fx));
+}
 
 // The four texels from (ix, iy), columns first, then across.
 inline uint32_t Bilerp(const uint32_t* row0, int pitch, int ix, unsigned fx, unsigned fy)
 {
     const uint32_t* p = row0 + ix;
 #if defined(__SSE2__)
+    if (SimdLevel() < eSimdSse2)
+        return BilerpPlain(p, pitch, fx, fy);
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     // Left and right texel of the top and of the bottom row, 16 bits per channel.
     __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
@@ -50,9 +60,7 @@ inline uint32_t Bilerp(const uint32_t* row0, int pitch, int ix, unsigned fx, uns
     __m128i result = _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(result, result)));
 #else
-    uint64_t left = LerpLanes(Spread(p[0]), Spread(p[pitch]), fy);
-    uint64_t right = LerpLanes(Spread(p[1]), Spread(p[pitch + 1]), fy);
-    return Gather(LerpLanes(left, right, fx));
+    return BilerpPlain(p, pitch, fx, fy);
 #endif
 }
 
@@ -74,9 +82,15 @@ inline int AddressIndex(int64_t i, int size, bool wrap, int lo)
 // rounded-up average; texels sampled halfway between centres (a texture drawn 1:1) all take this path.
 void AverageBytes(const uint8_t* a, const uint8_t* b, int bytes, uint8_t* out)
 {
+    if (SimdLevel() >= eSimdAvx2)
+    {
+        span_kernels::AverageBytesAvx2(a, b, bytes, out);
+        return;
+    }
     int k = 0;
 #if defined(__SSE2__)
-    for (; k + 16 <= bytes; k += 16)
+    const bool sse2 = SimdLevel() >= eSimdSse2;
+    for (; sse2 && k + 16 <= bytes; k += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                          _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
@@ -93,6 +107,11 @@ void LerpRows(const uint8_t* top, const uint8_t* bottom, unsigned w, int bytes, 
         AverageBytes(top, bottom, bytes, out);
         return;
     }
+    if (SimdLevel() >= eSimdAvx2)
+    {
+        span_kernels::LerpBytesAvx2(top, bottom, w, bytes, out);
+        return;
+    }
     const uint16_t w1 = uint16_t(w), w0 = uint16_t(256 - w);
     for (int k = 0; k < bytes; ++k)
         out[k] = uint8_t((uint16_t(top[k] * w0) + uint16_t(bottom[k] * w1) + 128u) >> 8);
@@ -103,6 +122,11 @@ void LerpNeighbours(const uint8_t* col, unsigned w, int bytes, uint8_t* out)
     if (w == 128)
     {
         AverageBytes(col, col + 4, bytes, out);
+        return;
+    }
+    if (SimdLevel() >= eSimdAvx2)
+    {
+        span_kernels::LerpBytesAvx2(col, col + 4, w, bytes, out);
         return;
     }
     const uint16_t w1 = uint16_t(w), w0 = uint16_t(256 - w);
@@ -117,6 +141,12 @@ void BilerpRun(const uint32_t* row0, int pitch, int ix, unsigned fx, unsigned fy
     if (fx == 0 && fy == 0)
     {
         std::memcpy(out, p, size_t(n) * 4);
+        return;
+    }
+    if (SimdLevel() >= eSimdAvx2)
+    {
+        // The columns and the blend across in registers, eight pixels at a time.
+        span_kernels::BilerpStepsAvx2(row0, pitch, ix, 1, fx, fy, n, out);
         return;
     }
     uint32_t col[65];
@@ -150,6 +180,15 @@ void BilerpWholeSteps(const SSamplingImage& img, const uint32_t* row0, int64_t f
         const int m = std::min(n, 64);
         const int64_t last = first + int64_t(m - 1) * step;
         const bool inside = std::min(first, last) >= (img.wrapU ? 0 : -1) && std::max(first, last) <= w - 1;
+        if (inside && SimdLevel() >= eSimdAvx2)
+        {
+            // Eight pixels at a time, straight from the image; a zero weight blends exactly to one side.
+            span_kernels::BilerpStepsAvx2(row0, pitch, int(first), step, fx, fy, m, out);
+            first += int64_t(m) * step;
+            out += m;
+            n -= m;
+            continue;
+        }
         if (inside && fx && fy)
         {
             // Every index is its own address, border column included, and both weights are in play: each pixel
@@ -300,6 +339,25 @@ void SampleAffine(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t d
         BilinearAffine(*s.image, u, du, v, dv, n, out);
     else
         PointAffine(*s.image, u, du, v, dv, n, out);
+}
+
+bool SampleAffineFused(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, const SFusedSpan& f,
+                       uint32_t* dst)
+{
+    if (!s.image || !s.linear || dv != 0 || (du != 65536 && du != 131072) || SimdLevel() < eSimdAvx2)
+        return false;
+    const SSamplingImage& img = *s.image;
+    // As BilinearAffine: positions moved back to the texel centres, one row pair for the span.
+    u -= 32768;
+    v -= 32768;
+    const int step = int(du >> 16);
+    const int64_t first = u >> 16, last = first + int64_t(n - 1) * step;
+    if (first < (img.wrapU ? 0 : -1) || last > img.width - 1)
+        return false;
+    const int iy = AddressIndex(v >> 16, img.height, img.wrapV, -1);
+    span_kernels::FusedBilerpStepsAvx2(f, img.origin + iy * img.pitch, img.pitch, int(first), step,
+                                       unsigned(u >> 8) & 255, unsigned(v >> 8) & 255, dst, n);
+    return true;
 }
 
 void SampleEach(const SSampler& s, const int64_t* u, const int64_t* v, int n, uint32_t* out)

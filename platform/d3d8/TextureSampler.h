@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/d3d8/SoftResources.h"
+#include "platform/d3d8/SpanKernels.h"
 
 #include <cstdint>
 
@@ -19,6 +20,10 @@ struct SSampler
 
 // Samples n pixels whose coordinates step by (du, dv) from (u, v).
 void SampleAffine(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, uint32_t* out);
+// At the AVX2 level, bilinear samples along a row stepping one or two whole texels inside the texture run the
+// fused span f straight on dst, sampling and shading in one pass; false (nothing done) for every other case.
+bool SampleAffineFused(const SSampler& s, int64_t u, int64_t du, int64_t v, int64_t dv, int n, const SFusedSpan& f,
+                       uint32_t* dst);
 // Samples n pixels with their own coordinates.
 void SampleEach(const SSampler& s, const int64_t* u, const int64_t* v, int n, uint32_t* out);
 

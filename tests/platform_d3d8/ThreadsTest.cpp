@@ -133,14 +133,29 @@ TEST_F(Threads, WorkerThreadsGiveTheSameBytesAsOneThread)
         colour.insert(colour.end(), stencil.begin(), stencil.end());
         return colour;
     };
+    // The reference: one thread, the plain level, every state through the general pixel stage.
+    d3d8_test::SetSimdLevel(0);
+    d3d8_test::SetFusedSpans(false);
     const std::vector<uint32_t> reference = render(1, true);
     // The frame really drew something of everything.
     int distinct = 0;
     for (size_t i = 1; i < 130 * 97; ++i)
         distinct += reference[i] != reference[i - 1];
     EXPECT_GT(distinct, 2000);
-    for (int threads : {2, 3, 8})
-        EXPECT_TRUE(render(threads, true) == reference) << threads << " threads";
+    d3d8_test::SetFusedSpans(true);
+    for (int level = 0; level <= d3d8_test::MachineSimdLevel(); ++level)
+    {
+        d3d8_test::SetSimdLevel(level);
+        for (int threads : {1, 2, 3, 8})
+            EXPECT_TRUE(render(threads, true) == reference) << threads << " threads, level " << level;
+    }
+    // Workers drawing each draw's batch while the next ones arrive, and with several batches in flight.
+    for (int64_t batch : {int64_t(1), int64_t(2000)})
+    {
+        d3d8_test::SetRasterBatchPixels(m_device, batch);
+        for (int threads : {2, 8})
+            EXPECT_TRUE(render(threads, true) == reference) << threads << " threads, batches of " << batch;
+    }
     EXPECT_EQ(d3d8_test::RasterThreads(m_device), 8);
     EXPECT_TRUE(render(1, false) == reference) << "without quad merging";
     EXPECT_TRUE(render(4, false) == reference) << "without quad merging, 4 threads";
