@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -118,25 +119,32 @@ const SRendererCase kRenderers[] = {
     {"OpenGL", MakeOpenGLTestRenderer, 4},
 };
 
-TEST(ScreenshotCapture, CapturedPictureComesBackTheRightWayRound)
+// One renderer per case, so each runs in a process of its own.
+class ScreenshotCaptureOn : public ::testing::TestWithParam<SRendererCase>
 {
-    for (const SRendererCase& r : kRenderers)
-    {
-        SCOPED_TRACE(r.m_szName);
-        std::unique_ptr<CTestRenderer> renderer = r.m_pfMake(kWidth, kHeight);
-        ASSERT_NE(renderer, nullptr);
-        CRendererWorld world(*renderer, r.m_nDescriptor);
-        CScreenshot screenshot(renderer->SharedInfos());
-        ASSERT_EQ(screenshot.Load(0x2422), eOK);
-        // OpenGL keeps the capture in the lower part of a power-of-two texture.
-        EXPECT_EQ(screenshot.m_pTexture->GetWidth(), kWidth);
-        EXPECT_EQ(screenshot.m_pTexture->GetHeight(), r.m_nDescriptor == 4 ? 64 : kHeight);
-        const auto [drawn, replayed] = CaptureAndReplay(*renderer, screenshot);
-        ExpectQuarters(drawn, "drawn");
-        ExpectQuarters(replayed, "captured");
-        screenshot.Unload();
-    }
+};
+
+TEST_P(ScreenshotCaptureOn, CapturedPictureComesBackTheRightWayRound)
+{
+    const SRendererCase& r = GetParam();
+    std::unique_ptr<CTestRenderer> renderer = r.m_pfMake(kWidth, kHeight);
+    ASSERT_NE(renderer, nullptr);
+    CRendererWorld world(*renderer, r.m_nDescriptor);
+    CScreenshot screenshot(renderer->SharedInfos());
+    ASSERT_EQ(screenshot.Load(0x2422), eOK);
+    // OpenGL keeps the capture in the lower part of a power-of-two texture.
+    EXPECT_EQ(screenshot.m_pTexture->GetWidth(), kWidth);
+    EXPECT_EQ(screenshot.m_pTexture->GetHeight(), r.m_nDescriptor == 4 ? 64 : kHeight);
+    const auto [drawn, replayed] = CaptureAndReplay(*renderer, screenshot);
+    ExpectQuarters(drawn, "drawn");
+    ExpectQuarters(replayed, "captured");
+    screenshot.Unload();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ScreenshotCaptureOn, ::testing::ValuesIn(kRenderers),
+                         [](const ::testing::TestParamInfo<SRendererCase>& info) {
+                             return std::string(info.param.m_szName);
+                         });
 
 TEST(ScreenshotCapture, SizeChangeMakesTheTextureAnewForTheNewBackBuffer)
 {
