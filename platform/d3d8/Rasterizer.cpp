@@ -2,7 +2,13 @@
 
 #include "platform/d3d8/PixelPipeline.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -16,6 +22,49 @@ constexpr size_t kMaxQueued = 16384;
 // Queued work goes to the workers before the flush once it covers this many pixels (about five 1024 x 768 layers):
 // each hand-over wakes them, and for lighter frames those wake-ups cost more CPU than the overlap saves.
 constexpr int64_t kDefaultBatchPixels = int64_t(4) << 20;
+
+// A worker that drew an early batch spins this long for the next one before it sleeps: batches come while the
+// calling thread sets up draws, and sleeping and being woken cost more than a short spin.
+constexpr std::chrono::microseconds kWorkerSpin{20};
+// The calling thread spins this long for the bands other threads are finishing before it sleeps.
+constexpr std::chrono::microseconds kCallerSpin{200};
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "a futex word is a plain 32-bit word");
+
+void FutexWait(std::atomic<uint32_t>& word, uint32_t seen)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word, int count)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() holds or the time is up; true when it holds.
+template <class F> bool SpinUntil(F done, std::chrono::microseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (done())
+                return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+    }
+}
 
 inline int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -108,7 +157,7 @@ void CRasterizer::SetThreadCount(int count)
         return;
     StopWorkers();
     m_nThreads = count;
-    m_bStop = false;
+    m_bStop.store(false);
     try
     {
         m_pWorkers.reset(new SWorker[size_t(count - 1)]);
@@ -236,7 +285,8 @@ void CRasterizer::HandOver(bool keepStates)
     for (int band = 0; band < m_nBands; ++band)
         if (!b.bandCommands[size_t(band)].empty())
             owners |= OwnerBit(band);
-    Wake(owners, [&] { m_nPublished.store(sequence + 1, std::memory_order_release); });
+    m_nPublished.store(sequence + 1);
+    Wake(owners);
 
     // The next batch: its slot must have been drawn by every band before it is filled again.
     ++m_nFilling;
@@ -266,11 +316,11 @@ void CRasterizer::DrawQueued(bool keepStates)
     if (!workers)
         return;
     // Every worker, and this thread, may now take any band, so the last batches end soon.
-    Wake(~uint64_t(0), [this] { m_bFinishing = true; });
+    m_bFinishing.store(true);
+    Wake(~uint64_t(0));
     DrawPublished(-1);
     WaitForBatch(m_nPublished.load() - 1);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bFinishing = false;
+    m_bFinishing.store(false);
 }
 
 uint64_t CRasterizer::OwnerBit(int band) const
@@ -278,19 +328,40 @@ uint64_t CRasterizer::OwnerBit(int band) const
     return m_workers.empty() ? 0 : uint64_t(1) << (band % int(m_workers.size()));
 }
 
-template <class F> void CRasterizer::Wake(uint64_t workers, F underLock)
+void CRasterizer::Wake(uint64_t workers)
 {
     const int n = int(m_workers.size());
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        underLock();
-        for (int w = 0; w < n; ++w)
-            if (workers & (uint64_t(1) << w))
-                m_pWorkers[w].pending = true;
-    }
+    uint64_t asleep = 0;
     for (int w = 0; w < n; ++w)
         if (workers & (uint64_t(1) << w))
-            m_pWorkers[w].wake.notify_one();
+        {
+            // A worker that is awake sees the flag before it sleeps again and needs no wake-up.
+            m_pWorkers[w].pending.store(true);
+            if (m_pWorkers[w].sleeping.load())
+                asleep |= uint64_t(1) << w;
+        }
+    if (asleep)
+    {
+        m_nUnwoken.fetch_or(asleep);
+        PassWakeUps(1);
+    }
+}
+
+void CRasterizer::PassWakeUps(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        uint64_t unwoken = m_nUnwoken.load(std::memory_order_relaxed);
+        int w;
+        do
+        {
+            if (unwoken == 0)
+                return;
+            w = __builtin_ctzll(unwoken);
+        } while (!m_nUnwoken.compare_exchange_weak(unwoken, unwoken & (unwoken - 1)));
+        m_pWorkers[w].signal.fetch_add(1);
+        FutexWake(m_pWorkers[w].signal, 1);
+    }
 }
 
 void CRasterizer::WaitForBatch(uint64_t sequence)
@@ -298,7 +369,8 @@ void CRasterizer::WaitForBatch(uint64_t sequence)
     if (sequence >= m_nPublished.load())
         return;
     const SBatch& b = m_batches[sequence % kBatches];
-    if (b.bandsLeft.load(std::memory_order_acquire) == 0)
+    auto done = [&] { return b.bandsLeft.load(std::memory_order_acquire) == 0; };
+    if (done())
         return;
     // The bands of workers that were not woken pass the batches they have nothing in; the rest is the owners',
     // who are woken again in case they found a band busy with this pass and went back to sleep.
@@ -308,9 +380,21 @@ void CRasterizer::WaitForBatch(uint64_t sequence)
     for (int band = 0; band < m_nBands; ++band)
         if (m_bands[band].next.load(std::memory_order_acquire) <= sequence)
             owners |= OwnerBit(band);
-    Wake(owners, [] {});
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return b.bandsLeft.load(std::memory_order_acquire) == 0; });
+    Wake(owners);
+    // A wake-up passed on to a worker that was already awake goes no further: every worker still marked is woken
+    // here, so none the batch waits for sleeps.
+    PassWakeUps(64);
+    if (SpinUntil(done, kCallerSpin))
+        return;
+    m_bWaitingDone.store(true);
+    for (;;)
+    {
+        const uint32_t seen = m_nDoneSignal.load();
+        if (done())
+            break;
+        FutexWait(m_nDoneSignal, seen);
+    }
+    m_bWaitingDone.store(false);
 }
 
 void CRasterizer::DrawBatch(const SBatch& b, int band) const
@@ -342,10 +426,10 @@ bool CRasterizer::CatchUp(int band, bool onlyEmpty)
         DrawBatch(b, band);
         s.next.store(q + 1, std::memory_order_release);
         drew = true;
-        if (b.bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (b.bandsLeft.fetch_sub(1) == 1 && m_bWaitingDone.load())
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done.notify_all();
+            m_nDoneSignal.fetch_add(1);
+            FutexWake(m_nDoneSignal, INT_MAX);
         }
     }
     s.busy.store(false, std::memory_order_release);
@@ -369,36 +453,55 @@ void CRasterizer::DrawPublished(int self, bool steal)
     }
 }
 
+void CRasterizer::WaitForWork(SWorker& me, bool spin)
+{
+    auto ready = [&] { return me.pending.load(std::memory_order_acquire) || m_bStop.load(std::memory_order_acquire); };
+    if (spin && SpinUntil(ready, kWorkerSpin))
+        return;
+    while (!ready())
+    {
+        // Whoever marks this worker pending after it says it sleeps also bumps the word, which ends the wait.
+        const uint32_t seen = me.signal.load();
+        me.sleeping.store(true);
+        if (!me.pending.load() && !m_bStop.load())
+            FutexWait(me.signal, seen);
+        me.sleeping.store(false);
+    }
+}
+
 void CRasterizer::WorkerLoop(int self)
 {
     SWorker& me = m_pWorkers[self];
+    bool spin = false;
     for (;;)
     {
-        bool steal;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            me.wake.wait(lock, [&] { return m_bStop || me.pending; });
-            if (m_bStop)
-                return;
-            me.pending = false;
-            steal = m_bFinishing;
-        }
+        WaitForWork(me, spin);
+        m_nUnwoken.fetch_and(~(uint64_t(1) << self));
+        PassWakeUps(2);
+        if (m_bStop.load())
+            return;
+        // An exchange, so a batch handed over since the wait is seen by the pass below.
+        me.pending.exchange(false);
+        const bool steal = m_bFinishing.load();
         DrawPublished(self, steal);
+        // After an early batch more come soon; after the queue was finished none may come for a long time.
+        spin = !steal;
     }
 }
 
 void CRasterizer::StopWorkers()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
-    }
+    m_bStop.store(true);
     for (size_t w = 0; w < m_workers.size(); ++w)
-        m_pWorkers[w].wake.notify_one();
+    {
+        m_pWorkers[w].signal.fetch_add(1);
+        FutexWake(m_pWorkers[w].signal, 1);
+    }
     for (auto& t : m_workers)
         t.join();
     m_workers.clear();
     m_pWorkers.reset();
+    m_nUnwoken.store(0);
     m_nThreads = 1;
 }
 

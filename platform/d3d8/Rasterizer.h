@@ -7,9 +7,7 @@
 #include "platform/d3d8/RasterTypes.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -101,8 +99,10 @@ class CRasterizer
     void WaitForBatch(uint64_t sequence);
     // The bit of the worker owning a band (at most 63 workers; none without workers).
     uint64_t OwnerBit(int band) const;
-    // Marks the given workers pending and wakes them, running underLock while holding the lock first.
-    template <class F> void Wake(uint64_t workers, F underLock);
+    // Marks the given workers pending and starts waking those asleep.
+    void Wake(uint64_t workers);
+    // Wakes up to count of the workers marked pending while asleep; each woken worker passes the wake-up on.
+    void PassWakeUps(int count);
     void Draw(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawPolygon(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
     void DrawLine(const SPrimitive& p, const SPixelState& s, const SRect& clip) const;
@@ -121,16 +121,24 @@ class CRasterizer
     int m_nBands = 0;
     std::unique_ptr<SBand[]> m_bands;
 
-    // Each worker sleeps until a batch draws on one of its bands (pending), or the queue is being finished.
-    struct SWorker
+    // Each worker sleeps until a batch draws on one of its bands (pending), or the queue is being finished. A thread
+    // sleeps on a futex word of its own, so waking it takes no lock.
+    struct alignas(64) SWorker
     {
-        std::condition_variable wake;
-        bool pending = false;
+        std::atomic<uint32_t> signal{0}; // bumped to wake it
+        std::atomic<bool> pending{false};
+        std::atomic<bool> sleeping{false};
     };
+    // Waits until the worker is pending or the workers stop; with spin, first spins a little before sleeping.
+    void WaitForWork(SWorker& me, bool spin);
     std::vector<std::thread> m_workers;
     std::unique_ptr<SWorker[]> m_pWorkers;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_bStop = false;
-    bool m_bFinishing = false; // workers may take any band
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bFinishing{false}; // workers may take any band
+    // Workers marked pending while asleep and not yet woken. A wake-up is a system call that costs the waker several
+    // microseconds, so the calling thread wakes one and each woken worker wakes two more.
+    std::atomic<uint64_t> m_nUnwoken{0};
+    // Bumped when a batch is done while the calling thread sleeps waiting for one.
+    std::atomic<uint32_t> m_nDoneSignal{0};
+    std::atomic<bool> m_bWaitingDone{false};
 };

@@ -1,5 +1,8 @@
 #include "D3D8TestUtil.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using Threads = DeviceTest;
@@ -155,6 +158,12 @@ TEST_F(Threads, WorkerThreadsGiveTheSameBytesAsOneThread)
         d3d8_test::SetRasterBatchPixels(m_device, batch);
         for (int threads : {2, 8})
             EXPECT_TRUE(render(threads, true) == reference) << threads << " threads, batches of " << batch;
+    }
+    // Workers fall asleep between frames and are woken again for every batch of the next.
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        EXPECT_TRUE(render(8, true) == reference) << "after a pause, frame " << frame;
     }
     EXPECT_EQ(d3d8_test::RasterThreads(m_device), 8);
     EXPECT_TRUE(render(1, false) == reference) << "without quad merging";
