@@ -58,14 +58,16 @@ void Lerp(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b, 
 
 void Multiply(const double* a, const double* b, double* out)
 {
+    // A row at a time, each sum in the same order as one element at a time: the columns go in parallel.
     for (int r = 0; r < 4; ++r)
+    {
+        double s[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 4; ++c)
+                s[c] += a[r * 4 + k] * b[k * 4 + c];
         for (int c = 0; c < 4; ++c)
-        {
-            double s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a[r * 4 + k] * b[k * 4 + c];
-            out[r * 4 + c] = s;
-        }
+            out[r * 4 + c] = s[c];
+    }
 }
 
 void ToDoubles(const D3DMATRIX& m, double* out)
@@ -511,7 +513,7 @@ void CVertexPipeline::ProcessVertex(int64_t index, SVertex* out) const
 const CVertexPipeline::SVertex& CVertexPipeline::Fetch(int64_t index, int slot)
 {
     int64_t at = index - m_nCacheFirst;
-    if (at >= 0 && at < int64_t(m_cache.size()))
+    if (at >= 0 && at < m_nCacheCount)
     {
         if (m_cacheStamp[size_t(at)] != m_nStamp)
         {
@@ -565,6 +567,12 @@ void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const
         z[i] = m_zOffset + m_zScale * v[i]->h[2] * q[i];
     }
     prim->perspective = !(v[0]->h[3] == v[1]->h[3] && v[0]->h[3] == v[2]->h[3]);
+    // Set-up slots are reused: what this state does not set stays at its default.
+    prim->diffuseFlat = prim->specularFlat = true;
+    prim->flatDiffuse = 0xFFFFFFFFu;
+    prim->flatSpecular = 0;
+    for (bool& linear : prim->texLinear)
+        linear = false;
     prim->ox = xs[0];
     prim->oy = ys[0];
 
@@ -703,12 +711,43 @@ inline bool SameVertex(const CVertexPipeline::SVertex& a, const CVertexPipeline:
 }
 } // namespace
 
+bool CVertexPipeline::LoneTriangle(const SVertex* const* v, const SVertex* provoking, SPending* out)
+{
+    int32_t xs[3], ys[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        xs[i] = SnapCoordinate(v[i]->h[0] / v[i]->h[3]);
+        ys[i] = SnapCoordinate(v[i]->h[1] / v[i]->h[3]);
+    }
+    int64_t area = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        int j = (i + 1) % 3;
+        area += int64_t(xs[i]) * ys[j] - int64_t(xs[j]) * ys[i];
+    }
+    // Screen y grows downwards, so a positive area is clockwise on screen.
+    if ((m_nCull == D3DCULL_CCW && area < 0) || (m_nCull == D3DCULL_CW && area > 0) || area == 0)
+        return false;
+    // Counter-clockwise triangles are turned round.
+    const bool reverse = area < 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int from = reverse ? 2 - i : i;
+        out->v[i] = *v[from];
+        out->xs[i] = xs[from];
+        out->ys[i] = ys[from];
+    }
+    return SetupPolygon(&out->prim, out->v, 3, out->xs, out->ys, provoking);
+}
+
 bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out)
 {
     const uint32_t all = v[0]->outcode & v[1]->outcode & v[2]->outcode;
     const uint32_t any = v[0]->outcode | v[1]->outcode | v[2]->outcode;
     if (all)
         return false;
+    if (!any && !m_bWireframe)
+        return LoneTriangle(v, provoking, out);
     SVertex poly[kMaxPolygonVertices];
     for (int i = 0; i < 3; ++i)
         poly[i] = *v[i];
@@ -748,18 +787,6 @@ bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking
         std::reverse(xs, xs + n);
         std::reverse(ys, ys + n);
     }
-    if (n == 3 && !any)
-    {
-        if (!SetupPolygon(&out->prim, poly, 3, xs, ys, provoking))
-            return false;
-        for (int i = 0; i < 3; ++i)
-        {
-            out->v[i] = poly[i];
-            out->xs[i] = xs[i];
-            out->ys[i] = ys[i];
-        }
-        return true;
-    }
     bool convex = true;
     for (int i = 0; i < n && convex; ++i)
         convex = Cross(xs[(i + n - 1) % n], ys[(i + n - 1) % n], xs[i], ys[i], xs[(i + 1) % n], ys[(i + 1) % n]) >= 0;
@@ -781,9 +808,10 @@ bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking
     return false;
 }
 
-bool CVertexPipeline::TryMerge(const SPending& a, const SPending& b, SPrimitive* merged) const
+bool CVertexPipeline::TryMerge(SPending* pa, const SPending& b) const
 {
     // b must share an edge with a, walked the other way round.
+    const SPending& a = *pa;
     for (int i = 0; i < 3; ++i)
     {
         const SVertex& p = a.v[i];
@@ -800,8 +828,7 @@ bool CVertexPipeline::TryMerge(const SPending& a, const SPending& b, SPrimitive*
                     return false;
             if (!SameShading(a.prim, b.prim, *m_pParams->pixel))
                 return false;
-            *merged = a.prim;
-            PolygonEdges(merged, xs, ys, 4, m_viewport);
+            PolygonEdges(&pa->prim, xs, ys, 4, m_viewport);
             return true;
         }
     }
@@ -957,12 +984,14 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
                 hi = std::max(hi, v);
             }
         }
-    m_cache.clear();
+    // The cache keeps its size from call to call: the stamps tell which entries this call has filled.
+    m_nCacheCount = 0;
     if (hi >= lo && hi - lo < std::max<int64_t>(4096, 4 * int64_t(count)))
     {
         m_nCacheFirst = lo;
         size_t n = size_t(hi - lo + 1);
-        m_cache.resize(n);
+        if (m_cache.size() < n)
+            m_cache.resize(n);
         if (m_cacheStamp.size() < n)
             m_cacheStamp.resize(n, 0);
         if (++m_nStamp == 0)
@@ -970,6 +999,7 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
             std::fill(m_cacheStamp.begin(), m_cacheStamp.end(), 0);
             m_nStamp = 1;
         }
+        m_nCacheCount = int64_t(n);
     }
     auto fetch = [&](UINT k, int slot) -> const SVertex& {
         static const SVertex invalid{};
@@ -1005,7 +1035,10 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
         }
         break;
     default: {
-        SPending pending, current;
+        // Two slots kept from call to call: the triangle waiting for its partner, and the one being set up.
+        SPending* pending = &m_pending[0];
+        SPending* current = &m_pending[1];
+        pending->active = current->active = false;
         for (UINT p = 0; p < primitiveCount; ++p)
         {
             UINT k[3];
@@ -1020,44 +1053,43 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
             }
             else
                 k[0] = p + 1, k[1] = p + 2, k[2] = 0, provoking = p + 1;
-            SVertex tri[3];
+            // Each vertex of the triangle has its own fetch slot, so the three stay valid together.
+            const SVertex* v[3];
             bool valid = true;
             for (int i = 0; i < 3 && valid; ++i)
             {
-                tri[i] = fetch(k[i], i);
-                valid = tri[i].valid;
+                v[i] = &fetch(k[i], i);
+                valid = v[i]->valid;
             }
             if (!valid)
                 continue;
-            const SVertex* provokingVertex = &tri[0];
+            const SVertex* provokingVertex = v[0];
             for (int i = 0; i < 3; ++i)
                 if (k[i] == provoking)
-                    provokingVertex = &tri[i];
-            const SVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
-            if (Triangle(v, provokingVertex, &current))
+                    provokingVertex = v[i];
+            if (Triangle(v, provokingVertex, current))
             {
-                SPrimitive merged;
-                if (m_bMerge && pending.active && TryMerge(pending, current, &merged))
+                if (m_bMerge && pending->active && TryMerge(pending, *current))
                 {
-                    m_pRasterizer->Submit(merged);
-                    pending.active = false;
+                    m_pRasterizer->Submit(pending->prim);
+                    pending->active = false;
                     continue;
                 }
-                if (pending.active)
-                    m_pRasterizer->Submit(pending.prim);
-                pending = current;
-                pending.active = true;
+                if (pending->active)
+                    m_pRasterizer->Submit(pending->prim);
+                std::swap(pending, current);
+                pending->active = true;
                 continue;
             }
-            if (!m_out.empty() && pending.active)
+            if (!m_out.empty() && pending->active)
             {
-                m_pRasterizer->Submit(pending.prim);
-                pending.active = false;
+                m_pRasterizer->Submit(pending->prim);
+                pending->active = false;
             }
             flushOut();
         }
-        if (pending.active)
-            m_pRasterizer->Submit(pending.prim);
+        if (pending->active)
+            m_pRasterizer->Submit(pending->prim);
         break;
     }
     }

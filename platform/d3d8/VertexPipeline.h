@@ -87,7 +87,10 @@ class CVertexPipeline
                SVertex* out) const;
     // Sets up one triangle: a lone unclipped solid triangle goes to out (true); anything else to m_out.
     bool Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
-    bool TryMerge(const SPending& a, const SPending& b, SPrimitive* merged) const;
+    // Triangle's path for a triangle inside the clip volume, drawn filled.
+    bool LoneTriangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
+    // Makes a the quad of a and b when they form one with the same planes.
+    bool TryMerge(SPending* a, const SPending& b) const;
     void Line(const SVertex& a, const SVertex& b, const SVertex* provoking);
     void Point(const SVertex& v);
     int ClipPolygon(SVertex* poly, int count, uint32_t planes) const;
@@ -115,11 +118,12 @@ class CVertexPipeline
     double m_ambient[3] = {};
     std::vector<SLight> m_lights;
 
-    int64_t m_nCacheFirst = 0;
+    int64_t m_nCacheFirst = 0, m_nCacheCount = 0;
     std::vector<SVertex> m_cache;
     std::vector<uint32_t> m_cacheStamp;
     uint32_t m_nStamp = 0;
     SVertex m_ring[3];
+    SPending m_pending[2];
     std::vector<SPrimitive> m_out;
     bool m_bMerge = true;
 };
