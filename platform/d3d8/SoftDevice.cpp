@@ -117,6 +117,15 @@ bool IsLinearFilter(DWORD f)
 {
     return f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC || f > D3DTEXF_ANISOTROPIC;
 }
+
+// Starts loading the first bytes of a buffer just bound: a mesh's small buffers have mostly left the cache since
+// the last frame, and the draw that reads them follows a few calls later.
+void PrefetchStart(const uint8_t* bytes, size_t size)
+{
+    constexpr size_t kLines = 4;
+    for (size_t at = 0; at < std::min(size, kLines * 64); at += 64)
+        __builtin_prefetch(bytes + at);
+}
 } // namespace
 
 void FillDeviceCaps(D3DCAPS8* c, D3DDEVTYPE type)
@@ -258,6 +267,7 @@ void CSoftDevice::UnbindAll()
         ReplaceInside<CSoftTexture>(&t, nullptr);
     ReplaceInside<CSoftVertexBuffer>(&m_state.stream, nullptr);
     ReplaceInside<CSoftIndexBuffer>(&m_state.indices, nullptr);
+    m_bPixelDirty = true;
 }
 
 HRESULT CSoftDevice::TestCooperativeLevel()
@@ -587,22 +597,33 @@ HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
 
 // ---- State ----
 
+// A value set again unchanged leaves the pixel state as it is (state blocks set most of theirs every draw), but
+// still hands the rasteriser a new state, as any setting does: new states are where its batches may end.
 void CSoftDevice::ApplyRenderState(DWORD state, DWORD value)
 {
-    m_state.renderStates[state] = value;
-    m_bPixelDirty = true;
+    DWORD& slot = m_state.renderStates[state];
+    m_bPixelTouched = true;
+    if (slot != value)
+        m_bPixelDirty = true;
+    slot = value;
 }
 
 void CSoftDevice::ApplyStageState(DWORD stage, DWORD type, DWORD value)
 {
-    m_state.stageStates[stage][type] = value;
-    m_bPixelDirty = true;
+    DWORD& slot = m_state.stageStates[stage][type];
+    m_bPixelTouched = true;
+    if (slot != value)
+        m_bPixelDirty = true;
+    slot = value;
 }
 
+// Textures are compared when the next draw needs its pixel state: a block that unbinds the texture its mesh
+// binds again before drawing changes nothing. A texture that goes away marks the state dirty (TextureChanging),
+// so a new one at its address is never taken for it.
 void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture* texture)
 {
     ReplaceInside(&m_state.textures[stage], texture);
-    m_bPixelDirty = true;
+    m_bPixelTouched = true;
 }
 
 void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& m)
@@ -637,12 +658,16 @@ void CSoftDevice::ApplyStream(CSoftVertexBuffer* buffer, UINT stride)
 {
     ReplaceInside(&m_state.stream, buffer);
     m_state.stride = stride;
+    if (buffer)
+        PrefetchStart(buffer->Bytes(), buffer->Size());
 }
 
 void CSoftDevice::ApplyIndices(CSoftIndexBuffer* buffer, UINT baseVertex)
 {
     ReplaceInside(&m_state.indices, buffer);
     m_state.baseVertex = baseVertex;
+    if (buffer)
+        PrefetchStart(buffer->Bytes(), buffer->Size());
 }
 
 HRESULT CSoftDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
@@ -901,6 +926,7 @@ HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
         CStateBlock* b = LookupStateBlock(token);
         if (!b || m_pRecording)
             return D3DERR_INVALIDCALL;
+        b->Prefetch();
         for (const auto& e : b->renderStates)
             ApplyRenderState(e.first, e.second);
         for (const auto& e : b->stageStates)
@@ -1019,8 +1045,18 @@ HRESULT CSoftDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, DW
 
 void CSoftDevice::UpdatePixelState()
 {
-    if (!m_bPixelDirty && m_nPixelFlush == m_raster.FlushCount())
+    const bool flushed = m_nPixelFlush != m_raster.FlushCount();
+    if (!m_bPixelTouched && !m_bPixelDirty && !flushed)
         return;
+    if (m_bPixelDirty || flushed || !std::equal(m_pixelTextures, m_pixelTextures + kStages, m_state.textures))
+        BuildPixelState();
+    m_nPixelIndex = m_raster.AddState(m_pixel);
+    m_nPixelFlush = m_raster.FlushCount();
+    m_bPixelTouched = false;
+}
+
+void CSoftDevice::BuildPixelState()
+{
     const DWORD* rs = m_state.renderStates;
     SPixelState& s = m_pixel;
     s = SPixelState();
@@ -1074,8 +1110,7 @@ void CSoftDevice::UpdatePixelState()
                 t->SamplingImage(ts[D3DTSS_ADDRESSU] == D3DTADDRESS_WRAP, ts[D3DTSS_ADDRESSV] == D3DTADDRESS_WRAP);
         }
     }
-    m_nPixelIndex = m_raster.AddState(s);
-    m_nPixelFlush = m_raster.FlushCount();
+    std::copy(m_state.textures, m_state.textures + kStages, m_pixelTextures);
     m_bPixelDirty = false;
 }
 

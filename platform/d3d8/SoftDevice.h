@@ -158,7 +158,9 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     void ClearDepthStencilNow();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,
                  const SIndexSource* indices, UINT firstIndex);
+    // Hands the rasteriser the pixel state after any setting, building it again only when a value changed.
     void UpdatePixelState();
+    void BuildPixelState();
     HWND DeviceWindow() const;
     CStateBlock* LookupStateBlock(DWORD token) const;
 
@@ -207,7 +209,9 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     CRasterizer m_raster;
     CVertexPipeline m_vertices;
     SPixelState m_pixel;
-    bool m_bPixelDirty = true;
+    bool m_bPixelDirty = true;                   // a value the pixel state reads has changed (textures apart)
+    bool m_bPixelTouched = true;                 // a pixel setting was made, changed or not
+    CSoftTexture* m_pixelTextures[kStages] = {}; // the textures m_pixel was built with
     uint32_t m_nPixelIndex = 0;
     uint64_t m_nPixelFlush = ~0ull;
     CPresenter m_presenter;

@@ -32,6 +32,9 @@ class CStateBlock
     void Capture(const SDeviceState& state);
     // Drops the references the block holds.
     void ReleaseReferences();
+    // Starts loading the recorded lists into the cache at once: a block is mostly applied after the frame's
+    // pixels have pushed it out, and its lists would otherwise arrive one after the other.
+    void Prefetch() const;
 
     struct SStageEntry
     {
