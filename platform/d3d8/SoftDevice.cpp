@@ -597,29 +597,18 @@ HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
 
 // ---- State ----
 
-// A value set again unchanged leaves the pixel state as it is (state blocks set most of theirs every draw), but
-// still hands the rasteriser a new state, as any setting does: new states are where its batches may end.
 void CSoftDevice::ApplyRenderState(DWORD state, DWORD value)
 {
-    DWORD& slot = m_state.renderStates[state];
+    m_state.renderStates[state] = value;
     m_bPixelTouched = true;
-    if (slot != value)
-        m_bPixelDirty = true;
-    slot = value;
 }
 
 void CSoftDevice::ApplyStageState(DWORD stage, DWORD type, DWORD value)
 {
-    DWORD& slot = m_state.stageStates[stage][type];
+    m_state.stageStates[stage][type] = value;
     m_bPixelTouched = true;
-    if (slot != value)
-        m_bPixelDirty = true;
-    slot = value;
 }
 
-// Textures are compared when the next draw needs its pixel state: a block that unbinds the texture its mesh
-// binds again before drawing changes nothing. A texture that goes away marks the state dirty (TextureChanging),
-// so a new one at its address is never taken for it.
 void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture* texture)
 {
     ReplaceInside(&m_state.textures[stage], texture);
@@ -868,6 +857,11 @@ HRESULT CSoftDevice::DeletePixelShader(DWORD)
 
 // ---- State blocks ----
 
+CSoftDevice::SBlockSlot* CSoftDevice::BlockSlot(DWORD token)
+{
+    return LookupStateBlock(token) ? &m_blocks[(token & 0xFFFFFu) - 1] : nullptr;
+}
+
 CStateBlock* CSoftDevice::LookupStateBlock(DWORD token) const
 {
     const uint32_t slot = (token & 0xFFFFFu);
@@ -910,6 +904,7 @@ HRESULT CSoftDevice::EndStateBlock(DWORD* token)
             slot = uint32_t(m_blocks.size() - 1);
         }
         SBlockSlot& s = m_blocks[slot];
+        s.next = 0;
         s.generation = (s.generation + 1) & 0xFFFu;
         if (s.generation == 0)
             s.generation = 1;
@@ -926,7 +921,19 @@ HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
         CStateBlock* b = LookupStateBlock(token);
         if (!b || m_pRecording)
             return D3DERR_INVALIDCALL;
-        b->Prefetch();
+        // Meshes apply their blocks in the same order frame after frame, each after the frame's pixels have pushed
+        // it out of the cache: the lists of the block expected next are fetched now, the block after that
+        // itself, so that neither waits for memory when its turn comes.
+        if (SBlockSlot* last = BlockSlot(m_nLastApplied))
+            last->next = token;
+        m_nLastApplied = token;
+        if (SBlockSlot* next = BlockSlot(m_blocks[(token & 0xFFFFFu) - 1].next))
+        {
+            next->block->Prefetch();
+            if (const SBlockSlot* after = BlockSlot(next->next))
+                for (size_t at = 0; at < sizeof(CStateBlock); at += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(after->block.get()) + at);
+        }
         for (const auto& e : b->renderStates)
             ApplyRenderState(e.first, e.second);
         for (const auto& e : b->stageStates)
@@ -1048,8 +1055,21 @@ void CSoftDevice::UpdatePixelState()
     const bool flushed = m_nPixelFlush != m_raster.FlushCount();
     if (!m_bPixelTouched && !m_bPixelDirty && !flushed)
         return;
-    if (m_bPixelDirty || flushed || !std::equal(m_pixelTextures, m_pixelTextures + kStages, m_state.textures))
+    // The settings are compared as a whole when a draw needs them: a mesh's state block sets most of its states
+    // to what they are, and some (the texture, the blend factors) to what the mesh sets again before it draws.
+    // A texture that goes away marks the state dirty (TextureChanging), so a new one at its address is never
+    // taken for it.
+    SPixelInputs& in = m_pixelInputs;
+    if (m_bPixelDirty || flushed || std::memcmp(in.renderStates, m_state.renderStates, sizeof in.renderStates) ||
+        std::memcmp(in.stageStates, m_state.stageStates, sizeof in.stageStates) ||
+        !std::equal(in.textures, in.textures + kStages, m_state.textures))
+    {
         BuildPixelState();
+        std::memcpy(in.renderStates, m_state.renderStates, sizeof in.renderStates);
+        std::memcpy(in.stageStates, m_state.stageStates, sizeof in.stageStates);
+        std::copy(m_state.textures, m_state.textures + kStages, in.textures);
+        m_bPixelDirty = false;
+    }
     m_nPixelIndex = m_raster.AddState(m_pixel);
     m_nPixelFlush = m_raster.FlushCount();
     m_bPixelTouched = false;
@@ -1110,8 +1130,6 @@ void CSoftDevice::BuildPixelState()
                 t->SamplingImage(ts[D3DTSS_ADDRESSU] == D3DTADDRESS_WRAP, ts[D3DTSS_ADDRESSV] == D3DTADDRESS_WRAP);
         }
     }
-    std::copy(m_state.textures, m_state.textures + kStages, m_pixelTextures);
-    m_bPixelDirty = false;
 }
 
 HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,

@@ -32,8 +32,7 @@ class CStateBlock
     void Capture(const SDeviceState& state);
     // Drops the references the block holds.
     void ReleaseReferences();
-    // Starts loading the recorded lists into the cache at once: a block is mostly applied after the frame's
-    // pixels have pushed it out, and its lists would otherwise arrive one after the other.
+    // Starts loading the recorded lists into the cache.
     void Prefetch() const;
 
     struct SStageEntry
