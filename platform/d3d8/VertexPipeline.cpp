@@ -581,9 +581,11 @@ void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const
         *gx = ((a[1] - a[0]) * dy2 - (a[2] - a[0]) * dy1) / det;
         *gy = ((a[2] - a[0]) * dx1 - (a[1] - a[0]) * dx2) / det;
     };
-    auto fixedPlane = [&](const double* a, double scale, double bias, SPlane64* out) {
+    auto fixedPlane = [&](const double* a, double scale, double bias, SPlane64* out, double* g = nullptr) {
         double gx, gy;
         gradient(a, &gx, &gy);
+        if (g)
+            g[0] = gx, g[1] = gy;
         out->b = ToFixed(gx * scale, kPlaneCoefLimit);
         out->c = ToFixed(gy * scale, kPlaneCoefLimit);
         out->a = ToFixed((a[0] - gx * xs[0] - gy * ys[0]) * scale + bias, kPlaneBaseLimit);
@@ -640,10 +642,7 @@ void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const
                 grad[k][1] = (prim->texP[st][k].c - a[0] * prim->q.c) / q[0];
             }
             else
-            {
-                fixedPlane(a, 65536.0, 0.0, &prim->tex[st][k]);
-                gradient(a, &grad[k][0], &grad[k][1]);
-            }
+                fixedPlane(a, 65536.0, 0.0, &prim->tex[st][k], grad[k]);
         }
         double rx = grad[0][0] * grad[0][0] + grad[1][0] * grad[1][0];
         double ry = grad[0][1] * grad[0][1] + grad[1][1] * grad[1][1];
