@@ -122,9 +122,7 @@ bool IsLinearFilter(DWORD f)
 // the last frame, and the draw that reads them follows a few calls later.
 void PrefetchStart(const uint8_t* bytes, size_t size)
 {
-    constexpr size_t kLines = 4;
-    for (size_t at = 0; at < std::min(size, kLines * 64); at += 64)
-        __builtin_prefetch(bytes + at);
+    PrefetchBytes(bytes, std::min<size_t>(size, 256));
 }
 } // namespace
 
@@ -931,8 +929,7 @@ HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
         {
             next->block->Prefetch();
             if (const SBlockSlot* after = BlockSlot(next->next))
-                for (size_t at = 0; at < sizeof(CStateBlock); at += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(after->block.get()) + at);
+                PrefetchBytes(after->block.get(), sizeof(CStateBlock));
         }
         for (const auto& e : b->renderStates)
             ApplyRenderState(e.first, e.second);

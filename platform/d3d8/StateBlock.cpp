@@ -4,10 +4,7 @@ namespace
 {
 template <class T> void PrefetchAll(const std::vector<T>& list)
 {
-    const char* p = reinterpret_cast<const char*>(list.data());
-    const char* end = p + list.size() * sizeof(T);
-    for (; p < end; p += 64)
-        __builtin_prefetch(p);
+    PrefetchBytes(list.data(), list.size() * sizeof(T));
 }
 
 template <class K, class V> void Upsert(std::vector<std::pair<K, V>>& list, K key, const V& value)
