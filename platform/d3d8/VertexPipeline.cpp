@@ -703,6 +703,25 @@ inline int32_t SnapCoordinate(double v)
                                        int64_t(limit)));
 }
 
+// Snaps a vertex's screen position to 1/256 pixel.
+inline void SnapVertex(const CVertexPipeline::SVertex& v, int32_t* x, int32_t* y)
+{
+    *x = SnapCoordinate(v.h[0] / v.h[3]);
+    *y = SnapCoordinate(v.h[1] / v.h[3]);
+}
+
+// Twice the signed area of a snapped polygon: screen y grows downwards, so a positive area is clockwise on screen.
+inline int64_t PolygonArea(const int32_t* xs, const int32_t* ys, int n)
+{
+    int64_t area = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        int j = (i + 1) % n;
+        area += int64_t(xs[i]) * ys[j] - int64_t(xs[j]) * ys[i];
+    }
+    return area;
+}
+
 inline bool SameVertex(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b)
 {
     return std::memcmp(a.h, b.h, sizeof a.h) == 0 && std::memcmp(a.color, b.color, sizeof a.color) == 0 &&
@@ -714,18 +733,9 @@ bool CVertexPipeline::LoneTriangle(const SVertex* const* v, const SVertex* provo
 {
     int32_t xs[3], ys[3];
     for (int i = 0; i < 3; ++i)
-    {
-        xs[i] = SnapCoordinate(v[i]->h[0] / v[i]->h[3]);
-        ys[i] = SnapCoordinate(v[i]->h[1] / v[i]->h[3]);
-    }
-    int64_t area = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        int j = (i + 1) % 3;
-        area += int64_t(xs[i]) * ys[j] - int64_t(xs[j]) * ys[i];
-    }
-    // Screen y grows downwards, so a positive area is clockwise on screen.
-    if ((m_nCull == D3DCULL_CCW && area < 0) || (m_nCull == D3DCULL_CW && area > 0) || area == 0)
+        SnapVertex(*v[i], &xs[i], &ys[i]);
+    const int64_t area = PolygonArea(xs, ys, 3);
+    if (Culled(area) || area == 0)
         return false;
     // Counter-clockwise triangles are turned round.
     const bool reverse = area < 0;
@@ -759,18 +769,9 @@ bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking
     }
     int32_t xs[kMaxPolygonVertices], ys[kMaxPolygonVertices];
     for (int i = 0; i < n; ++i)
-    {
-        xs[i] = SnapCoordinate(poly[i].h[0] / poly[i].h[3]);
-        ys[i] = SnapCoordinate(poly[i].h[1] / poly[i].h[3]);
-    }
-    int64_t area = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        int j = (i + 1) % n;
-        area += int64_t(xs[i]) * ys[j] - int64_t(xs[j]) * ys[i];
-    }
-    // Screen y grows downwards, so a positive area is clockwise on screen.
-    if ((m_nCull == D3DCULL_CCW && area < 0) || (m_nCull == D3DCULL_CW && area > 0))
+        SnapVertex(poly[i], &xs[i], &ys[i]);
+    const int64_t area = PolygonArea(xs, ys, n);
+    if (Culled(area))
         return false;
     if (m_bWireframe)
     {
@@ -839,10 +840,8 @@ void CVertexPipeline::SetupLine(const SVertex& a, const SVertex& b, const SVerte
     SPrimitive prim;
     prim.kind = ePrimLine;
     prim.state = m_pParams->stateIndex;
-    prim.lineX0 = SnapCoordinate(a.h[0] / a.h[3]);
-    prim.lineY0 = SnapCoordinate(a.h[1] / a.h[3]);
-    prim.lineX1 = SnapCoordinate(b.h[0] / b.h[3]);
-    prim.lineY1 = SnapCoordinate(b.h[1] / b.h[3]);
+    SnapVertex(a, &prim.lineX0, &prim.lineY0);
+    SnapVertex(b, &prim.lineX1, &prim.lineY1);
     prim.lineLastPixel = m_pState->renderStates[D3DRS_LASTPIXEL] != 0;
     const int64_t dx = prim.lineX1 - prim.lineX0, dy = prim.lineY1 - prim.lineY0;
     if (dx == 0 && dy == 0)

@@ -87,6 +87,10 @@ class CVertexPipeline
                SVertex* out) const;
     // Sets up one triangle: a lone unclipped solid triangle goes to out (true); anything else to m_out.
     bool Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
+    bool Culled(int64_t area) const
+    {
+        return (m_nCull == D3DCULL_CCW && area < 0) || (m_nCull == D3DCULL_CW && area > 0);
+    }
     // Triangle's path for a triangle inside the clip volume, drawn filled.
     bool LoneTriangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
     // Makes a the quad of a and b when they form one with the same planes.
