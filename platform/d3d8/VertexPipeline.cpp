@@ -254,6 +254,7 @@ void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& ve
     const DWORD* rs = st.renderStates;
     m_nFvf = st.fvf;
     m_nVertexSize = FvfVertexSize(m_nFvf);
+    m_nMaxIndex = vertices.stride ? (SIZE_MAX - m_nVertexSize) / vertices.stride : 0;
     m_bRhw = (m_nFvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     UINT offset = m_bRhw ? 16 : 12;
     m_nNormalOffset = offset;
@@ -436,7 +437,7 @@ void CVertexPipeline::ProcessVertex(int64_t index, SVertex* out) const
     if (index < 0 || m_source.stride == 0)
         return;
     size_t start = size_t(index) * m_source.stride;
-    if (size_t(index) > (SIZE_MAX - m_nVertexSize) / m_source.stride || start + m_nVertexSize > m_source.bytes)
+    if (size_t(index) > m_nMaxIndex || start + m_nVertexSize > m_source.bytes)
         return;
     const uint8_t* p = m_source.data + start;
     float pos[4] = {0, 0, 0, 1};

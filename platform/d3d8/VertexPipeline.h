@@ -110,6 +110,7 @@ class CVertexPipeline
     SVertexSource m_source;
     DWORD m_nFvf = 0;
     UINT m_nVertexSize = 0;
+    size_t m_nMaxIndex = 0; // beyond it the byte offset of a vertex would overflow
     UINT m_nNormalOffset = 0, m_nDiffuseOffset = 0, m_nSpecularOffset = 0, m_nTexOffset = 0, m_nTexCount = 0;
     bool m_bRhw = false, m_bLighting = false, m_bSpecularLighting = false, m_bLocalViewer = false, m_bNormalize = false;
     int m_nTexSet[kStages] = {};
