@@ -56,15 +56,29 @@ void Lerp(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b, 
     out->valid = true;
 }
 
-void Multiply(const double* a, const double* b, double* out)
+inline double Element(const D3DMATRIX& m, int i)
 {
-    // A row at a time, each sum in the same order as one element at a time: the columns go in parallel.
+    return m.m[i / 4][i % 4];
+}
+
+inline double Element(const double* m, int i)
+{
+    return m[i];
+}
+
+// The product of two row-major matrices, read where they are (floats widened as they are read). A row at a time,
+// each sum in the same order as one element at a time: the columns go in parallel.
+template <class A, class B> void Multiply(const A& a, const B& b, double* out)
+{
     for (int r = 0; r < 4; ++r)
     {
         double s[4] = {0, 0, 0, 0};
         for (int k = 0; k < 4; ++k)
+        {
+            const double ark = Element(a, r * 4 + k);
             for (int c = 0; c < 4; ++c)
-                s[c] += a[r * 4 + k] * b[k * 4 + c];
+                s[c] += ark * Element(b, k * 4 + c);
+        }
         for (int c = 0; c < 4; ++c)
             out[r * 4 + c] = s[c];
     }
@@ -271,12 +285,8 @@ void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& ve
     for (int s = 0; s < kStages; ++s)
         m_nTexSet[s] = int(st.stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
 
-    double world[16], view[16], proj[16];
-    ToDoubles(st.world, world);
-    ToDoubles(st.view, view);
-    ToDoubles(st.projection, proj);
-    Multiply(world, view, m_wv);
-    Multiply(m_wv, proj, m_wvp);
+    Multiply(st.world, st.view, m_wv);
+    Multiply(m_wv, st.projection, m_wvp);
 
     const D3DVIEWPORT8& vp = st.viewport;
     m_vpX = vp.X;
@@ -306,6 +316,8 @@ void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& ve
         ColorToDoubles(rs[D3DRS_AMBIENT], ambient);
         std::copy(ambient, ambient + 3, m_ambient);
 
+        double view[16];
+        ToDoubles(st.view, view);
         // Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
         const double* a = m_wv;
         double c00 = a[5] * a[10] - a[6] * a[9], c01 = a[6] * a[8] - a[4] * a[10], c02 = a[4] * a[9] - a[5] * a[8];
