@@ -117,6 +117,13 @@ bool IsLinearFilter(DWORD f)
 {
     return f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC || f > D3DTEXF_ANISOTROPIC;
 }
+
+// Starts loading the first bytes of a buffer just bound: a mesh's small buffers have mostly left the cache since
+// the last frame, and the draw that reads them follows a few calls later.
+void PrefetchStart(const uint8_t* bytes, size_t size)
+{
+    PrefetchBytes(bytes, std::min<size_t>(size, 256));
+}
 } // namespace
 
 void FillDeviceCaps(D3DCAPS8* c, D3DDEVTYPE type)
@@ -258,6 +265,7 @@ void CSoftDevice::UnbindAll()
         ReplaceInside<CSoftTexture>(&t, nullptr);
     ReplaceInside<CSoftVertexBuffer>(&m_state.stream, nullptr);
     ReplaceInside<CSoftIndexBuffer>(&m_state.indices, nullptr);
+    m_bPixelDirty = true;
 }
 
 HRESULT CSoftDevice::TestCooperativeLevel()
@@ -590,19 +598,19 @@ HRESULT CSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
 void CSoftDevice::ApplyRenderState(DWORD state, DWORD value)
 {
     m_state.renderStates[state] = value;
-    m_bPixelDirty = true;
+    m_bPixelTouched = true;
 }
 
 void CSoftDevice::ApplyStageState(DWORD stage, DWORD type, DWORD value)
 {
     m_state.stageStates[stage][type] = value;
-    m_bPixelDirty = true;
+    m_bPixelTouched = true;
 }
 
 void CSoftDevice::ApplyTexture(DWORD stage, CSoftTexture* texture)
 {
     ReplaceInside(&m_state.textures[stage], texture);
-    m_bPixelDirty = true;
+    m_bPixelTouched = true;
 }
 
 void CSoftDevice::ApplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& m)
@@ -637,12 +645,16 @@ void CSoftDevice::ApplyStream(CSoftVertexBuffer* buffer, UINT stride)
 {
     ReplaceInside(&m_state.stream, buffer);
     m_state.stride = stride;
+    if (buffer)
+        PrefetchStart(buffer->Bytes(), buffer->Size());
 }
 
 void CSoftDevice::ApplyIndices(CSoftIndexBuffer* buffer, UINT baseVertex)
 {
     ReplaceInside(&m_state.indices, buffer);
     m_state.baseVertex = baseVertex;
+    if (buffer)
+        PrefetchStart(buffer->Bytes(), buffer->Size());
 }
 
 HRESULT CSoftDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
@@ -843,6 +855,11 @@ HRESULT CSoftDevice::DeletePixelShader(DWORD)
 
 // ---- State blocks ----
 
+CSoftDevice::SBlockSlot* CSoftDevice::BlockSlot(DWORD token)
+{
+    return LookupStateBlock(token) ? &m_blocks[(token & 0xFFFFFu) - 1] : nullptr;
+}
+
 CStateBlock* CSoftDevice::LookupStateBlock(DWORD token) const
 {
     const uint32_t slot = (token & 0xFFFFFu);
@@ -885,6 +902,7 @@ HRESULT CSoftDevice::EndStateBlock(DWORD* token)
             slot = uint32_t(m_blocks.size() - 1);
         }
         SBlockSlot& s = m_blocks[slot];
+        s.next = 0;
         s.generation = (s.generation + 1) & 0xFFFu;
         if (s.generation == 0)
             s.generation = 1;
@@ -901,6 +919,18 @@ HRESULT CSoftDevice::ApplyStateBlock(DWORD token)
         CStateBlock* b = LookupStateBlock(token);
         if (!b || m_pRecording)
             return D3DERR_INVALIDCALL;
+        // Meshes apply their blocks in the same order frame after frame, each after the frame's pixels have pushed
+        // it out of the cache: the lists of the block expected next are fetched now, the block after that
+        // itself, so that neither waits for memory when its turn comes.
+        if (SBlockSlot* last = BlockSlot(m_nLastApplied))
+            last->next = token;
+        m_nLastApplied = token;
+        if (SBlockSlot* next = BlockSlot(m_blocks[(token & 0xFFFFFu) - 1].next))
+        {
+            next->block->Prefetch();
+            if (const SBlockSlot* after = BlockSlot(next->next))
+                PrefetchBytes(after->block.get(), sizeof(CStateBlock));
+        }
         for (const auto& e : b->renderStates)
             ApplyRenderState(e.first, e.second);
         for (const auto& e : b->stageStates)
@@ -1019,8 +1049,31 @@ HRESULT CSoftDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, DW
 
 void CSoftDevice::UpdatePixelState()
 {
-    if (!m_bPixelDirty && m_nPixelFlush == m_raster.FlushCount())
+    const bool flushed = m_nPixelFlush != m_raster.FlushCount();
+    if (!m_bPixelTouched && !m_bPixelDirty && !flushed)
         return;
+    // The settings are compared as a whole when a draw needs them: a mesh's state block sets most of its states
+    // to what they are, and some (the texture, the blend factors) to what the mesh sets again before it draws.
+    // A texture that goes away marks the state dirty (TextureChanging), so a new one at its address is never
+    // taken for it.
+    SPixelInputs& in = m_pixelInputs;
+    if (m_bPixelDirty || flushed || std::memcmp(in.renderStates, m_state.renderStates, sizeof in.renderStates) ||
+        std::memcmp(in.stageStates, m_state.stageStates, sizeof in.stageStates) ||
+        !std::equal(in.textures, in.textures + kStages, m_state.textures))
+    {
+        BuildPixelState();
+        std::memcpy(in.renderStates, m_state.renderStates, sizeof in.renderStates);
+        std::memcpy(in.stageStates, m_state.stageStates, sizeof in.stageStates);
+        std::copy(m_state.textures, m_state.textures + kStages, in.textures);
+        m_bPixelDirty = false;
+    }
+    m_nPixelIndex = m_raster.AddState(m_pixel);
+    m_nPixelFlush = m_raster.FlushCount();
+    m_bPixelTouched = false;
+}
+
+void CSoftDevice::BuildPixelState()
+{
     const DWORD* rs = m_state.renderStates;
     SPixelState& s = m_pixel;
     s = SPixelState();
@@ -1074,9 +1127,6 @@ void CSoftDevice::UpdatePixelState()
                 t->SamplingImage(ts[D3DTSS_ADDRESSU] == D3DTADDRESS_WRAP, ts[D3DTSS_ADDRESSV] == D3DTADDRESS_WRAP);
         }
     }
-    m_nPixelIndex = m_raster.AddState(s);
-    m_nPixelFlush = m_raster.FlushCount();
-    m_bPixelDirty = false;
 }
 
 HRESULT CSoftDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,

@@ -158,7 +158,10 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     void ClearDepthStencilNow();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const SVertexSource& vertices, UINT first,
                  const SIndexSource* indices, UINT firstIndex);
+    // Hands the rasteriser the pixel state after any setting (its new states are where batches may end), building
+    // it again only when the settings it reads differ from those it was built from.
     void UpdatePixelState();
+    void BuildPixelState();
     HWND DeviceWindow() const;
     CStateBlock* LookupStateBlock(DWORD token) const;
 
@@ -193,9 +196,13 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     {
         std::unique_ptr<CStateBlock> block;
         uint32_t generation = 0;
+        DWORD next = 0; // the block applied after this one the last time
     };
+    // The slot of a live block's token, or null.
+    SBlockSlot* BlockSlot(DWORD token);
     std::vector<SBlockSlot> m_blocks;
     std::vector<uint32_t> m_freeBlocks;
+    DWORD m_nLastApplied = 0;
 
     D3DGAMMARAMP m_gamma;
     bool m_bInScene = false;
@@ -207,7 +214,16 @@ class CSoftDevice final : public CRefCounted<IDirect3DDevice8>
     CRasterizer m_raster;
     CVertexPipeline m_vertices;
     SPixelState m_pixel;
-    bool m_bPixelDirty = true;
+    bool m_bPixelDirty = true;   // m_pixel must be built again whatever the settings
+    bool m_bPixelTouched = true; // a pixel setting was made, changed or not
+    // The settings m_pixel was built from: all render states, those of the stages it reads, their textures.
+    struct SPixelInputs
+    {
+        DWORD renderStates[D3DRS_COUNT];
+        DWORD stageStates[kStages][D3DTSS_COUNT];
+        CSoftTexture* textures[kStages];
+    };
+    SPixelInputs m_pixelInputs{};
     uint32_t m_nPixelIndex = 0;
     uint64_t m_nPixelFlush = ~0ull;
     CPresenter m_presenter;

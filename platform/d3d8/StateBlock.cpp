@@ -2,6 +2,11 @@
 
 namespace
 {
+template <class T> void PrefetchAll(const std::vector<T>& list)
+{
+    PrefetchBytes(list.data(), list.size() * sizeof(T));
+}
+
 template <class K, class V> void Upsert(std::vector<std::pair<K, V>>& list, K key, const V& value)
 {
     for (auto& entry : list)
@@ -146,6 +151,16 @@ void CStateBlock::Capture(const SDeviceState& s)
         vertexShader = s.fvf;
     if (hasPixelShader)
         pixelShader = s.pixelShader;
+}
+
+void CStateBlock::Prefetch() const
+{
+    PrefetchAll(renderStates);
+    PrefetchAll(stageStates);
+    PrefetchAll(textures);
+    PrefetchAll(transforms);
+    PrefetchAll(lights);
+    PrefetchAll(lightEnables);
 }
 
 void CStateBlock::ReleaseReferences()

@@ -3,6 +3,7 @@
 
 #include "platform/d3d8/DeviceState.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ class CStateBlock
     void Capture(const SDeviceState& state);
     // Drops the references the block holds.
     void ReleaseReferences();
+    // Starts loading the recorded lists into the cache.
+    void Prefetch() const;
 
     struct SStageEntry
     {
@@ -64,6 +67,14 @@ class CStateBlock
     bool hasPixelShader = false;
     DWORD pixelShader = 0;
 };
+
+// Starts loading every cache line of size bytes at data.
+inline void PrefetchBytes(const void* data, size_t size)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    for (uintptr_t line = start & ~uintptr_t(63); line < start + size; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
 
 // Replaces a held resource: the new one gains a device reference before the old one loses its own.
 template <class T> void ReplaceInside(T** slot, T* value)

@@ -56,16 +56,32 @@ void Lerp(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b, 
     out->valid = true;
 }
 
-void Multiply(const double* a, const double* b, double* out)
+inline double Element(const D3DMATRIX& m, int i)
+{
+    return m.m[i / 4][i % 4];
+}
+
+inline double Element(const double* m, int i)
+{
+    return m[i];
+}
+
+// The product of two row-major matrices, read where they are (floats widened as they are read). A row at a time,
+// each sum in the same order as one element at a time: the columns go in parallel.
+template <class A, class B> void Multiply(const A& a, const B& b, double* out)
 {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
+    {
+        double s[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
         {
-            double s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a[r * 4 + k] * b[k * 4 + c];
-            out[r * 4 + c] = s;
+            const double ark = Element(a, r * 4 + k);
+            for (int c = 0; c < 4; ++c)
+                s[c] += ark * Element(b, k * 4 + c);
         }
+        for (int c = 0; c < 4; ++c)
+            out[r * 4 + c] = s[c];
+    }
 }
 
 void ToDoubles(const D3DMATRIX& m, double* out)
@@ -252,6 +268,7 @@ void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& ve
     const DWORD* rs = st.renderStates;
     m_nFvf = st.fvf;
     m_nVertexSize = FvfVertexSize(m_nFvf);
+    m_nMaxIndex = vertices.stride ? (SIZE_MAX - m_nVertexSize) / vertices.stride : 0;
     m_bRhw = (m_nFvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     UINT offset = m_bRhw ? 16 : 12;
     m_nNormalOffset = offset;
@@ -268,12 +285,8 @@ void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& ve
     for (int s = 0; s < kStages; ++s)
         m_nTexSet[s] = int(st.stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
 
-    double world[16], view[16], proj[16];
-    ToDoubles(st.world, world);
-    ToDoubles(st.view, view);
-    ToDoubles(st.projection, proj);
-    Multiply(world, view, m_wv);
-    Multiply(m_wv, proj, m_wvp);
+    Multiply(st.world, st.view, m_wv);
+    Multiply(m_wv, st.projection, m_wvp);
 
     const D3DVIEWPORT8& vp = st.viewport;
     m_vpX = vp.X;
@@ -303,6 +316,8 @@ void CVertexPipeline::Prepare(const SDrawParams& params, const SVertexSource& ve
         ColorToDoubles(rs[D3DRS_AMBIENT], ambient);
         std::copy(ambient, ambient + 3, m_ambient);
 
+        double view[16];
+        ToDoubles(st.view, view);
         // Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
         const double* a = m_wv;
         double c00 = a[5] * a[10] - a[6] * a[9], c01 = a[6] * a[8] - a[4] * a[10], c02 = a[4] * a[9] - a[5] * a[8];
@@ -434,7 +449,7 @@ void CVertexPipeline::ProcessVertex(int64_t index, SVertex* out) const
     if (index < 0 || m_source.stride == 0)
         return;
     size_t start = size_t(index) * m_source.stride;
-    if (size_t(index) > (SIZE_MAX - m_nVertexSize) / m_source.stride || start + m_nVertexSize > m_source.bytes)
+    if (size_t(index) > m_nMaxIndex || start + m_nVertexSize > m_source.bytes)
         return;
     const uint8_t* p = m_source.data + start;
     float pos[4] = {0, 0, 0, 1};
@@ -511,7 +526,7 @@ void CVertexPipeline::ProcessVertex(int64_t index, SVertex* out) const
 const CVertexPipeline::SVertex& CVertexPipeline::Fetch(int64_t index, int slot)
 {
     int64_t at = index - m_nCacheFirst;
-    if (at >= 0 && at < int64_t(m_cache.size()))
+    if (at >= 0 && at < m_nCacheCount)
     {
         if (m_cacheStamp[size_t(at)] != m_nStamp)
         {
@@ -565,6 +580,12 @@ void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const
         z[i] = m_zOffset + m_zScale * v[i]->h[2] * q[i];
     }
     prim->perspective = !(v[0]->h[3] == v[1]->h[3] && v[0]->h[3] == v[2]->h[3]);
+    // Set-up slots are reused: what this state does not set stays at its default.
+    prim->diffuseFlat = prim->specularFlat = true;
+    prim->flatDiffuse = 0xFFFFFFFFu;
+    prim->flatSpecular = 0;
+    for (bool& linear : prim->texLinear)
+        linear = false;
     prim->ox = xs[0];
     prim->oy = ys[0];
 
@@ -573,9 +594,11 @@ void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const
         *gx = ((a[1] - a[0]) * dy2 - (a[2] - a[0]) * dy1) / det;
         *gy = ((a[2] - a[0]) * dx1 - (a[1] - a[0]) * dx2) / det;
     };
-    auto fixedPlane = [&](const double* a, double scale, double bias, SPlane64* out) {
+    auto fixedPlane = [&](const double* a, double scale, double bias, SPlane64* out, double* g = nullptr) {
         double gx, gy;
         gradient(a, &gx, &gy);
+        if (g)
+            g[0] = gx, g[1] = gy;
         out->b = ToFixed(gx * scale, kPlaneCoefLimit);
         out->c = ToFixed(gy * scale, kPlaneCoefLimit);
         out->a = ToFixed((a[0] - gx * xs[0] - gy * ys[0]) * scale + bias, kPlaneBaseLimit);
@@ -632,10 +655,7 @@ void CVertexPipeline::SetPlanes(SPrimitive* prim, const SVertex* const* v, const
                 grad[k][1] = (prim->texP[st][k].c - a[0] * prim->q.c) / q[0];
             }
             else
-            {
-                fixedPlane(a, 65536.0, 0.0, &prim->tex[st][k]);
-                gradient(a, &grad[k][0], &grad[k][1]);
-            }
+                fixedPlane(a, 65536.0, 0.0, &prim->tex[st][k], grad[k]);
         }
         double rx = grad[0][0] * grad[0][0] + grad[1][0] * grad[1][0];
         double ry = grad[0][1] * grad[0][1] + grad[1][1] * grad[1][1];
@@ -696,6 +716,25 @@ inline int32_t SnapCoordinate(double v)
                                        int64_t(limit)));
 }
 
+// Snaps a vertex's screen position to 1/256 pixel.
+inline void SnapVertex(const CVertexPipeline::SVertex& v, int32_t* x, int32_t* y)
+{
+    *x = SnapCoordinate(v.h[0] / v.h[3]);
+    *y = SnapCoordinate(v.h[1] / v.h[3]);
+}
+
+// Twice the signed area of a snapped polygon: screen y grows downwards, so a positive area is clockwise on screen.
+inline int64_t PolygonArea(const int32_t* xs, const int32_t* ys, int n)
+{
+    int64_t area = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        int j = (i + 1) % n;
+        area += int64_t(xs[i]) * ys[j] - int64_t(xs[j]) * ys[i];
+    }
+    return area;
+}
+
 inline bool SameVertex(const CVertexPipeline::SVertex& a, const CVertexPipeline::SVertex& b)
 {
     return std::memcmp(a.h, b.h, sizeof a.h) == 0 && std::memcmp(a.color, b.color, sizeof a.color) == 0 &&
@@ -703,12 +742,34 @@ inline bool SameVertex(const CVertexPipeline::SVertex& a, const CVertexPipeline:
 }
 } // namespace
 
+bool CVertexPipeline::LoneTriangle(const SVertex* const* v, const SVertex* provoking, SPending* out)
+{
+    int32_t xs[3], ys[3];
+    for (int i = 0; i < 3; ++i)
+        SnapVertex(*v[i], &xs[i], &ys[i]);
+    const int64_t area = PolygonArea(xs, ys, 3);
+    if (Culled(area) || area == 0)
+        return false;
+    // Counter-clockwise triangles are turned round.
+    const bool reverse = area < 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int from = reverse ? 2 - i : i;
+        out->v[i] = *v[from];
+        out->xs[i] = xs[from];
+        out->ys[i] = ys[from];
+    }
+    return SetupPolygon(&out->prim, out->v, 3, out->xs, out->ys, provoking);
+}
+
 bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out)
 {
     const uint32_t all = v[0]->outcode & v[1]->outcode & v[2]->outcode;
     const uint32_t any = v[0]->outcode | v[1]->outcode | v[2]->outcode;
     if (all)
         return false;
+    if (!any && !m_bWireframe)
+        return LoneTriangle(v, provoking, out);
     SVertex poly[kMaxPolygonVertices];
     for (int i = 0; i < 3; ++i)
         poly[i] = *v[i];
@@ -721,18 +782,9 @@ bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking
     }
     int32_t xs[kMaxPolygonVertices], ys[kMaxPolygonVertices];
     for (int i = 0; i < n; ++i)
-    {
-        xs[i] = SnapCoordinate(poly[i].h[0] / poly[i].h[3]);
-        ys[i] = SnapCoordinate(poly[i].h[1] / poly[i].h[3]);
-    }
-    int64_t area = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        int j = (i + 1) % n;
-        area += int64_t(xs[i]) * ys[j] - int64_t(xs[j]) * ys[i];
-    }
-    // Screen y grows downwards, so a positive area is clockwise on screen.
-    if ((m_nCull == D3DCULL_CCW && area < 0) || (m_nCull == D3DCULL_CW && area > 0))
+        SnapVertex(poly[i], &xs[i], &ys[i]);
+    const int64_t area = PolygonArea(xs, ys, n);
+    if (Culled(area))
         return false;
     if (m_bWireframe)
     {
@@ -747,18 +799,6 @@ bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking
         std::reverse(poly, poly + n);
         std::reverse(xs, xs + n);
         std::reverse(ys, ys + n);
-    }
-    if (n == 3 && !any)
-    {
-        if (!SetupPolygon(&out->prim, poly, 3, xs, ys, provoking))
-            return false;
-        for (int i = 0; i < 3; ++i)
-        {
-            out->v[i] = poly[i];
-            out->xs[i] = xs[i];
-            out->ys[i] = ys[i];
-        }
-        return true;
     }
     bool convex = true;
     for (int i = 0; i < n && convex; ++i)
@@ -781,9 +821,10 @@ bool CVertexPipeline::Triangle(const SVertex* const* v, const SVertex* provoking
     return false;
 }
 
-bool CVertexPipeline::TryMerge(const SPending& a, const SPending& b, SPrimitive* merged) const
+bool CVertexPipeline::TryMerge(SPending* pa, const SPending& b) const
 {
     // b must share an edge with a, walked the other way round.
+    const SPending& a = *pa;
     for (int i = 0; i < 3; ++i)
     {
         const SVertex& p = a.v[i];
@@ -800,8 +841,7 @@ bool CVertexPipeline::TryMerge(const SPending& a, const SPending& b, SPrimitive*
                     return false;
             if (!SameShading(a.prim, b.prim, *m_pParams->pixel))
                 return false;
-            *merged = a.prim;
-            PolygonEdges(merged, xs, ys, 4, m_viewport);
+            PolygonEdges(&pa->prim, xs, ys, 4, m_viewport);
             return true;
         }
     }
@@ -813,10 +853,8 @@ void CVertexPipeline::SetupLine(const SVertex& a, const SVertex& b, const SVerte
     SPrimitive prim;
     prim.kind = ePrimLine;
     prim.state = m_pParams->stateIndex;
-    prim.lineX0 = SnapCoordinate(a.h[0] / a.h[3]);
-    prim.lineY0 = SnapCoordinate(a.h[1] / a.h[3]);
-    prim.lineX1 = SnapCoordinate(b.h[0] / b.h[3]);
-    prim.lineY1 = SnapCoordinate(b.h[1] / b.h[3]);
+    SnapVertex(a, &prim.lineX0, &prim.lineY0);
+    SnapVertex(b, &prim.lineX1, &prim.lineY1);
     prim.lineLastPixel = m_pState->renderStates[D3DRS_LASTPIXEL] != 0;
     const int64_t dx = prim.lineX1 - prim.lineX0, dy = prim.lineY1 - prim.lineY0;
     if (dx == 0 && dy == 0)
@@ -957,12 +995,14 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
                 hi = std::max(hi, v);
             }
         }
-    m_cache.clear();
+    // The cache keeps its size from call to call: the stamps tell which entries this call has filled.
+    m_nCacheCount = 0;
     if (hi >= lo && hi - lo < std::max<int64_t>(4096, 4 * int64_t(count)))
     {
         m_nCacheFirst = lo;
         size_t n = size_t(hi - lo + 1);
-        m_cache.resize(n);
+        if (m_cache.size() < n)
+            m_cache.resize(n);
         if (m_cacheStamp.size() < n)
             m_cacheStamp.resize(n, 0);
         if (++m_nStamp == 0)
@@ -970,6 +1010,7 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
             std::fill(m_cacheStamp.begin(), m_cacheStamp.end(), 0);
             m_nStamp = 1;
         }
+        m_nCacheCount = int64_t(n);
     }
     auto fetch = [&](UINT k, int slot) -> const SVertex& {
         static const SVertex invalid{};
@@ -1005,7 +1046,10 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
         }
         break;
     default: {
-        SPending pending, current;
+        // Two slots kept from call to call: the triangle waiting for its partner, and the one being set up.
+        SPending* pending = &m_pending[0];
+        SPending* current = &m_pending[1];
+        pending->active = current->active = false;
         for (UINT p = 0; p < primitiveCount; ++p)
         {
             UINT k[3];
@@ -1020,44 +1064,43 @@ void CVertexPipeline::Draw(const SDrawParams& params, D3DPRIMITIVETYPE type, UIN
             }
             else
                 k[0] = p + 1, k[1] = p + 2, k[2] = 0, provoking = p + 1;
-            SVertex tri[3];
+            // Each vertex of the triangle has its own fetch slot, so the three stay valid together.
+            const SVertex* v[3];
             bool valid = true;
             for (int i = 0; i < 3 && valid; ++i)
             {
-                tri[i] = fetch(k[i], i);
-                valid = tri[i].valid;
+                v[i] = &fetch(k[i], i);
+                valid = v[i]->valid;
             }
             if (!valid)
                 continue;
-            const SVertex* provokingVertex = &tri[0];
+            const SVertex* provokingVertex = v[0];
             for (int i = 0; i < 3; ++i)
                 if (k[i] == provoking)
-                    provokingVertex = &tri[i];
-            const SVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
-            if (Triangle(v, provokingVertex, &current))
+                    provokingVertex = v[i];
+            if (Triangle(v, provokingVertex, current))
             {
-                SPrimitive merged;
-                if (m_bMerge && pending.active && TryMerge(pending, current, &merged))
+                if (m_bMerge && pending->active && TryMerge(pending, *current))
                 {
-                    m_pRasterizer->Submit(merged);
-                    pending.active = false;
+                    m_pRasterizer->Submit(pending->prim);
+                    pending->active = false;
                     continue;
                 }
-                if (pending.active)
-                    m_pRasterizer->Submit(pending.prim);
-                pending = current;
-                pending.active = true;
+                if (pending->active)
+                    m_pRasterizer->Submit(pending->prim);
+                std::swap(pending, current);
+                pending->active = true;
                 continue;
             }
-            if (!m_out.empty() && pending.active)
+            if (!m_out.empty() && pending->active)
             {
-                m_pRasterizer->Submit(pending.prim);
-                pending.active = false;
+                m_pRasterizer->Submit(pending->prim);
+                pending->active = false;
             }
             flushOut();
         }
-        if (pending.active)
-            m_pRasterizer->Submit(pending.prim);
+        if (pending->active)
+            m_pRasterizer->Submit(pending->prim);
         break;
     }
     }

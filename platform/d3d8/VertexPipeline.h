@@ -87,7 +87,14 @@ class CVertexPipeline
                SVertex* out) const;
     // Sets up one triangle: a lone unclipped solid triangle goes to out (true); anything else to m_out.
     bool Triangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
-    bool TryMerge(const SPending& a, const SPending& b, SPrimitive* merged) const;
+    bool Culled(int64_t area) const
+    {
+        return (m_nCull == D3DCULL_CCW && area < 0) || (m_nCull == D3DCULL_CW && area > 0);
+    }
+    // Triangle's path for a triangle inside the clip volume, drawn filled.
+    bool LoneTriangle(const SVertex* const* v, const SVertex* provoking, SPending* out);
+    // Makes a the quad of a and b when they form one with the same planes.
+    bool TryMerge(SPending* a, const SPending& b) const;
     void Line(const SVertex& a, const SVertex& b, const SVertex* provoking);
     void Point(const SVertex& v);
     int ClipPolygon(SVertex* poly, int count, uint32_t planes) const;
@@ -103,6 +110,7 @@ class CVertexPipeline
     SVertexSource m_source;
     DWORD m_nFvf = 0;
     UINT m_nVertexSize = 0;
+    size_t m_nMaxIndex = 0; // beyond it the byte offset of a vertex would overflow
     UINT m_nNormalOffset = 0, m_nDiffuseOffset = 0, m_nSpecularOffset = 0, m_nTexOffset = 0, m_nTexCount = 0;
     bool m_bRhw = false, m_bLighting = false, m_bSpecularLighting = false, m_bLocalViewer = false, m_bNormalize = false;
     int m_nTexSet[kStages] = {};
@@ -115,11 +123,12 @@ class CVertexPipeline
     double m_ambient[3] = {};
     std::vector<SLight> m_lights;
 
-    int64_t m_nCacheFirst = 0;
+    int64_t m_nCacheFirst = 0, m_nCacheCount = 0;
     std::vector<SVertex> m_cache;
     std::vector<uint32_t> m_cacheStamp;
     uint32_t m_nStamp = 0;
     SVertex m_ring[3];
+    SPending m_pending[2];
     std::vector<SPrimitive> m_out;
     bool m_bMerge = true;
 };
