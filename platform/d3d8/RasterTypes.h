@@ -111,20 +111,22 @@ struct SPrimitive
     bool diffuseFlat = true, specularFlat = true;
     bool texLinear[kStages] = {}; // bilinear for this primitive (magnification or minification filter)
     SRect bounds;                 // pixels the primitive may touch, clipped to the viewport
-    SEdge edges[kMaxPolygonVertices];
 
     SPlane64 depth; // depth x 2^24-1, in 16.16
     uint32_t flatDiffuse = 0xFFFFFFFFu, flatSpecular = 0;
     SPlane64 diffuse[4], specular[4]; // per byte channel (B, G, R, A), 16.16
     SPlane64 tex[kStages][2];         // u and v in texels, 16.16
 
+    // Lines: the pixels from (x0, y0) stepping along the major axis.
+    int32_t lineX0 = 0, lineY0 = 0, lineX1 = 0, lineY1 = 0; // 1/256 pixel
+    bool lineLastPixel = true;
+
+    // The parts below are read only where they apply, so a queued copy leaves out what does not (see UsedBytes).
     // Perspective-correct planes of 1/w and of value/w; colours in 0..255, texture coordinates in texels.
     double ox = 0, oy = 0;
     SPlaneF q;
     SPlaneF diffuseP[4], specularP[4];
     SPlaneF texP[kStages][2];
 
-    // Lines: the pixels from (x0, y0) stepping along the major axis.
-    int32_t lineX0 = 0, lineY0 = 0, lineX1 = 0, lineY1 = 0; // 1/256 pixel
-    bool lineLastPixel = true;
+    SEdge edges[kMaxPolygonVertices]; // the first edgeCount
 };

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace
 {
@@ -19,15 +21,19 @@ namespace
 constexpr int kBandHeight = 16;
 // Queued work is drawn when this many primitives wait, which bounds the queue's memory.
 constexpr size_t kMaxQueued = 16384;
-// Queued work goes to the workers before the flush once it covers this many pixels (about five 1024 x 768 layers):
-// each hand-over wakes them, and for lighter frames those wake-ups cost more CPU than the overlap saves.
-constexpr int64_t kDefaultBatchPixels = int64_t(4) << 20;
+// Queued work goes to the workers before the flush once it covers this many pixels (two thirds of a 1024 x 768
+// layer) or holds this many draws, so they draw while the calling thread sets up the draws after it; a long run of
+// small draws (particles) would otherwise wait for the flush.
+constexpr int64_t kDefaultBatchPixels = int64_t(512) << 10;
+constexpr size_t kBatchCommands = 64;
 
-// A worker that drew an early batch spins this long for the next one before it sleeps: batches come while the
-// calling thread sets up draws, and sleeping and being woken cost more than a short spin.
-constexpr std::chrono::microseconds kWorkerSpin{20};
+// A worker kept for early batches spins this long for the next one before it sleeps: batches come while the
+// calling thread sets up draws, and a sleeping thread takes tens of microseconds to wake, more on a virtual machine.
+constexpr std::chrono::microseconds kWorkerSpin{100};
 // The calling thread spins this long for the bands other threads are finishing before it sleeps.
 constexpr std::chrono::microseconds kCallerSpin{200};
+// A worker is woken, or kept spinning, for about this many pixels of work waiting: fewer would not pay for it.
+constexpr int64_t kPixelsPerWorker = 256 << 10;
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
               "a futex word is a plain 32-bit word");
@@ -188,7 +194,7 @@ uint32_t CRasterizer::AddState(const SPixelState& state)
         return 0;
     }
     // A new state is where a batch may end: the primitives to come refer to the new batch's states only.
-    if (b.pixels >= m_nBatchPixels)
+    if (b.pixels >= m_nBatchPixels || b.commands.size() >= kBatchCommands)
         HandOver(false);
     SBatch& c = Current();
     c.states.push_back(state);
@@ -206,11 +212,31 @@ void CRasterizer::Submit(const SPrimitive& primitive)
         Draw(primitive, b.states[primitive.state], bounds);
         return;
     }
-    b.primitives.push_back(primitive);
-    b.commands.push_back({false, uint32_t(b.primitives.size() - 1), bounds});
+    Queue(b, primitive);
+    b.commands.push_back({false, uint32_t(b.primitiveCount - 1), bounds});
     b.pixels += int64_t(bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0);
-    if (b.primitives.size() >= kMaxQueued)
+    if (b.primitiveCount >= kMaxQueued)
         DrawQueued(true); // the states stay: the primitives still to come refer to them
+}
+
+void CRasterizer::Queue(SBatch& b, const SPrimitive& p)
+{
+    static_assert(std::is_trivially_copyable<SPrimitive>::value, "primitives are queued as bytes");
+    if (b.primitiveCount == b.primitives.size())
+    {
+        b.primitives.push_back(p);
+        ++b.primitiveCount;
+        return;
+    }
+    // Into room kept from earlier batches: only the parts this primitive uses, which for a quad is about half.
+    SPrimitive& q = b.primitives[b.primitiveCount++];
+    const char* from = reinterpret_cast<const char*>(&p);
+    char* to = reinterpret_cast<char*>(&q);
+    std::memcpy(to, from, offsetof(SPrimitive, ox));
+    if (p.perspective)
+        std::memcpy(to + offsetof(SPrimitive, ox), from + offsetof(SPrimitive, ox),
+                    offsetof(SPrimitive, edges) - offsetof(SPrimitive, ox));
+    std::memcpy(q.edges, p.edges, sizeof(SEdge) * std::min<size_t>(p.edgeCount, kMaxPolygonVertices));
 }
 
 void CRasterizer::Clear(const SRect& rect, bool color, uint32_t colorValue, uint32_t depthStencilMask,
@@ -273,20 +299,15 @@ void CRasterizer::HandOver(bool keepStates)
                 Draw(b.primitives[cmd.index], b.states[b.primitives[cmd.index].state], cmd.bounds);
         }
         b.commands.clear();
-        b.primitives.clear();
+        b.primitiveCount = 0;
         b.clears.clear();
         b.pixels = 0;
         return;
     }
     b.bandsLeft.store(m_nBands, std::memory_order_relaxed);
-    // Only the workers owning a band the batch draws on are woken; the others' bands pass it when they next run,
-    // or the calling thread passes them while it waits.
-    uint64_t owners = 0;
-    for (int band = 0; band < m_nBands; ++band)
-        if (!b.bandCommands[size_t(band)].empty())
-            owners |= OwnerBit(band);
+    m_nUndrawnPixels.fetch_add(b.pixels);
     m_nPublished.store(sequence + 1);
-    Wake(owners);
+    WakeForWork();
 
     // The next batch: its slot must have been drawn by every band before it is filled again.
     ++m_nFilling;
@@ -294,7 +315,7 @@ void CRasterizer::HandOver(bool keepStates)
     if (m_nFilling >= kBatches)
         WaitForBatch(m_nFilling - kBatches);
     next.commands.clear();
-    next.primitives.clear();
+    next.primitiveCount = 0;
     next.clears.clear();
     next.pixels = 0;
     if (keepStates)
@@ -312,34 +333,34 @@ void CRasterizer::DrawQueued(bool keepStates)
         return;
     }
     const bool workers = !m_workers.empty();
-    HandOver(keepStates);
-    if (!workers)
-        return;
-    // Every worker, and this thread, may now take any band, so the last batches end soon.
+    // As many workers as the work left calls for, and this thread, draw the last batches.
     m_bFinishing.store(true);
-    Wake(~uint64_t(0));
-    DrawPublished(-1);
-    WaitForBatch(m_nPublished.load() - 1);
+    HandOver(keepStates);
+    if (workers)
+    {
+        DrawPublished(-1);
+        WaitForBatch(m_nPublished.load() - 1);
+    }
     m_bFinishing.store(false);
 }
 
-uint64_t CRasterizer::OwnerBit(int band) const
+void CRasterizer::WakeForWork()
 {
-    return m_workers.empty() ? 0 : uint64_t(1) << (band % int(m_workers.size()));
-}
-
-void CRasterizer::Wake(uint64_t workers)
-{
+    // A worker pays for its wake-up when it finds a fair amount of work: as many are woken as the pixels waiting
+    // call for, so while draws still arrive a few keep up with the calling thread, and a frame that ends with much
+    // left to draw gets them all.
     const int n = int(m_workers.size());
+    int wanted = int(std::min<int64_t>(n, (m_nUndrawnPixels.load() + kPixelsPerWorker - 1) / kPixelsPerWorker));
+    m_nWanted.store(wanted, std::memory_order_relaxed);
     uint64_t asleep = 0;
-    for (int w = 0; w < n; ++w)
-        if (workers & (uint64_t(1) << w))
-        {
-            // A worker that is awake sees the flag before it sleeps again and needs no wake-up.
-            m_pWorkers[w].pending.store(true);
-            if (m_pWorkers[w].sleeping.load())
-                asleep |= uint64_t(1) << w;
-        }
+    // The same workers are woken first every frame, so the bands they draw stay in their caches.
+    for (int w = 0; w < n && wanted > 0; ++w, --wanted)
+    {
+        // A worker that is awake sees the new batch before it sleeps again and needs no wake-up.
+        m_pWorkers[w].pending.store(true);
+        if (m_pWorkers[w].sleeping.load())
+            asleep |= uint64_t(1) << w;
+    }
     if (asleep)
     {
         m_nUnwoken.fetch_or(asleep);
@@ -372,18 +393,8 @@ void CRasterizer::WaitForBatch(uint64_t sequence)
     auto done = [&] { return b.bandsLeft.load(std::memory_order_acquire) == 0; };
     if (done())
         return;
-    // The bands of workers that were not woken pass the batches they have nothing in; the rest is the owners',
-    // who are woken again in case they found a band busy with this pass and went back to sleep.
-    for (int band = 0; band < m_nBands; ++band)
-        CatchUp(band, true);
-    uint64_t owners = 0;
-    for (int band = 0; band < m_nBands; ++band)
-        if (m_bands[band].next.load(std::memory_order_acquire) <= sequence)
-            owners |= OwnerBit(band);
-    Wake(owners);
-    // A wake-up passed on to a worker that was already awake goes no further: every worker still marked is woken
-    // here, so none the batch waits for sleeps.
-    PassWakeUps(64);
+    // This thread draws every band no other thread is drawing; what is left is being drawn and ends soon.
+    DrawPublished(-1);
     if (SpinUntil(done, kCallerSpin))
         return;
     m_bWaitingDone.store(true);
@@ -411,7 +422,7 @@ void CRasterizer::DrawBatch(const SBatch& b, int band) const
     }
 }
 
-bool CRasterizer::CatchUp(int band, bool onlyEmpty)
+bool CRasterizer::CatchUp(int band)
 {
     SBand& s = m_bands[band];
     if (s.next.load(std::memory_order_acquire) >= m_nPublished.load(std::memory_order_acquire) ||
@@ -421,25 +432,29 @@ bool CRasterizer::CatchUp(int band, bool onlyEmpty)
     for (uint64_t q; (q = s.next.load(std::memory_order_relaxed)) < m_nPublished.load(std::memory_order_acquire);)
     {
         SBatch& b = m_batches[q % kBatches];
-        if (onlyEmpty && !b.bandCommands[size_t(band)].empty())
-            break;
         DrawBatch(b, band);
         s.next.store(q + 1, std::memory_order_release);
         drew = true;
-        if (b.bandsLeft.fetch_sub(1) == 1 && m_bWaitingDone.load())
+        // The slot may be filled again once the last band is done: its size is read before.
+        const int64_t pixels = b.pixels;
+        if (b.bandsLeft.fetch_sub(1) == 1)
         {
-            m_nDoneSignal.fetch_add(1);
-            FutexWake(m_nDoneSignal, INT_MAX);
+            m_nUndrawnPixels.fetch_sub(pixels);
+            if (m_bWaitingDone.load())
+            {
+                m_nDoneSignal.fetch_add(1);
+                FutexWake(m_nDoneSignal, INT_MAX);
+            }
         }
     }
     s.busy.store(false, std::memory_order_release);
     return drew;
 }
 
-void CRasterizer::DrawPublished(int self, bool steal)
+void CRasterizer::DrawPublished(int self)
 {
-    // Own bands, band self, self + n, ... of n workers, so a band stays on one core frame after frame; then, when
-    // allowed, any band still lagging.
+    // Own bands first, band self, self + n, ... of n workers, so a band stays on one core frame after frame; then
+    // any band still lagging.
     const int n = int(m_workers.size());
     for (bool more = true; more;)
     {
@@ -447,25 +462,31 @@ void CRasterizer::DrawPublished(int self, bool steal)
         if (self >= 0)
             for (int band = self; band < m_nBands; band += n)
                 more |= CatchUp(band);
-        if (steal)
-            for (int k = 0; k < m_nBands; ++k)
-                more |= CatchUp((std::max(self, 0) + k) % m_nBands);
+        for (int k = 0; k < m_nBands; ++k)
+            more |= CatchUp((std::max(self, 0) + k) % m_nBands);
     }
 }
 
-void CRasterizer::WaitForWork(SWorker& me, bool spin)
+void CRasterizer::WaitForWork(SWorker& me, bool spin, uint64_t seen)
 {
-    auto ready = [&] { return me.pending.load(std::memory_order_acquire) || m_bStop.load(std::memory_order_acquire); };
+    auto ready = [&] {
+        return me.pending.load(std::memory_order_acquire) || m_bStop.load(std::memory_order_acquire) ||
+               m_nPublished.load(std::memory_order_acquire) != seen;
+    };
     if (spin && SpinUntil(ready, kWorkerSpin))
         return;
     while (!ready())
     {
-        // Whoever marks this worker pending after it says it sleeps also bumps the word, which ends the wait.
-        const uint32_t seen = me.signal.load();
+        // Whoever marks this worker pending after it says it sleeps also bumps the word, which ends the wait; a batch
+        // handed over before that is seen by the check.
+        const uint32_t word = me.signal.load();
         me.sleeping.store(true);
-        if (!me.pending.load() && !m_bStop.load())
-            FutexWait(me.signal, seen);
+        if (!ready())
+            FutexWait(me.signal, word);
         me.sleeping.store(false);
+        // Only a wake-up ends the sleep: a batch handed over meanwhile is for the workers the waker chose.
+        if (!me.pending.load() && !m_bStop.load())
+            seen = m_nPublished.load();
     }
 }
 
@@ -473,19 +494,20 @@ void CRasterizer::WorkerLoop(int self)
 {
     SWorker& me = m_pWorkers[self];
     bool spin = false;
+    uint64_t seen = 0;
     for (;;)
     {
-        WaitForWork(me, spin);
+        WaitForWork(me, spin, seen);
         m_nUnwoken.fetch_and(~(uint64_t(1) << self));
         PassWakeUps(2);
         if (m_bStop.load())
             return;
         // An exchange, so a batch handed over since the wait is seen by the pass below.
         me.pending.exchange(false);
-        const bool steal = m_bFinishing.load();
-        DrawPublished(self, steal);
-        // After an early batch more come soon; after the queue was finished none may come for a long time.
-        spin = !steal;
+        seen = m_nPublished.load();
+        DrawPublished(self);
+        // After an early batch more come soon; after the last one none may come for a long time.
+        spin = !m_bFinishing.load() && self < m_nWanted.load(std::memory_order_relaxed);
     }
 }
 
