@@ -425,8 +425,10 @@ void CRasterizer::DrawBatch(const SBatch& b, int band) const
 bool CRasterizer::CatchUp(int band)
 {
     SBand& s = m_bands[band];
+    // Threads look over every band on each pass: a band being drawn is passed by reading its flag, so only a
+    // thread that may take it writes the shared line.
     if (s.next.load(std::memory_order_acquire) >= m_nPublished.load(std::memory_order_acquire) ||
-        s.busy.exchange(true, std::memory_order_acquire))
+        s.busy.load(std::memory_order_relaxed) || s.busy.exchange(true, std::memory_order_acquire))
         return false;
     bool drew = false;
     for (uint64_t q; (q = s.next.load(std::memory_order_relaxed)) < m_nPublished.load(std::memory_order_acquire);)
