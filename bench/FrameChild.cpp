@@ -1,11 +1,11 @@
 #include "bench/FrameChild.h"
+#include "bench/ReferenceFrame.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,13 +43,6 @@ bool WriteAll(int fd, const void* data, size_t size)
 bool ReadAll(int fd, void* data, size_t size)
 {
     return Transfer([fd](char* p, size_t n) { return read(fd, p, n); }, data, size);
-}
-
-double ProcessCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 } // namespace
 
@@ -154,11 +147,11 @@ int ServeFrames(bool ready, const std::function<void()>& frame)
     char request;
     while (ReadAll(kRequestFd, &request, 1) && request == kFrame)
     {
-        const double cpu0 = ProcessCpu();
+        const double cpu0 = reference_frame::ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         frame();
         const double times[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
-                                 ProcessCpu() - cpu0};
+                                 reference_frame::ProcessCpuSeconds() - cpu0};
         if (!WriteAll(kReplyFd, times, sizeof times))
             return 1;
     }
