@@ -20,10 +20,53 @@ inline uint32_t Div255(uint32_t p) // p already holds the + 128
     return (p + (p >> 8)) >> 8;
 }
 
+// One pixel of each operation below, in plain arithmetic.
+inline uint32_t ModulatePixel(uint32_t a, uint32_t b)
+{
+    uint32_t r = 0;
+    for (int k = 0; k < 32; k += 8)
+        r |= Div255(((a >> k) & 255) * ((b >> k) & 255) + 128) << k;
+    return r;
+}
+
+inline uint32_t AddSatPixel(uint32_t a, uint32_t b)
+{
+    uint32_t r = 0;
+    for (int k = 0; k < 32; k += 8)
+    {
+        uint32_t s = ((a >> k) & 255) + ((b >> k) & 255);
+        r |= (s > 255 ? 255 : s) << k;
+    }
+    return r;
+}
+
+inline uint32_t BlendSourceAlphaPixel(uint32_t src, uint32_t dst)
+{
+    uint32_t a = src >> 24, ia = 255 - a, r = 0;
+    for (int k = 0; k < 32; k += 8)
+        r |= Div255(((src >> k) & 255) * a + ((dst >> k) & 255) * ia + 128) << k;
+    return r;
+}
+
 #if defined(__SSE2__)
 inline __m128i Div255x8(__m128i p) // 8 lanes of 16 bits, each below 65281 + 128
 {
     return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+}
+
+// Two pixels widened to 16-bit lanes: x * y per lane.
+inline __m128i ModulateLanes(__m128i x, __m128i y)
+{
+    return Div255x8(_mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128)));
+}
+
+// Two pixels widened to 16-bit lanes: s * a + d * (255 - a) per lane, a each source pixel's alpha.
+inline __m128i BlendSourceAlphaLanes(__m128i s, __m128i d)
+{
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    return Div255x8(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a))),
+                      _mm_set1_epi16(128)));
 }
 #endif
 
@@ -34,26 +77,19 @@ inline void Modulate(const uint32_t* a, const uint32_t* b, uint32_t* out, int n)
 #if defined(__SSE2__)
     if (SimdLevel() >= eSimdSse2)
     {
-        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= n; i += 4)
         {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
             __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            __m128i lo =
-                Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero)), half));
-            __m128i hi =
-                Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)), half));
+            __m128i lo = ModulateLanes(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+            __m128i hi = ModulateLanes(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
         }
     }
 #endif
     for (; i < n; ++i)
-    {
-        uint32_t r = 0;
-        for (int k = 0; k < 32; k += 8)
-            r |= Div255(((a[i] >> k) & 255) * ((b[i] >> k) & 255) + 128) << k;
-        out[i] = r;
-    }
+        out[i] = ModulatePixel(a[i], b[i]);
 }
 
 // out = a * c per byte, c one colour for all pixels.
@@ -63,24 +99,19 @@ inline void ModulateConst(const uint32_t* a, uint32_t c, uint32_t* out, int n)
 #if defined(__SSE2__)
     if (SimdLevel() >= eSimdSse2)
     {
-        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+        const __m128i zero = _mm_setzero_si128();
         const __m128i f = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
         for (; i + 4 <= n; i += 4)
         {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            __m128i lo = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), f), half));
-            __m128i hi = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), f), half));
+            __m128i lo = ModulateLanes(_mm_unpacklo_epi8(x, zero), f);
+            __m128i hi = ModulateLanes(_mm_unpackhi_epi8(x, zero), f);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
         }
     }
 #endif
     for (; i < n; ++i)
-    {
-        uint32_t r = 0;
-        for (int k = 0; k < 32; k += 8)
-            r |= Div255(((a[i] >> k) & 255) * ((c >> k) & 255) + 128) << k;
-        out[i] = r;
-    }
+        out[i] = ModulatePixel(a[i], c);
 }
 
 // out = min(a + b, 255) per byte.
@@ -97,15 +128,7 @@ inline void AddSat(const uint32_t* a, const uint32_t* b, uint32_t* out, int n)
     }
 #endif
     for (; i < n; ++i)
-    {
-        uint32_t r = 0;
-        for (int k = 0; k < 32; k += 8)
-        {
-            uint32_t s = ((a[i] >> k) & 255) + ((b[i] >> k) & 255);
-            r |= (s > 255 ? 255 : s) << k;
-        }
-        out[i] = r;
-    }
+        out[i] = AddSatPixel(a[i], b[i]);
 }
 
 // out = (s * a + d * (255 - a)) / 255 per colour byte, a the source alpha; the alpha byte of out is unused.
@@ -115,31 +138,19 @@ inline void BlendSourceAlpha(const uint32_t* src, const uint32_t* dst, uint32_t*
 #if defined(__SSE2__)
     if (SimdLevel() >= eSimdSse2)
     {
-        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+        const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= n; i += 4)
         {
             __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
             __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-            __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-            // Each pixel's alpha in all four of its lanes.
-            __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
-            __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-            __m128i lo = Div255x8(_mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))), half));
-            __m128i hi = Div255x8(_mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))), half));
+            __m128i lo = BlendSourceAlphaLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+            __m128i hi = BlendSourceAlphaLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
         }
     }
 #endif
     for (; i < n; ++i)
-    {
-        uint32_t a = src[i] >> 24, ia = 255 - a, r = 0;
-        for (int k = 0; k < 32; k += 8)
-            r |= Div255(((src[i] >> k) & 255) * a + ((dst[i] >> k) & 255) * ia + 128) << k;
-        out[i] = r;
-    }
+        out[i] = BlendSourceAlphaPixel(src[i], dst[i]);
 }
 
 // Writes the masked channels of each pixel whose live byte is set; alpha in the target always reads 255.
