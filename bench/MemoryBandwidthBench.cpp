@@ -126,13 +126,11 @@ void BM_MemoryFill(benchmark::State& state)
 
 BENCHMARK(BM_MemoryCopy)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(reference_frame::AllThreads())
+    ->Apply(reference_frame::OneAndAllThreads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MemoryFill)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(reference_frame::AllThreads())
+    ->Apply(reference_frame::OneAndAllThreads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

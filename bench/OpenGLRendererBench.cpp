@@ -188,7 +188,6 @@ int RunOpenGLFrameChild()
 
 BENCHMARK(BM_OpenGLRendererReferenceFrame)
     ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(reference_frame::AllThreads())
+    ->Apply(reference_frame::OneAndAllThreads)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -85,6 +85,12 @@ inline void ThreadCurve(benchmark::internal::Benchmark* b)
     b->Arg(all);
 }
 
+// One thread and all of them, for the benchmarks that quote only the two ends.
+inline void OneAndAllThreads(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(AllThreads());
+}
+
 // CPU time of the whole process (every thread), in seconds.
 inline double ProcessCpuSeconds()
 {

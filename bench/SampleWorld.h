@@ -164,12 +164,8 @@ inline void RunFrame(CHiddenObjectsWorld& world)
 // aggregates.
 inline void OnOneAndAllThreads(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("threads")
-        ->Arg(1)
-        ->Arg(reference_frame::AllThreads())
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    b->ArgName("threads");
+    reference_frame::OneAndAllThreads(b);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 }
 } // namespace bench
