@@ -10,6 +10,7 @@
 #include "game/Level.h"
 #include "game/interface/Background.h"
 #include "game/interface/Menus.h"
+#include "game/interface/ScreenQuads.h"
 
 #include <new>
 #include <string>
@@ -21,11 +22,6 @@ constexpr size_t kIndexListCapacity = 4096;
 bool IsMiniGame(uint32_t kind)
 {
     return kind >= SCENE_KIND_LEVEL_JIGSAW && kind <= SCENE_KIND_LEVEL_MATCH3;
-}
-
-int32_t BonusInt(const SSharedInfos* si, const char16_t* key)
-{
-    return si->m_pGameParam ? si->m_pGameParam->GetInt(u"MORE_BONUS", key, 0) : 0;
 }
 } // namespace
 
@@ -110,8 +106,8 @@ RESULT CMoreBonus::Load(uint32_t language)
     CHiddenObjectsWorld* game = Game();
     if (!game || !ReadStrings(language, u".morebonus", nullptr))
         return eFAILED;
-    const int32_t columns = BonusInt(si, u"MORE_BONUS_ROW_COUNT");
-    const int32_t rows = BonusInt(si, u"MORE_BONUS_LINE_COUNT");
+    const int32_t columns = GameParamInt(si, u"MORE_BONUS", u"MORE_BONUS_ROW_COUNT", 0);
+    const int32_t rows = GameParamInt(si, u"MORE_BONUS", u"MORE_BONUS_LINE_COUNT", 0);
     if (columns <= 0 || rows <= 0)
         return eFAILED;
 

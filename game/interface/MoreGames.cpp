@@ -12,6 +12,7 @@
 #include "game/interface/Background.h"
 #include "game/interface/IndexedStrings.h"
 #include "game/interface/Menus.h"
+#include "game/interface/ScreenQuads.h"
 
 #include <new>
 
@@ -23,11 +24,6 @@ constexpr uint32_t kShowWebSiteButton = 2;   // ShowIngameButtons bit of button 
 constexpr uint32_t kShowItemLinkButton = 16; // ... of button 25
 // The grid object's indices are 16-bit: four per item.
 constexpr int32_t kMaxItems = 0x10000 / 4;
-
-int32_t GameInt(const SSharedInfos* si, const char16_t* key, int32_t value)
-{
-    return si->m_pGameParam ? si->m_pGameParam->GetInt(u"MORE_GAMES", key, value) : value;
-}
 
 // Key MORE_GAMES_<i>_<suffix>.
 void ItemKey(char16_t (&key)[64], uint32_t i, const char16_t* suffix)
@@ -63,9 +59,9 @@ RESULT CMoreGames::Load(uint32_t language)
         return eFAILED;
     if (!ReadStrings(language, u".moregames", u"# CMoreGames::Load failed! \"%s\" is missing !!!\n"))
         return eFAILED;
-    const int32_t columns = GameInt(si, u"MORE_GAMES_ROW_COUNT", 0);
-    const int32_t rows = GameInt(si, u"MORE_GAMES_LINE_COUNT", 0);
-    const int32_t count = GameInt(si, u"MORE_GAMES_COUNT", 0);
+    const int32_t columns = GameParamInt(si, u"MORE_GAMES", u"MORE_GAMES_ROW_COUNT", 0);
+    const int32_t rows = GameParamInt(si, u"MORE_GAMES", u"MORE_GAMES_LINE_COUNT", 0);
+    const int32_t count = GameParamInt(si, u"MORE_GAMES", u"MORE_GAMES_COUNT", 0);
     if (columns <= 0 || rows <= 0 || count <= 0 || count > kMaxItems)
         return eFAILED;
     m_pItems = new (std::nothrow) SMoreGamesItem[count]();
@@ -86,9 +82,9 @@ RESULT CMoreGames::Load(uint32_t language)
         if (!item.m_bEnabled)
             continue;
         ItemKey(key, i, u"ROW");
-        item.m_nColumn = GameInt(si, key, 0);
+        item.m_nColumn = GameParamInt(si, u"MORE_GAMES", key, 0);
         ItemKey(key, i, u"LINE");
-        item.m_nRow = GameInt(si, key, 0);
+        item.m_nRow = GameParamInt(si, u"MORE_GAMES", key, 0);
         ItemKey(key, i, u"APP_NAME");
         if (!params || Failed(params->GetString(u"MORE_GAMES", key, u"", item.m_szAppName, 32)))
             item.m_szAppName[0] = 0;
