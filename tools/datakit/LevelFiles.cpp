@@ -104,17 +104,21 @@ class CLevelReader
     {
         return m_Context.m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
     }
+    // A number of minimum to maximum into a field of its own width; a missing key keeps out.
+    template <class T> void Count(const char* s, const char* key, int64_t minimum, int64_t maximum, T& out,
+                                  bool required)
+    {
+        int64_t v = int64_t(out);
+        if (m_Text.Int(s, key, minimum, maximum, v, required))
+            out = T(v);
+    }
     void Flag(const char* section, const char* key, uint8_t& out)
     {
-        int64_t v = out;
-        m_Text.Int(section, key, 0, 1, v, false);
-        out = uint8_t(v);
+        Count(section, key, 0, 1, out, false);
     }
     void Byte(const char* section, const char* key, uint8_t& out)
     {
-        int64_t v = out;
-        m_Text.Int(section, key, 0, 255, v, false);
-        out = uint8_t(v);
+        Count(section, key, 0, 255, out, false);
     }
     // One word of a key: out stays when the key is absent.
     bool Word(const char* section, const char* key, std::string& out)
@@ -353,6 +357,12 @@ class CLevelReader
             m_Text.Fail(section, key, "must be 0 to 3600 seconds");
         else
             ticks = seconds * 30.0f;
+    }
+    // A short span of seconds, kept as seconds; a missing key keeps out.
+    void ShortSeconds(const char* section, const char* key, float& out)
+    {
+        if (m_Text.Float(section, key, out, false) && !(out > 0.0f && out <= 60.0f))
+            m_Text.Fail(section, key, "must be above 0 and at most 60 seconds");
     }
 
     void ReadLevel(SLevelDesc& out)
@@ -594,14 +604,6 @@ class CLevelReader
         if (m_Text.String(s, key, name))
             Object(s, key, name, out);
     }
-    // A number of minimum to maximum into a field of its own width; a missing key keeps out.
-    template <class T> void Count(const char* s, const char* key, int64_t minimum, int64_t maximum, T& out,
-                                  bool required)
-    {
-        int64_t v = int64_t(out);
-        if (m_Text.Int(s, key, minimum, maximum, v, required))
-            out = T(v);
-    }
     // A picture datakit draws into the level's picture folder: its packer name into the step's field. The
     // same name twice must describe the same picture.
     void GamePicture(const char* s, const char* key, SMiniGamePictureDesc picture, char (&field)[260],
@@ -688,9 +690,7 @@ class CLevelReader
             Count(s, "POINTS_PER_GEM", -1000000, 1000000, step.m_nPointsPerGem, false);
             Count(s, "GOAL", 0, 1000000000, step.m_nGoal, true);
             Count(s, "TUTORIAL_NUMBER", INT32_MIN, INT32_MAX, step.m_nTutorialNumber, false);
-            if (m_Text.Float(s, "POPUP_SECONDS", step.m_fPopupSeconds, false) &&
-                !(step.m_fPopupSeconds > 0.0f && step.m_fPopupSeconds <= 60.0f))
-                m_Text.Fail(s, "POPUP_SECONDS", "must be above 0 and at most 60 seconds");
+            ShortSeconds(s, "POPUP_SECONDS", step.m_fPopupSeconds);
             Sound(s, "MOVE_SOUND", step.m_wMoveSound);
             Sound(s, "GOAL_SOUND", step.m_wGoalSound);
             Sound(s, "MATCH_SOUND", step.m_wMatchSound);
@@ -1024,10 +1024,6 @@ class CLevelReader
             else
                 out = uint8_t(found - objects.begin());
         };
-        const auto seconds = [&](const char* s, const char* key, float& out) {
-            if (m_Text.Float(s, key, out, false) && !(out > 0.0f && out <= 60.0f))
-                m_Text.Fail(s, key, "must be above 0 and at most 60 seconds");
-        };
         for (uint32_t i = 0; i < m_dwSteps; ++i)
         {
             const std::string section = "STEP_" + std::to_string(i);
@@ -1067,7 +1063,7 @@ class CLevelReader
             Count(s, "GOAL", 1, 1000000000, step.m_nGoal, true);
             Count(s, "SOLVE_POINTS", -1000000, 1000000, step.m_nSolvePoints, false);
             Count(s, "LOWER_BOUND", INT32_MIN, INT32_MAX, step.m_nLowerBound, false);
-            seconds(s, "SOLVE_SECONDS", step.m_fSolveSeconds);
+            ShortSeconds(s, "SOLVE_SECONDS", step.m_fSolveSeconds);
             Sound(s, "MOVE_SOUND", step.m_wMoveSound);
             Sound(s, "MISS_SOUND", step.m_wMissSound);
             Sound(s, "GOAL_SOUND", step.m_wGoalSound);
@@ -1085,8 +1081,8 @@ class CLevelReader
                 Count(ts, "HIT_POINTS", -1000000, 1000000, type.m_nHitPoints, false);
                 Byte(ts, "BURST_SHAPE", type.m_nBurstShape);
                 Sound(ts, "HIT_SOUND", type.m_wHitSound);
-                seconds(ts, "FADE_IN", type.m_fFadeInSeconds);
-                seconds(ts, "FADE_OUT", type.m_fFadeOutSeconds);
+                ShortSeconds(ts, "FADE_IN", type.m_fFadeInSeconds);
+                ShortSeconds(ts, "FADE_OUT", type.m_fFadeOutSeconds);
                 Text(ts, "DESCRIPTION", type.m_nDescription);
                 if (type.m_nDescription != -1 || m_Text.Has(ts, "TUTORIAL_TARGET"))
                     targetIndex(ts, "TUTORIAL_TARGET", type.m_nTutorialTarget);
