@@ -105,8 +105,8 @@ class CLevelReader
         return m_Context.m_dwKind == SCENE_KIND_LEVEL_HIDDEN_OBJECTS;
     }
     // A number of minimum to maximum into a field of its own width; a missing key keeps out.
-    template <class T> void Count(const char* s, const char* key, int64_t minimum, int64_t maximum, T& out,
-                                  bool required)
+    template <class T>
+    void Count(const char* s, const char* key, int64_t minimum, int64_t maximum, T& out, bool required)
     {
         int64_t v = int64_t(out);
         if (m_Text.Int(s, key, minimum, maximum, v, required))
@@ -626,12 +626,11 @@ class CLevelReader
         for (uint32_t size : {width, height})
             if (!size || (size & (size - 1)))
             {
-                m_Text.Fail(s, key,
-                            tiles ? std::to_string(picture.m_dwColumns) + " x " + std::to_string(picture.m_dwRows) +
-                                        " tiles of " + std::to_string(kMiniGameTile) +
-                                        " pixels are no power-of-two picture (the game takes only those)"
-                                  : std::to_string(width) + " x " + std::to_string(height) +
-                                        " pixels are no power-of-two picture (the game takes only those)");
+                const std::string drawn = tiles ? std::to_string(picture.m_dwColumns) + " x " +
+                                                      std::to_string(picture.m_dwRows) + " tiles of " +
+                                                      std::to_string(kMiniGameTile)
+                                                : std::to_string(width) + " x " + std::to_string(height);
+                m_Text.Fail(s, key, drawn + " pixels are no power-of-two picture (the game takes only those)");
                 return;
             }
         for (const SMiniGamePictureDesc& other : out.m_Pictures)
@@ -950,12 +949,11 @@ class CLevelReader
             m_Text.Words(s, "MOVES", moveWords, moves);
             step.m_wMoveFlags = uint16_t(moves);
             // What the game would take but the player could never play: a shuffle that cannot mix the board.
-            const bool holeSlides = (moves & kJigsawHoleSlides) && step.m_nHoleTile >= 0 && !(moves & kJigsawLineShifts) &&
-                                    (((moves & kJigsawHorizontal) && step.m_nColumns > 1) ||
-                                     ((moves & kJigsawVertical) && step.m_nRows > 1));
-            const bool lineShifts = (moves & kJigsawHoleSlides) && (moves & kJigsawLineShifts) &&
-                                    (((moves & kJigsawHorizontal) && step.m_nColumns > 1) ||
-                                     ((moves & kJigsawVertical) && step.m_nRows > 1));
+            const bool slides =
+                ((moves & kJigsawHorizontal) && step.m_nColumns > 1) || ((moves & kJigsawVertical) && step.m_nRows > 1);
+            const bool holeSlides =
+                slides && (moves & kJigsawHoleSlides) && step.m_nHoleTile >= 0 && !(moves & kJigsawLineShifts);
+            const bool lineShifts = slides && (moves & kJigsawHoleSlides) && (moves & kJigsawLineShifts);
             if ((moves & kJigsawLineShifts) && !(moves & kJigsawHoleSlides))
                 m_Text.Fail(s, "MOVES", "LINES come with HOLE (the hole or line mode)");
             else if ((moves & kJigsawHoleSlides) && !(moves & kJigsawLineShifts) && step.m_nHoleTile < 0)
