@@ -16,10 +16,24 @@ void WriteName(CBinaryWriter& w, const char* name)
     w.Name(name, 260);
 }
 
+// The objects of a board game's scene: its background and its board.
+template <class TLevel> void WriteBoardObjects(CBinaryWriter& w, const TLevel& level)
+{
+    w.U32(level.m_dwBackgroundObject);
+    w.U32(level.m_dwBoardObject);
+}
+
+// Where a step leads: its next step and next level, then a word not used.
+template <class TStep> void WriteLinks(CBinaryWriter& w, const TStep& s)
+{
+    w.I32(s.m_nNextStep);
+    w.I32(s.m_nNextLevel);
+    w.U32(0);
+}
+
 void WriteMatch3(CBinaryWriter& w, const SLevelDesc& level)
 {
-    w.U32(level.m_Match3.m_dwBackgroundObject);
-    w.U32(level.m_Match3.m_dwBoardObject);
+    WriteBoardObjects(w, level.m_Match3);
     w.F32(level.m_Match3.m_fAnchorX);
     w.F32(level.m_Match3.m_fAnchorY);
     for (const SMatch3Step& s : level.m_Match3Steps)
@@ -33,9 +47,7 @@ void WriteMatch3(CBinaryWriter& w, const SLevelDesc& level)
         w.U8(s.m_nHintShape);
         w.F32(s.m_fHintDelay);
         w.U32(0); // not used
-        w.I32(s.m_nNextStep);
-        w.I32(s.m_nNextLevel);
-        w.U32(0); // not used
+        WriteLinks(w, s);
         w.I32(s.m_nPointsPerGem);
         w.I32(s.m_nGoal);
         w.I32(s.m_nTutorialNumber);
@@ -62,8 +74,7 @@ void WriteCells(CBinaryWriter& w, const std::vector<SSlidingCell>& cells)
 
 void WriteSliding(CBinaryWriter& w, const SLevelDesc& level)
 {
-    w.U32(level.m_Sliding.m_dwBackgroundObject);
-    w.U32(level.m_Sliding.m_dwBoardObject);
+    WriteBoardObjects(w, level.m_Sliding);
     for (const SSlidingStep& s : level.m_SlidingSteps)
     {
         w.U16(s.m_wPictureColumns);
@@ -92,9 +103,7 @@ void WriteSliding(CBinaryWriter& w, const SLevelDesc& level)
         WriteCells(w, s.m_Easier);
         w.U32(s.m_dwEasierExit);
         WriteName(w, s.m_szPicture);
-        w.I32(s.m_nNextStep);
-        w.I32(s.m_nNextLevel);
-        w.U32(0); // not used
+        WriteLinks(w, s);
         w.U16(s.m_wMoveSound);
         w.U16(s.m_wSolvedSound);
         w.U16(s.m_wHintReward);
@@ -103,8 +112,7 @@ void WriteSliding(CBinaryWriter& w, const SLevelDesc& level)
 
 void WriteJigsaw(CBinaryWriter& w, const SLevelDesc& level)
 {
-    w.U32(level.m_Jigsaw.m_dwBackgroundObject);
-    w.U32(level.m_Jigsaw.m_dwBoardObject);
+    WriteBoardObjects(w, level.m_Jigsaw);
     for (const SJigsawStep& s : level.m_JigsawSteps)
     {
         w.U8(s.m_nColumns);
@@ -120,9 +128,7 @@ void WriteJigsaw(CBinaryWriter& w, const SLevelDesc& level)
         WriteName(w, s.m_szPicture);
         WriteName(w, s.m_szMirroredPicture);
         w.U8(s.m_bDrawBoard);
-        w.I32(s.m_nNextStep);
-        w.I32(s.m_nNextLevel);
-        w.U32(0); // not used
+        WriteLinks(w, s);
         w.U16(s.m_wMoveSound);
         w.U16(s.m_wSolvedSound);
         w.U16(s.m_wHintReward);
@@ -153,9 +159,7 @@ void WriteShoot(CBinaryWriter& w, const SLevelDesc& level)
         for (uint8_t v : {s.m_nMinInterval, s.m_nMaxInterval, s.m_nWaveBound, s.m_nMinStay, s.m_nMaxStay})
             w.U8(v);
         w.U32(0); // not used
-        w.I32(s.m_nNextStep);
-        w.I32(s.m_nNextLevel);
-        w.U32(0); // not used
+        WriteLinks(w, s);
         w.I32(s.m_nGoal);
         w.I32(s.m_nSolvePoints);
         w.I32(s.m_nLowerBound);
