@@ -787,20 +787,22 @@ class CLevelReader
             const uint32_t tiles = uint32_t(step.m_wPictureColumns) * step.m_wPictureRows;
             std::map<char, std::vector<SSlidingOffset>> shapes;
             std::map<char, uint32_t> flags, kinds;
-            const auto shapeOf = [](const std::vector<std::string>& grid, char letter) {
-                std::vector<SSlidingOffset> shape;
-                int32_t ac = -1, ar = -1;
-                for (int32_t r = 0; r < int32_t(grid.size()); ++r)
-                    for (int32_t c = 0; c < int32_t(grid[r].size()); ++c)
+            // A piece's anchor: its letter's first cell, row by row.
+            const auto anchorOf = [](const std::vector<std::string>& grid, char letter) {
+                for (size_t r = 0; r < grid.size(); ++r)
+                    for (size_t c = 0; c < grid[r].size(); ++c)
                         if (grid[r][c] == letter)
-                        {
-                            if (ac < 0)
-                            {
-                                ac = c;
-                                ar = r;
-                            }
-                            shape.push_back(SSlidingOffset{int16_t(c - ac), int16_t(r - ar)});
-                        }
+                            return SSlidingOffset{int16_t(c), int16_t(r)};
+                return SSlidingOffset{0, 0};
+            };
+            const auto shapeOf = [&](const std::vector<std::string>& grid, char letter) {
+                std::vector<SSlidingOffset> shape;
+                const SSlidingOffset anchor = anchorOf(grid, letter);
+                for (size_t r = 0; r < grid.size(); ++r)
+                    for (size_t c = 0; c < grid[r].size(); ++c)
+                        if (grid[r][c] == letter)
+                            shape.push_back(
+                                SSlidingOffset{int16_t(int(c) - anchor.m_nColumn), int16_t(int(r) - anchor.m_nRow)});
                 return shape;
             };
             bool key = false;
@@ -854,17 +856,11 @@ class CLevelReader
                         SSlidingCell cell{-1, -1, kSlidingEmpty, kSlidingEmpty, kSlidingEmpty, 0};
                         if (letter != '.')
                         {
-                            // The anchor is the piece's first cell.
-                            const size_t at = [&] {
-                                for (size_t i = 0; i < grid.size() * grid[0].size(); ++i)
-                                    if (grid[i / grid[0].size()][i % grid[0].size()] == letter)
-                                        return i;
-                                return size_t(0);
-                            }();
-                            cell = SSlidingCell{int16_t(at % grid[0].size()), int16_t(at / grid[0].size()),
-                                                uint16_t(letter - 'A'), uint16_t(kinds[letter]),
-                                                uint16_t(letter - 'A' + 1),
-                                                uint16_t((flags[letter] & kKey) ? kSlidingKeyPiece : 0)};
+                            const SSlidingOffset anchor = anchorOf(grid, letter);
+                            cell = SSlidingCell{
+                                anchor.m_nColumn,           anchor.m_nRow,
+                                uint16_t(letter - 'A'),     uint16_t(kinds[letter]),
+                                uint16_t(letter - 'A' + 1), uint16_t((flags[letter] & kKey) ? kSlidingKeyPiece : 0)};
                         }
                         if (targets[r][c] == 't')
                             cell.m_wFlags |= kSlidingTarget;
