@@ -1,6 +1,5 @@
 #include "StorySupport.h"
 
-#include "base/Text.h"
 #include "engine/3d/Container.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/media/AudioEngineDS8.h"
@@ -359,8 +358,7 @@ bool CStoryTest::Play(const std::vector<SChapter>& chapters)
                   }
               }),
               0);
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
     return !stuck && chapter == chapters.size();
 }
 
@@ -387,13 +385,5 @@ void CStoryTest::ForgetPlayer()
     std::error_code ec;
     std::filesystem::remove_all(Folder() + "/data-home", ec);
     std::filesystem::create_directory(Folder() + "/data-home", ec);
-}
-
-size_t CStoryTest::Logged(const std::string& line) const
-{
-    size_t n = 0;
-    for (const SGameLogLine& l : LogLines())
-        n += l.m_strText == line;
-    return n;
 }
 } // namespace story
