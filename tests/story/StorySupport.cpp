@@ -10,6 +10,7 @@
 #include "game/interface/Menus.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 #include "platform/dsound/DSoundTestHooks.h"
+#include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/ScenePictures.h"
@@ -51,11 +52,6 @@ bool ReadFramebuffer(const SSharedInfos& si, std::vector<uint32_t>& pixels, int&
 
 // The renderer of the run in progress: the shared record's renderer block is the chosen renderer's own.
 EGameRenderer g_Renderer = EGameRenderer::Direct3D;
-
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
 
 bool IsPopupState(int32_t state)
 {
