@@ -400,15 +400,21 @@ TEST_F(ShootJigsawLevelTest, TheTargetsMustBeObjectsOfTheScenesBothTablesAndTheG
     }
 }
 
-TEST_F(ShootJigsawLevelTest, AClickOnAShownTargetGoesThroughTheScenesHitTest)
+// The background and two targets side by side, as drawn and as hit; the board built and the step entered.
+void EnterTwoTargets(CTestShoot& level)
 {
-    CTestShoot& level = Make<CTestShoot>();
-    ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2)}, Targets(2))), eOK);
     const std::vector<std::array<float, 4>> boxes = {{0, 0, 1024, 768}, {100, 100, 200, 200}, {300, 100, 400, 200}};
     BoxGroups(level.m_pDisplayObject, boxes);
     BoxCollision(level, boxes);
     ASSERT_EQ(level.BuildBoard(), eOK);
     ASSERT_EQ(level.Enter(kEnterStep), eOK);
+}
+
+TEST_F(ShootJigsawLevelTest, AClickOnAShownTargetGoesThroughTheScenesHitTest)
+{
+    CTestShoot& level = Make<CTestShoot>();
+    ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2)}, Targets(2))), eOK);
+    ASSERT_NO_FATAL_FAILURE(EnterTwoTargets(level));
     CShootRules& rules = level.Shoot();
     rules.m_Slots[1] = SShootSlot{0, 1.0f, 3, SHOOT_SHOWN};
     // Near the target's place but off its object: a miss.
@@ -498,11 +504,7 @@ TEST_F(ShootJigsawLevelTest, TheGalleryDrawsItsTargetsFadingAndTheOverlayColours
     CTestShoot& level = Make<CTestShoot>();
     SShootStepFields grid = GridStep(2, 3, 1);
     ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2), grid}, Targets(2))), eOK);
-    const std::vector<std::array<float, 4>> boxes = {{0, 0, 1024, 768}, {100, 100, 200, 200}, {300, 100, 400, 200}};
-    BoxGroups(level.m_pDisplayObject, boxes);
-    BoxCollision(level, boxes);
-    ASSERT_EQ(level.BuildBoard(), eOK);
-    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    ASSERT_NO_FATAL_FAILURE(EnterTwoTargets(level));
     CShootRules& rules = level.Shoot();
     rules.m_Slots[0] = SShootSlot{0, 0.5f, 3, SHOOT_APPEARING};
     rules.m_Slots[1] = SShootSlot{1, 0.25f, 3, SHOOT_SHOWN};
