@@ -43,7 +43,8 @@ class CMatch3Test : public ::testing::Test
             for (char c : row)
             {
                 const bool falling = c >= 'a';
-                m_Rules.m_Cells.push_back(SMatch3Cell{0.0f, uint16_t(m_Step.m_nFirstKind + (falling ? c - 'a' : c - 'A')),
+                m_Rules.m_Cells.push_back(SMatch3Cell{0.0f,
+                                                      uint16_t(m_Step.m_nFirstKind + (falling ? c - 'a' : c - 'A')),
                                                       falling ? MATCH3_FALLING : MATCH3_SETTLED, 0});
             }
         m_Rules.m_dwAnimation = MATCH3_IDLE;

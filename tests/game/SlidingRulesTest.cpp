@@ -14,10 +14,10 @@ constexpr float kCell = 40.0f;
 // The piece kinds of these tests.
 enum : uint16_t
 {
-    kLong = 0,     // two cells across, moves across
-    kTall = 1,     // two cells down, moves down
-    kSquare = 2,   // one cell, moves both ways
-    kStuck = 3,    // one cell, moves neither way
+    kLong = 0,   // two cells across, moves across
+    kTall = 1,   // two cells down, moves down
+    kSquare = 2, // one cell, moves both ways
+    kStuck = 3,  // one cell, moves neither way
 };
 
 struct SPieceDef
@@ -109,8 +109,8 @@ class CSlidingTest : public ::testing::Test
     SSlidingStep m_Step;
 };
 
-const std::vector<SPieceDef> kPieces = {{'A', kLong, true}, {'B', kTall, false}, {'C', kSquare, false},
-                                        {'D', kStuck, false}};
+const std::vector<SPieceDef> kPieces = {
+    {'A', kLong, true}, {'B', kTall, false}, {'C', kSquare, false}, {'D', kStuck, false}};
 // A target the tests' moves never cover (a layout without one would be solved by any move).
 const std::vector<std::string> kFarTarget = {"....", "....", "....", "t..."};
 } // namespace
@@ -248,8 +248,8 @@ TEST_F(CSlidingTest, TheEasierLayoutReplacesThePuzzleForTheStepAndGivesNoReward)
     EXPECT_EQ(m_Rules.m_bEasier, 1);
     EXPECT_FALSE(m_Rules.IsShown(MINI_BUTTON_SOLVE) || m_Rules.IsShown(MINI_BUTTON_SOLVE_CHARGING));
     EXPECT_EQ(Board(), (std::vector<std::string>{".AA.", "....", "....", "...."}));
-    EXPECT_EQ(m_Host.m_Calls, (std::vector<std::string>{"burst 950,770 texture 1 group 6 envelope 3 life 20",
-                                                        "sound 1"}));
+    EXPECT_EQ(m_Host.m_Calls,
+              (std::vector<std::string>{"burst 950,770 texture 1 group 6 envelope 3 life 20", "sound 1"}));
     // The restart keeps the easier layout.
     Drag(1, 0, -40.0f, 0.0f);
     m_Rules.PressButton(MINI_BUTTON_RESTART);
@@ -328,8 +328,7 @@ TEST_F(CSlidingTest, TheSavedBlockComesBackAndABadOneChangesNothing)
     {
         const SSlidingCell &a = restored.m_Board[i], &b = m_Rules.m_Board[i];
         EXPECT_TRUE(a.m_nAnchorColumn == b.m_nAnchorColumn && a.m_nAnchorRow == b.m_nAnchorRow &&
-                    a.m_wTile == b.m_wTile && a.m_wKind == b.m_wKind && a.m_wId == b.m_wId &&
-                    a.m_wFlags == b.m_wFlags)
+                    a.m_wTile == b.m_wTile && a.m_wKind == b.m_wKind && a.m_wId == b.m_wId && a.m_wFlags == b.m_wFlags)
             << i;
     }
     EXPECT_EQ(restored.m_bEasier, 1);
