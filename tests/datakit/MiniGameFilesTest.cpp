@@ -371,7 +371,7 @@ TEST(MiniGameFilesRun, TheMistakesOfAMiniGameDescriptionAreNamedWithTheirKeys)
          "[STEP_0] EASIER: piece K has another shape in each layout"},
         {"levels/level_3.params", "PICTURE_ROWS = 4", "PICTURE_ROWS = 2",
          "[STEP_0] PICTURE_COLUMNS: piece K needs tile 10 of the picture (it has 8)"},
-                {"levels/level_3.params", "NEXT_LEVEL = 4", "NEXT_LEVEL = 9", "[STEP_0] NEXT_LEVEL: \"9\" is not NONE"},
+        {"levels/level_3.params", "NEXT_LEVEL = 4", "NEXT_LEVEL = 9", "[STEP_0] NEXT_LEVEL: \"9\" is not NONE"},
         {"levels/level_4.params", "HOLE = 8", "HOLE = 9",
          "levels/level_4.params: [STEP_0] HOLE: \"9\" is not a tile of the board (0 to 8) or NONE"},
         {"levels/level_4.params", "MOVES = HOLE ACROSS DOWN", "MOVES = LINES ACROSS",

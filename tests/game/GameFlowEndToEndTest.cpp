@@ -251,8 +251,7 @@ TEST_F(CGameFlowEndToEnd, ANewGameItsMenuAContinueTheCreditsTheLegalPagesAndThei
               }),
               0);
     EXPECT_EQ(step, steps.size()) << "the run ended at step " << step;
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
     EXPECT_EQ(Opened(), std::vector<std::string>{"https://www.grimholt.invalid/legal/"}) << "once";
 }
 } // namespace

@@ -575,14 +575,6 @@ TEST_F(JigsawRulesTest, TheTutorialPassesOverTheStepsOfMovesTheStepDoesNotAllow)
 
 // ---- Saved state ----
 
-std::vector<uint8_t> Saved(CJigsawRules& rules)
-{
-    CVectorSink sink;
-    CBinaryWriter w(sink);
-    rules.WriteState(w);
-    return sink.m_Bytes;
-}
-
 TEST_F(JigsawRulesTest, TheSavedBlockRoundTripsFieldByField)
 {
     Use(Step(2, 2, kJigsawSwaps | kJigsawTurns | kJigsawMirroring));

@@ -43,7 +43,8 @@ class CMatch3Test : public ::testing::Test
             for (char c : row)
             {
                 const bool falling = c >= 'a';
-                m_Rules.m_Cells.push_back(SMatch3Cell{0.0f, uint16_t(m_Step.m_nFirstKind + (falling ? c - 'a' : c - 'A')),
+                m_Rules.m_Cells.push_back(SMatch3Cell{0.0f,
+                                                      uint16_t(m_Step.m_nFirstKind + (falling ? c - 'a' : c - 'A')),
                                                       falling ? MATCH3_FALLING : MATCH3_SETTLED, 0});
             }
         m_Rules.m_dwAnimation = MATCH3_IDLE;
@@ -536,15 +537,13 @@ TEST_F(CMatch3Test, TheSavedBlockComesBackAndABadOneChangesNothing)
     m_Rules.m_wSelected = 11;
     m_Host.m_Countdowns[0] = 100.0f;
     m_Host.m_Countdowns[1] = 200.0f;
-    CVectorSink sink;
-    CBinaryWriter w(sink);
-    m_Rules.WriteState(w);
-    ASSERT_EQ(sink.m_Bytes.size(), 12u * 16 + 24 + 10 + 8);
+    const std::vector<uint8_t> saved = Saved(m_Rules);
+    ASSERT_EQ(saved.size(), 12u * 16 + 24 + 10 + 8);
 
     CMatch3Rules restored(m_Host, nullptr, m_dwMode);
     restored.SetStep(&m_Step);
     {
-        CBinaryReader r(sink.m_Bytes.data(), sink.m_Bytes.size());
+        CBinaryReader r(saved.data(), saved.size());
         ASSERT_TRUE(restored.ReadState(r));
     }
     ASSERT_EQ(restored.m_Cells.size(), 12u);
@@ -567,7 +566,7 @@ TEST_F(CMatch3Test, TheSavedBlockComesBackAndABadOneChangesNothing)
 
     // Hostile blocks: each value out of range, and every shorter block.
     const auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
-        std::vector<uint8_t> b = sink.m_Bytes;
+        std::vector<uint8_t> b = saved;
         std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(at));
         return b;
     };
@@ -593,11 +592,11 @@ TEST_F(CMatch3Test, TheSavedBlockComesBackAndABadOneChangesNothing)
         EXPECT_EQ(target.m_nScore, -5) << i;
         EXPECT_TRUE(target.m_Cells.empty()) << i;
     }
-    for (size_t n = 0; n < sink.m_Bytes.size(); ++n)
+    for (size_t n = 0; n < saved.size(); ++n)
     {
         CMatch3Rules target(m_Host, nullptr, m_dwMode);
         target.SetStep(&m_Step);
-        CBinaryReader r(sink.m_Bytes.data(), n);
+        CBinaryReader r(saved.data(), n);
         EXPECT_FALSE(target.ReadState(r)) << n << " bytes";
         EXPECT_TRUE(target.m_Cells.empty()) << n;
     }

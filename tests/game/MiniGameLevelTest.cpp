@@ -94,38 +94,45 @@ SLevelFields GameLevel(size_t steps)
     return l;
 }
 
+// Appends part to bytes; fieldEnds, when given, gets where each of its fields ends (partEnds, within part).
+void Append(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part, const std::vector<size_t>& partEnds,
+            std::vector<size_t>* fieldEnds)
+{
+    if (fieldEnds)
+        for (size_t e : partEnds)
+            fieldEnds->push_back(bytes.size() + e);
+    bytes.insert(bytes.end(), part.begin(), part.end());
+}
+
+// The game level's own fields after the common body: the background and board objects, then for match-3 the
+// anchors.
+void AppendGameLevel(std::vector<uint8_t>& bytes, uint32_t background, uint32_t board,
+                     const std::vector<float>& anchors, std::vector<size_t>* fieldEnds)
+{
+    SBytes level;
+    std::vector<size_t> ends;
+    level.U32(background);
+    ends.push_back(level.m_Bytes.size());
+    level.U32(board);
+    ends.push_back(level.m_Bytes.size());
+    for (float anchor : anchors)
+    {
+        level.F32(anchor);
+        ends.push_back(level.m_Bytes.size());
+    }
+    Append(bytes, level.m_Bytes, ends, fieldEnds);
+}
+
 std::vector<uint8_t> Match3Body(const std::vector<SMatch3StepFields>& steps, std::vector<size_t>* fieldEnds = nullptr,
                                 uint32_t background = 0, uint32_t board = 1)
 {
     std::vector<uint8_t> bytes = LevelBody(GameLevel(steps.size()));
-    const auto end = [&] {
-        if (fieldEnds)
-            fieldEnds->push_back(bytes.size());
-    };
-    SBytes level;
-    level.U32(background);
-    bytes.insert(bytes.end(), level.m_Bytes.begin(), level.m_Bytes.end());
-    end();
-    level.m_Bytes.clear();
-    level.U32(board);
-    bytes.insert(bytes.end(), level.m_Bytes.begin(), level.m_Bytes.end());
-    end();
-    for (float anchor : {500.0f, 60.0f})
-    {
-        level.m_Bytes.clear();
-        level.F32(anchor);
-        bytes.insert(bytes.end(), level.m_Bytes.begin(), level.m_Bytes.end());
-        end();
-    }
+    AppendGameLevel(bytes, background, board, {500.0f, 60.0f}, fieldEnds);
     for (const SMatch3StepFields& step : steps)
     {
         std::vector<size_t> ends;
-        const size_t at = bytes.size();
         const std::vector<uint8_t> part = Match3StepBytes(step, &ends);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-        if (fieldEnds)
-            for (size_t e : ends)
-                fieldEnds->push_back(at + e);
+        Append(bytes, part, ends, fieldEnds);
     }
     return bytes;
 }
@@ -133,25 +140,12 @@ std::vector<uint8_t> Match3Body(const std::vector<SMatch3StepFields>& steps, std
 std::vector<uint8_t> SlidingBody(const std::vector<SSlidingStepFields>& steps, std::vector<size_t>* fieldEnds = nullptr)
 {
     std::vector<uint8_t> bytes = LevelBody(GameLevel(steps.size()));
-    SBytes level;
-    level.U32(0);
-    bytes.insert(bytes.end(), level.m_Bytes.begin(), level.m_Bytes.end());
-    if (fieldEnds)
-        fieldEnds->push_back(bytes.size());
-    level.m_Bytes.clear();
-    level.U32(1);
-    bytes.insert(bytes.end(), level.m_Bytes.begin(), level.m_Bytes.end());
-    if (fieldEnds)
-        fieldEnds->push_back(bytes.size());
+    AppendGameLevel(bytes, 0, 1, {}, fieldEnds);
     for (const SSlidingStepFields& step : steps)
     {
         std::vector<size_t> ends;
-        const size_t at = bytes.size();
         const std::vector<uint8_t> part = SlidingStepBytes(step, &ends);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-        if (fieldEnds)
-            for (size_t e : ends)
-                fieldEnds->push_back(at + e);
+        Append(bytes, part, ends, fieldEnds);
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 
 #include "tests/3d_scene/SceneTestSupport.h"
 
+#include "base/BinaryIO.h"
 #include "game/Match3Rules.h"
 #include "game/RandomSource.h"
 #include "game/SlidingRules.h"
@@ -262,6 +263,15 @@ inline std::vector<uint8_t> Match3StepBytes(const SMatch3StepFields& s, std::vec
         end();
     }
     return b.m_Bytes;
+}
+
+// The rules' saved block, as the level writes it into the saved game.
+template <class TRules> std::vector<uint8_t> Saved(TRules& rules)
+{
+    CVectorSink sink;
+    CBinaryWriter w(sink);
+    rules.WriteState(w);
+    return sink.m_Bytes;
 }
 
 // A step's fields read back as the rules hold them.

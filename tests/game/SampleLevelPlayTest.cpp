@@ -3,7 +3,6 @@
 // level busy-checked every frame as the playing state does, until it asks for the next level.
 #include "SampleLevelSupport.h"
 
-#include "base/Text.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/GameState.h"
 #include "game/LevelHiddenObjects.h"
@@ -19,15 +18,6 @@ namespace
 {
 class CSampleLevelPlayTest : public CGameFixture
 {
-  protected:
-    // How many times the log holds the line.
-    size_t Logged(const std::string& line) const
-    {
-        size_t n = 0;
-        for (const SGameLogLine& l : LogLines())
-            n += l.m_strText == line;
-        return n;
-    }
 };
 
 TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsksForTheNext)
@@ -88,8 +78,7 @@ TEST_F(CSampleLevelPlayTest, EveryListedObjectIsFoundAtItsCentreUntilTheLevelAsk
                       ++emptiedLists;
               }),
               0);
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
     EXPECT_NE(level, nullptr); // gone with the world now
     EXPECT_GT(askedFrame, 0) << "the level never asked for the next level";
 

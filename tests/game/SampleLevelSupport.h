@@ -4,8 +4,8 @@
 
 #include "engine/core/3DMath.h"
 #include "engine/core/GameState.h"
-#include "game/Level.h"
 #include "engine/media/Screenshot.h"
+#include "game/Level.h"
 #include "game/LevelHiddenObjects.h"
 #include "game/Tooltip.h"
 #include "game/interface/Toolbar.h"

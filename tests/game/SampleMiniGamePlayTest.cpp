@@ -7,7 +7,6 @@
 #include "PresentedFrame.h"
 #include "SampleLevelSupport.h"
 
-#include "base/Text.h"
 #include "game/LevelJigsaw.h"
 #include "game/LevelMatch3.h"
 #include "game/LevelSliding.h"
@@ -21,19 +20,6 @@ namespace
 {
 class CSampleMiniGamePlayTest : public CGameFixture
 {
-  protected:
-    size_t Logged(const std::string& line) const
-    {
-        size_t n = 0;
-        for (const SGameLogLine& l : LogLines())
-            n += l.m_strText == line;
-        return n;
-    }
-    void ExpectNoBox()
-    {
-        for (const SGameBox& box : Boxes())
-            ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
-    }
 };
 } // namespace
 

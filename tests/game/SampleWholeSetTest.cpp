@@ -156,8 +156,7 @@ TEST_F(CSampleWholeRunTest, TheProgramShowsItsStartEveryLevelAndTheEndWithNoFile
                       run.Click(944, 688);
               }),
               0);
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
     EXPECT_EQ(entered, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(finished);
     for (const SGameLogLine& line : LogLines())

@@ -2,9 +2,9 @@
 // renderer on the software device: the intro shows the splash picture, then the three logos, each cut short
 // by a click; and the layered main menu flies in, settles and follows the pointer, checked at points of the
 // pictures datakit drew.
+#include "PresentedFrame.h"
 #include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/GameFixture.h"
-#include "PresentedFrame.h"
 
 #include "engine/3d/3DObject.h"
 #include "engine/media/Screenshot.h"

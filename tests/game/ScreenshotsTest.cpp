@@ -216,8 +216,7 @@ TEST_P(CScreenshotsTest, TheScreenIsPlayedToAndItsFrameWrittenIntoDocs)
                   run.Quit();
               }),
               0);
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
     EXPECT_TRUE(written) << path;
 }
 

@@ -14,17 +14,48 @@ namespace shoot_jigsaw_tests
 // Where each field of a body starts.
 using TMarks = std::vector<size_t>;
 
-inline void Mark(TMarks* marks, const SBytes& b)
+// Writes the fields of a body, noting where each starts when marks are asked for.
+struct SMarkedBytes
 {
-    if (marks)
-        marks->push_back(b.m_Bytes.size());
-}
+    SBytes& m_Bytes;
+    TMarks* m_pMarks;
 
-inline void WriteName(SBytes& b, const std::string& name)
-{
-    for (size_t i = 0; i < 260; ++i)
-        b.U8(i < name.size() ? uint8_t(name[i]) : 0);
-}
+    // A field begins here; for fields the caller writes itself.
+    SMarkedBytes& Field()
+    {
+        if (m_pMarks)
+            m_pMarks->push_back(m_Bytes.m_Bytes.size());
+        return *this;
+    }
+    SMarkedBytes& U8(uint8_t v)
+    {
+        Field().m_Bytes.U8(v);
+        return *this;
+    }
+    SMarkedBytes& U16(uint16_t v)
+    {
+        Field().m_Bytes.U16(v);
+        return *this;
+    }
+    SMarkedBytes& U32(uint32_t v)
+    {
+        Field().m_Bytes.U32(v);
+        return *this;
+    }
+    SMarkedBytes& F32(float v)
+    {
+        Field().m_Bytes.F32(v);
+        return *this;
+    }
+    // A name in its fixed field of 260 bytes.
+    SMarkedBytes& Name(const std::string& name)
+    {
+        Field();
+        for (size_t i = 0; i < 260; ++i)
+            m_Bytes.U8(i < name.size() ? uint8_t(name[i]) : 0);
+        return *this;
+    }
+};
 
 struct SJigsawStepFields
 {
@@ -43,51 +74,24 @@ struct SJigsawStepFields
 
 inline void WriteJigsawStep(SBytes& b, const SJigsawStepFields& s, TMarks* marks = nullptr)
 {
-    Mark(marks, b);
-    b.U8(s.m_nColumns);
-    Mark(marks, b);
-    b.U8(s.m_nRows);
-    Mark(marks, b);
+    SMarkedBytes w{b, marks};
+    w.U8(s.m_nColumns).U8(s.m_nRows);
+    w.Field();
     for (size_t i = 0; i < s.m_nColumns; ++i)
         b.U8(i < s.m_HiddenColumns.size() ? s.m_HiddenColumns[i] : 0);
-    Mark(marks, b);
+    w.Field();
     for (size_t i = 0; i < s.m_nRows; ++i)
         b.U8(i < s.m_HiddenRows.size() ? s.m_HiddenRows[i] : 0);
-    Mark(marks, b);
-    b.U16(uint16_t(s.m_nHoleTile));
-    Mark(marks, b);
-    b.U16(s.m_wMoveFlags);
-    Mark(marks, b);
-    b.U32(s.m_dwHighlight);
-    Mark(marks, b);
-    b.U8(s.m_nShuffleLength);
-    Mark(marks, b);
-    WriteName(b, s.m_strPicture);
-    Mark(marks, b);
-    WriteName(b, s.m_strMirrored);
-    Mark(marks, b);
-    b.U8(s.m_bDrawBoard);
-    Mark(marks, b);
-    b.U32(uint32_t(s.m_nNextStep));
-    Mark(marks, b);
-    b.U32(uint32_t(s.m_nNextLevel));
-    Mark(marks, b);
-    b.U32(s.m_dwUnused);
-    Mark(marks, b);
-    b.U16(s.m_wMoveSound);
-    Mark(marks, b);
-    b.U16(s.m_wSolvedSound);
-    Mark(marks, b);
-    b.U16(s.m_wHintReward);
+    w.U16(uint16_t(s.m_nHoleTile)).U16(s.m_wMoveFlags).U32(s.m_dwHighlight).U8(s.m_nShuffleLength);
+    w.Name(s.m_strPicture).Name(s.m_strMirrored).U8(s.m_bDrawBoard);
+    w.U32(uint32_t(s.m_nNextStep)).U32(uint32_t(s.m_nNextLevel)).U32(s.m_dwUnused);
+    w.U16(s.m_wMoveSound).U16(s.m_wSolvedSound).U16(s.m_wHintReward);
 }
 
 // The jigsaw's level fields: the background object, then the board object.
 inline void WriteJigsawLevel(SBytes& b, uint32_t background, uint32_t board, TMarks* marks = nullptr)
 {
-    Mark(marks, b);
-    b.U32(background);
-    Mark(marks, b);
-    b.U32(board);
+    SMarkedBytes{b, marks}.U32(background).U32(board);
 }
 
 struct SShootTargetFields
@@ -100,25 +104,14 @@ struct SShootTargetFields
 inline void WriteShootLevel(SBytes& b, const std::vector<SShootTargetFields>& targets, float anchorX, float anchorY,
                             TMarks* marks = nullptr, uint32_t countWritten = 0xFFFFFFFF)
 {
-    Mark(marks, b);
-    b.U32(countWritten != 0xFFFFFFFF ? countWritten : uint32_t(targets.size()));
+    SMarkedBytes w{b, marks};
+    w.U32(countWritten != 0xFFFFFFFF ? countWritten : uint32_t(targets.size()));
     for (const SShootTargetFields& t : targets)
-    {
-        Mark(marks, b);
-        b.U32(t.m_dwObject);
-        Mark(marks, b);
-        b.U32(t.m_dwEnabled);
-    }
+        w.U32(t.m_dwObject).U32(t.m_dwEnabled);
     for (const SShootTargetFields& t : targets)
         for (float c : t.m_vPosition)
-        {
-            Mark(marks, b);
-            b.F32(c);
-        }
-    Mark(marks, b);
-    b.F32(anchorX);
-    Mark(marks, b);
-    b.F32(anchorY);
+            w.F32(c);
+    w.F32(anchorX).F32(anchorY);
 }
 
 struct SShootTypeFields
@@ -157,75 +150,22 @@ struct SShootStepFields
 
 inline void WriteShootStep(SBytes& b, const SShootStepFields& s, size_t targetCount, TMarks* marks = nullptr)
 {
-    Mark(marks, b);
-    b.U8(s.m_bGrid);
-    Mark(marks, b);
-    b.U8(s.m_nColumns);
-    Mark(marks, b);
-    b.U8(s.m_nRows);
-    Mark(marks, b);
-    b.F32(s.m_fGridOffset);
-    Mark(marks, b);
-    WriteName(b, s.m_strPicture);
-    for (uint8_t v : {s.m_nMinInterval, s.m_nMaxInterval, s.m_nWaveBound, s.m_nMinStay, s.m_nMaxStay})
-    {
-        Mark(marks, b);
-        b.U8(v);
-    }
-    for (uint32_t v : {s.m_dwUnused11, uint32_t(s.m_nNextStep), uint32_t(s.m_nNextLevel), s.m_dwUnused14,
-                       uint32_t(s.m_nGoal), uint32_t(s.m_nSolvePoints), uint32_t(s.m_nLowerBound)})
-    {
-        Mark(marks, b);
-        b.U32(v);
-    }
-    Mark(marks, b);
-    b.F32(s.m_fSolveSeconds);
-    for (uint16_t v : {s.m_wMoveSound, s.m_wMissSound, s.m_wGoalSound})
-    {
-        Mark(marks, b);
-        b.U16(v);
-    }
-    Mark(marks, b);
-    b.U8(uint8_t(s.m_Types.size()));
+    SMarkedBytes w{b, marks};
+    w.U8(s.m_bGrid).U8(s.m_nColumns).U8(s.m_nRows).F32(s.m_fGridOffset).Name(s.m_strPicture);
+    w.U8(s.m_nMinInterval).U8(s.m_nMaxInterval).U8(s.m_nWaveBound).U8(s.m_nMinStay).U8(s.m_nMaxStay);
+    w.U32(s.m_dwUnused11).U32(uint32_t(s.m_nNextStep)).U32(uint32_t(s.m_nNextLevel)).U32(s.m_dwUnused14);
+    w.U32(uint32_t(s.m_nGoal)).U32(uint32_t(s.m_nSolvePoints)).U32(uint32_t(s.m_nLowerBound));
+    w.F32(s.m_fSolveSeconds).U16(s.m_wMoveSound).U16(s.m_wMissSound).U16(s.m_wGoalSound);
+    w.U8(uint8_t(s.m_Types.size()));
     for (const SShootTypeFields& t : s.m_Types)
     {
-        Mark(marks, b);
-        b.U32(uint32_t(t.m_nEscape));
-        Mark(marks, b);
-        b.U32(uint32_t(t.m_nHit));
-        Mark(marks, b);
-        b.U8(t.m_nBurst);
-        Mark(marks, b);
-        b.U16(t.m_wHitSound);
-        Mark(marks, b);
-        b.F32(t.m_fFadeIn);
-        Mark(marks, b);
-        b.F32(t.m_fFadeOut);
-        Mark(marks, b);
-        b.U32(uint32_t(t.m_nDescription));
-        Mark(marks, b);
-        b.U8(t.m_nUnused8);
-        Mark(marks, b);
-        b.U32(t.m_dwUnused9);
-        Mark(marks, b);
-        b.U8(t.m_nUnused10);
-        Mark(marks, b);
-        b.U8(t.m_nTutorialTarget);
+        w.U32(uint32_t(t.m_nEscape)).U32(uint32_t(t.m_nHit)).U8(t.m_nBurst).U16(t.m_wHitSound);
+        w.F32(t.m_fFadeIn).F32(t.m_fFadeOut).U32(uint32_t(t.m_nDescription));
+        w.U8(t.m_nUnused8).U32(t.m_dwUnused9).U8(t.m_nUnused10).U8(t.m_nTutorialTarget);
     }
     for (size_t i = 0; i < targetCount; ++i)
-    {
-        Mark(marks, b);
-        b.U8(i < s.m_TargetTypes.size() ? s.m_TargetTypes[i] : 0);
-    }
-    Mark(marks, b);
-    b.U32(uint32_t(s.m_nRestartText));
-    Mark(marks, b);
-    b.U8(s.m_nUnused26);
-    Mark(marks, b);
-    b.U32(s.m_dwUnused27);
-    Mark(marks, b);
-    b.U8(s.m_bNoRestartText);
-    Mark(marks, b);
-    b.U16(s.m_wHintReward);
+        w.U8(i < s.m_TargetTypes.size() ? s.m_TargetTypes[i] : 0);
+    w.U32(uint32_t(s.m_nRestartText)).U8(s.m_nUnused26).U32(s.m_dwUnused27).U8(s.m_bNoRestartText);
+    w.U16(s.m_wHintReward);
 }
 } // namespace shoot_jigsaw_tests

@@ -308,13 +308,20 @@ SShootStepFields ShootStep(uint32_t targets, int32_t nextLevel = -1)
     return f;
 }
 
+// A step that lays its targets out on a grid of the given size.
+SShootStepFields GridStep(uint32_t targets, uint8_t columns, uint8_t rows)
+{
+    SShootStepFields f = ShootStep(targets);
+    f.m_bGrid = 1;
+    f.m_nColumns = columns;
+    f.m_nRows = rows;
+    return f;
+}
+
 TEST_F(ShootJigsawLevelTest, TheGalleryReadsItsTargetsAndSteps)
 {
     CTestShoot& level = Make<CTestShoot>();
-    SShootStepFields grid = ShootStep(3);
-    grid.m_bGrid = 1;
-    grid.m_nColumns = 3;
-    grid.m_nRows = 2;
+    SShootStepFields grid = GridStep(3, 3, 2);
     ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(3), grid}, Targets(3))), eOK);
     ASSERT_EQ(level.Fields().m_Targets.size(), 3u);
     EXPECT_EQ(level.Fields().m_Targets[2].m_dwObject, 3u);
@@ -381,10 +388,7 @@ TEST_F(ShootJigsawLevelTest, TheTargetsMustBeObjectsOfTheScenesBothTablesAndTheG
     {
         // The grid beside a menubar of 100.
         CTestShoot& level = Make<CTestShoot>();
-        SShootStepFields grid = ShootStep(3);
-        grid.m_bGrid = 1;
-        grid.m_nColumns = 3;
-        grid.m_nRows = 1;
+        SShootStepFields grid = GridStep(3, 3, 1);
         ASSERT_EQ(ReadInto(level, ShootBody({grid}, Targets(3))), eOK);
         BoxGroups(level.m_pDisplayObject, boxes);
         m_pToolbar->m_fMenubarWidth = 100.0f;
@@ -396,15 +400,21 @@ TEST_F(ShootJigsawLevelTest, TheTargetsMustBeObjectsOfTheScenesBothTablesAndTheG
     }
 }
 
-TEST_F(ShootJigsawLevelTest, AClickOnAShownTargetGoesThroughTheScenesHitTest)
+// The background and two targets side by side, as drawn and as hit; the board built and the step entered.
+void EnterTwoTargets(CTestShoot& level)
 {
-    CTestShoot& level = Make<CTestShoot>();
-    ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2)}, Targets(2))), eOK);
     const std::vector<std::array<float, 4>> boxes = {{0, 0, 1024, 768}, {100, 100, 200, 200}, {300, 100, 400, 200}};
     BoxGroups(level.m_pDisplayObject, boxes);
     BoxCollision(level, boxes);
     ASSERT_EQ(level.BuildBoard(), eOK);
     ASSERT_EQ(level.Enter(kEnterStep), eOK);
+}
+
+TEST_F(ShootJigsawLevelTest, AClickOnAShownTargetGoesThroughTheScenesHitTest)
+{
+    CTestShoot& level = Make<CTestShoot>();
+    ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2)}, Targets(2))), eOK);
+    ASSERT_NO_FATAL_FAILURE(EnterTwoTargets(level));
     CShootRules& rules = level.Shoot();
     rules.m_Slots[1] = SShootSlot{0, 1.0f, 3, SHOOT_SHOWN};
     // Near the target's place but off its object: a miss.
@@ -492,16 +502,9 @@ std::vector<SGroupDraw> Draws(C3DObject* object)
 TEST_F(ShootJigsawLevelTest, TheGalleryDrawsItsTargetsFadingAndTheOverlayColoursThem)
 {
     CTestShoot& level = Make<CTestShoot>();
-    SShootStepFields grid = ShootStep(2);
-    grid.m_bGrid = 1;
-    grid.m_nColumns = 3;
-    grid.m_nRows = 1;
+    SShootStepFields grid = GridStep(2, 3, 1);
     ASSERT_EQ(ReadInto(level, ShootBody({ShootStep(2), grid}, Targets(2))), eOK);
-    const std::vector<std::array<float, 4>> boxes = {{0, 0, 1024, 768}, {100, 100, 200, 200}, {300, 100, 400, 200}};
-    BoxGroups(level.m_pDisplayObject, boxes);
-    BoxCollision(level, boxes);
-    ASSERT_EQ(level.BuildBoard(), eOK);
-    ASSERT_EQ(level.Enter(kEnterStep), eOK);
+    ASSERT_NO_FATAL_FAILURE(EnterTwoTargets(level));
     CShootRules& rules = level.Shoot();
     rules.m_Slots[0] = SShootSlot{0, 0.5f, 3, SHOOT_APPEARING};
     rules.m_Slots[1] = SShootSlot{1, 0.25f, 3, SHOOT_SHOWN};

@@ -12,6 +12,7 @@
 namespace shoot_jigsaw_tests
 {
 using minigame_tests::Draw;
+using minigame_tests::Saved;
 
 class CNotingHost : public minigame_tests::CFakeHost
 {

@@ -482,14 +482,6 @@ TEST_F(ShootRulesTest, TheTutorialDescribesEachTypeWithADescription)
 
 // ---- Saved state ----
 
-std::vector<uint8_t> Saved(CShootRules& rules)
-{
-    CVectorSink sink;
-    CBinaryWriter w(sink);
-    rules.WriteState(w);
-    return sink.m_Bytes;
-}
-
 TEST_F(ShootRulesTest, TheSavedBlockRoundTripsFieldByField)
 {
     Live(1, 3, SHOOT_HIT, 0.25f, 5);

@@ -14,10 +14,10 @@ constexpr float kCell = 40.0f;
 // The piece kinds of these tests.
 enum : uint16_t
 {
-    kLong = 0,     // two cells across, moves across
-    kTall = 1,     // two cells down, moves down
-    kSquare = 2,   // one cell, moves both ways
-    kStuck = 3,    // one cell, moves neither way
+    kLong = 0,   // two cells across, moves across
+    kTall = 1,   // two cells down, moves down
+    kSquare = 2, // one cell, moves both ways
+    kStuck = 3,  // one cell, moves neither way
 };
 
 struct SPieceDef
@@ -109,8 +109,8 @@ class CSlidingTest : public ::testing::Test
     SSlidingStep m_Step;
 };
 
-const std::vector<SPieceDef> kPieces = {{'A', kLong, true}, {'B', kTall, false}, {'C', kSquare, false},
-                                        {'D', kStuck, false}};
+const std::vector<SPieceDef> kPieces = {
+    {'A', kLong, true}, {'B', kTall, false}, {'C', kSquare, false}, {'D', kStuck, false}};
 // A target the tests' moves never cover (a layout without one would be solved by any move).
 const std::vector<std::string> kFarTarget = {"....", "....", "....", "t..."};
 } // namespace
@@ -248,8 +248,8 @@ TEST_F(CSlidingTest, TheEasierLayoutReplacesThePuzzleForTheStepAndGivesNoReward)
     EXPECT_EQ(m_Rules.m_bEasier, 1);
     EXPECT_FALSE(m_Rules.IsShown(MINI_BUTTON_SOLVE) || m_Rules.IsShown(MINI_BUTTON_SOLVE_CHARGING));
     EXPECT_EQ(Board(), (std::vector<std::string>{".AA.", "....", "....", "...."}));
-    EXPECT_EQ(m_Host.m_Calls, (std::vector<std::string>{"burst 950,770 texture 1 group 6 envelope 3 life 20",
-                                                        "sound 1"}));
+    EXPECT_EQ(m_Host.m_Calls,
+              (std::vector<std::string>{"burst 950,770 texture 1 group 6 envelope 3 life 20", "sound 1"}));
     // The restart keeps the easier layout.
     Drag(1, 0, -40.0f, 0.0f);
     m_Rules.PressButton(MINI_BUTTON_RESTART);
@@ -280,11 +280,9 @@ TEST_F(CSlidingTest, SavingStoresTheFinishedFlagOnlyAfterTheExitAndNeverChangesI
 {
     Use(Layout({"AA..", "....", "....", "...."}, kPieces, {"..tt", "....", "....", "...."}));
     const auto savedFinished = [&] {
-        CVectorSink sink;
-        CBinaryWriter w(sink);
-        m_Rules.WriteState(w);
-        EXPECT_EQ(sink.m_Bytes.size(), 16u * 12 + 2 + 6 + 8);
-        return sink.m_Bytes[16 * 12 + 1];
+        const std::vector<uint8_t> saved = Saved(m_Rules);
+        EXPECT_EQ(saved.size(), 16u * 12 + 2 + 6 + 8);
+        return saved[16 * 12 + 1];
     };
     // During the exit: unfinished.
     Drag(0, 0, 64.0f, 0.0f);
@@ -312,15 +310,13 @@ TEST_F(CSlidingTest, TheSavedBlockComesBackAndABadOneChangesNothing)
     m_Host.m_Countdowns[0] = 12.0f;
     m_Host.m_Countdowns[1] = 34.0f;
     m_Rules.Show(MINI_BUTTON_SKIP, true);
-    CVectorSink sink;
-    CBinaryWriter w(sink);
-    m_Rules.WriteState(w);
+    const std::vector<uint8_t> saved = Saved(m_Rules);
 
     CSlidingRules restored(m_Host, nullptr, m_dwMode);
     restored.SetStep(&m_Step);
     m_Host.m_Countdowns[0] = m_Host.m_Countdowns[1] = 0.0f;
     {
-        CBinaryReader r(sink.m_Bytes.data(), sink.m_Bytes.size());
+        CBinaryReader r(saved.data(), saved.size());
         ASSERT_TRUE(restored.ReadState(r));
     }
     ASSERT_EQ(restored.m_Board.size(), 16u);
@@ -328,8 +324,7 @@ TEST_F(CSlidingTest, TheSavedBlockComesBackAndABadOneChangesNothing)
     {
         const SSlidingCell &a = restored.m_Board[i], &b = m_Rules.m_Board[i];
         EXPECT_TRUE(a.m_nAnchorColumn == b.m_nAnchorColumn && a.m_nAnchorRow == b.m_nAnchorRow &&
-                    a.m_wTile == b.m_wTile && a.m_wKind == b.m_wKind && a.m_wId == b.m_wId &&
-                    a.m_wFlags == b.m_wFlags)
+                    a.m_wTile == b.m_wTile && a.m_wKind == b.m_wKind && a.m_wId == b.m_wId && a.m_wFlags == b.m_wFlags)
             << i;
     }
     EXPECT_EQ(restored.m_bEasier, 1);
@@ -339,7 +334,7 @@ TEST_F(CSlidingTest, TheSavedBlockComesBackAndABadOneChangesNothing)
 
     // Cell 1 holds a piece: a tile beyond the picture, a kind beyond the step's, an anchor off the board.
     const auto patched = [&](size_t at, uint16_t value) {
-        std::vector<uint8_t> b = sink.m_Bytes;
+        std::vector<uint8_t> b = saved;
         b[at] = uint8_t(value);
         b[at + 1] = uint8_t(value >> 8);
         return b;
@@ -356,11 +351,11 @@ TEST_F(CSlidingTest, TheSavedBlockComesBackAndABadOneChangesNothing)
     }
     // An empty cell's other fields are never used: the board's own empty cells come back.
     EXPECT_EQ(m_Rules.m_Board[10].m_wTile, kSlidingEmpty);
-    for (size_t n = 0; n < sink.m_Bytes.size(); ++n)
+    for (size_t n = 0; n < saved.size(); ++n)
     {
         CSlidingRules target(m_Host, nullptr, m_dwMode);
         target.SetStep(&m_Step);
-        CBinaryReader r(sink.m_Bytes.data(), n);
+        CBinaryReader r(saved.data(), n);
         EXPECT_FALSE(target.ReadState(r)) << n << " bytes";
         EXPECT_TRUE(target.m_Board.empty()) << n;
     }

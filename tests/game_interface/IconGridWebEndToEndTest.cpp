@@ -119,11 +119,6 @@ class CIconGridWebEndToEnd : public CGameFixture
     {
         return Folder() + "/data-home/Vyx Adventure/Grimholt/Grimholt.v2.profile_normal_full_0.sav";
     }
-    void ExpectNoBox()
-    {
-        for (const SGameBox& box : Boxes())
-            ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
-    }
 
     // "Grimholt_external_Win32.pak" beside the main packer: the sample's external parameter file with the
     // scoring server and the salt given, and the language tables (which the game looks for only in an

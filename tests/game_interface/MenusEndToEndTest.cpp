@@ -168,8 +168,7 @@ TEST_F(CMenusEndToEnd, EditAPlayersNameThenDragTheMusicSliderAndCloseTheOptions)
               }),
               0);
     EXPECT_EQ(step, steps.size()) << "the run ended at step " << step;
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
 
     // The volume went from 0 to 1 in tenths; one click per tenth, none for the value it started at or for
     // the moves inside the last tenth.

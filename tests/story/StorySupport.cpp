@@ -1,6 +1,5 @@
 #include "StorySupport.h"
 
-#include "base/Text.h"
 #include "engine/3d/Container.h"
 #include "engine/3d/dx81/3DEngineDX81.h"
 #include "engine/media/AudioEngineDS8.h"
@@ -11,6 +10,7 @@
 #include "game/interface/Menus.h"
 #include "platform/d3d8/D3D8TestHooks.h"
 #include "platform/dsound/DSoundTestHooks.h"
+#include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/SampleText.h"
 #include "tools/datakit/ScenePictures.h"
@@ -52,11 +52,6 @@ bool ReadFramebuffer(const SSharedInfos& si, std::vector<uint32_t>& pixels, int&
 
 // The renderer of the run in progress: the shared record's renderer block is the chosen renderer's own.
 EGameRenderer g_Renderer = EGameRenderer::Direct3D;
-
-CMenus& Menus(CGameRun& run)
-{
-    return *run.World().m_pMenus;
-}
 
 bool IsPopupState(int32_t state)
 {
@@ -359,8 +354,7 @@ bool CStoryTest::Play(const std::vector<SChapter>& chapters)
                   }
               }),
               0);
-    for (const SGameBox& box : Boxes())
-        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+    ExpectNoBox();
     return !stuck && chapter == chapters.size();
 }
 
@@ -387,13 +381,5 @@ void CStoryTest::ForgetPlayer()
     std::error_code ec;
     std::filesystem::remove_all(Folder() + "/data-home", ec);
     std::filesystem::create_directory(Folder() + "/data-home", ec);
-}
-
-size_t CStoryTest::Logged(const std::string& line) const
-{
-    size_t n = 0;
-    for (const SGameLogLine& l : LogLines())
-        n += l.m_strText == line;
-    return n;
 }
 } // namespace story

@@ -150,6 +150,5 @@ class CStoryTest : public CGameFixture
     std::string SavedGamePath(const char* mode = "normal") const;
     // The next run starts as the first did: no saved game, no options.
     void ForgetPlayer();
-    size_t Logged(const std::string& line) const;
 };
 } // namespace story

@@ -364,3 +364,17 @@ std::string CGameFixture::LogFileText() const
 {
     return ReadText(m_strFolder + "/Grimholt.log");
 }
+
+size_t CGameFixture::Logged(const std::string& line) const
+{
+    size_t n = 0;
+    for (const SGameLogLine& l : m_LogLines)
+        n += l.m_strText == line;
+    return n;
+}
+
+void CGameFixture::ExpectNoBox() const
+{
+    for (const SGameBox& box : m_Boxes)
+        ADD_FAILURE() << "box: " << Utf16ToUtf8(box.m_strText);
+}

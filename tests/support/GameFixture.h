@@ -125,6 +125,10 @@ class CGameFixture : public ::testing::Test
     {
         return m_Boxes;
     }
+    // How many times the log of the last run holds the line.
+    size_t Logged(const std::string& line) const;
+    // A failure for each message box the last run showed.
+    void ExpectNoBox() const;
 
     // Settings of the next run.
     EGameRenderer m_Renderer = EGameRenderer::Direct3D;

@@ -12,6 +12,7 @@
 #include "engine/media/SoundsManager.h"
 #include "game/Level.h"
 #include "game/interface/Menus.h"
+#include "tests/game/SampleLevelSupport.h"
 #include "tests/game_interface/MenusRunSupport.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/TempFolder.h"
@@ -179,13 +180,6 @@ std::vector<SCase> AllCases()
 }
 
 const char* const kSaveFolder = "/data-home/Vyx Adventure/Grimholt/";
-
-bool Settled(CGameRun& run)
-{
-    CHiddenObjectsWorld& world = run.World();
-    return world.m_pScreenshot->m_fRatio == 0.0f && world.m_nPendingGameState == GAME_STATE_NONE &&
-           !run.Infos().m_MouseDown[0];
-}
 
 // Clicks an item of the page shown, once the menu is settled on that page.
 bool ClickItem(CGameRun& run, int32_t page, uint32_t id)
