@@ -11,20 +11,6 @@ namespace
 constexpr uint64_t kSavedTileBytes = 6;
 constexpr uint16_t kNoSelection = 0xFFFF;
 
-bool Refuse(const char16_t** reason, const char16_t* why)
-{
-    if (reason)
-        *reason = why;
-    return false;
-}
-
-// value mod n for a line position and a signed shift.
-uint32_t Wrap(int64_t value, uint32_t n)
-{
-    const int64_t m = value % int64_t(n);
-    return uint32_t(m < 0 ? m + n : m);
-}
-
 struct SModeButtons
 {
     uint16_t m_wMoves;
@@ -49,11 +35,11 @@ bool ReadJigsawStep(CBinaryReader& r, SJigsawStep& s, uint32_t stepCount, uint32
 {
     r.U8(s.m_nColumns);
     if (!r.U8(s.m_nRows))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (!s.m_nColumns || !s.m_nRows)
-        return Refuse(reason, u"a count of 0");
+        return RefusePart(reason, u"a count of 0");
     if (!r.ArrayU8(s.m_HiddenColumns, s.m_nColumns) || !r.ArrayU8(s.m_HiddenRows, s.m_nRows))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     r.I16(s.m_nHoleTile);
     r.U16(s.m_wMoveFlags);
     r.U32(s.m_dwHighlightColor);
@@ -67,9 +53,9 @@ bool ReadJigsawStep(CBinaryReader& r, SJigsawStep& s, uint32_t stepCount, uint32
     r.U16(s.m_wMoveSound);
     r.U16(s.m_wSolvedSound);
     if (!r.U16(s.m_wHintReward))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (s.m_nHoleTile < -1 || s.m_nHoleTile >= int32_t(s.m_nColumns) * s.m_nRows)
-        return Refuse(reason, u"a hole tile that is not a tile of the board");
+        return RefusePart(reason, u"a hole tile that is not a tile of the board");
     return CheckStepFlow(s.m_nNextStep, s.m_nNextLevel, stepCount, levelCount, reason);
 }
 
@@ -258,7 +244,7 @@ void CJigsawRules::ShiftColumn(uint32_t column, int32_t shift)
         return;
     std::vector<SJigsawTile> line(rows);
     for (uint32_t j = 0; j < rows; ++j)
-        line[Wrap(int64_t(j) + shift, rows)] = m_Tiles[j * columns + column];
+        line[WrapLine(int64_t(j) + shift, rows)] = m_Tiles[j * columns + column];
     for (uint32_t j = 0; j < rows; ++j)
         m_Tiles[j * columns + column] = line[j];
 }
@@ -270,7 +256,7 @@ void CJigsawRules::ShiftRow(uint32_t row, int32_t shift)
         return;
     std::vector<SJigsawTile> line(columns);
     for (uint32_t i = 0; i < columns; ++i)
-        line[Wrap(int64_t(i) + shift, columns)] = m_Tiles[row * columns + i];
+        line[WrapLine(int64_t(i) + shift, columns)] = m_Tiles[row * columns + i];
     std::copy(line.begin(), line.end(), m_Tiles.begin() + std::ptrdiff_t(row) * columns);
 }
 

@@ -1,10 +1,8 @@
 #include "game/LevelJigsaw.h"
 
 #include "base/BinaryIO.h"
-#include "base/Text.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
-#include "engine/3d/AutoLoad3D.h"
 #include "engine/core/Log.h"
 
 namespace
@@ -127,17 +125,9 @@ RESULT CLevelJigsaw::BuildBoard()
     if (Failed(BuildBoardGeometry(spec, m_Rules.m_Geometry)))
         return eFAILED;
     // Without its own picture the second texture stays empty: mirrored tiles then show white.
-    if (MirroredPictureWanted(*step) && m_pTextures[1])
-    {
-        char16_t name[kMaxPathChars];
-        BytesToWide(step->m_szMirroredPicture, std::string::npos, name, kMaxPathChars);
-        if (Failed(AutoLoadTexture(RES__PACKER, m_pTextures[1], name, m_pSharedInfos)))
-        {
-            LogMessage(m_pSharedInfos->m_szLogPath, 1, u"# CLevelJigsaw::BuildBoard failed! \"%s\" does not load !!!\n",
-                       name);
-            return eFAILED;
-        }
-    }
+    if (MirroredPictureWanted(*step) && m_pTextures[1] &&
+        Failed(LoadPicture(m_pTextures[1], step->m_szMirroredPicture, u"BuildBoard")))
+        return eFAILED;
     m_BuiltFor = BoardKey(*step);
     return eOK;
 }

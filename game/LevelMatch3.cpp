@@ -50,6 +50,11 @@ float Bounce(float d)
     d -= 0.95454544f;
     return 7.5625f * d * d + 0.984375f;
 }
+
+std::array<uint32_t, 4> BoardSizes(const SMatch3Step& step)
+{
+    return {step.m_nColumns, step.m_nRows, step.m_nPictureColumns, step.m_nPictureRows};
+}
 } // namespace
 
 CLevelMatch3::CLevelMatch3(SSharedInfos* sharedInfos, uint16_t levelNumber)
@@ -103,7 +108,7 @@ void CLevelMatch3::ClearGameParts()
             *step = {};
     m_Rules.SetStep(nullptr);
     m_Rules.m_Cells.clear();
-    m_bBuilt = false;
+    m_BuiltFor.reset();
 }
 
 // ---- Steps and the board ----
@@ -116,14 +121,10 @@ RESULT CLevelMatch3::BuildBoard()
     const SBoardSpec spec{m_Fields.m_dwBoardObject, m_Fields.m_dwBackgroundObject, step->m_nColumns,
                           step->m_nRows,           step->m_nPictureColumns,      step->m_nPictureRows,
                           nullptr,                 step->m_szPicture};
-    m_bBuilt = false;
+    m_BuiltFor.reset();
     if (Failed(BuildBoardGeometry(spec, m_Rules.m_Geometry)))
         return eFAILED;
-    m_BuiltFor[0] = step->m_nColumns;
-    m_BuiltFor[1] = step->m_nRows;
-    m_BuiltFor[2] = step->m_nPictureColumns;
-    m_BuiltFor[3] = step->m_nPictureRows;
-    m_bBuilt = true;
+    m_BuiltFor = BoardSizes(*step);
     return eOK;
 }
 
@@ -132,10 +133,7 @@ RESULT CLevelMatch3::StartStep()
     CMatch3Rules& rules = Match3();
     const SMatch3Step* step = rules.Step();
     // A new step keeps the meshes: one of other sizes needs its board again.
-    if (step && m_bShown &&
-        (!m_bBuilt || m_BuiltFor[0] != step->m_nColumns || m_BuiltFor[1] != step->m_nRows ||
-         m_BuiltFor[2] != step->m_nPictureColumns || m_BuiltFor[3] != step->m_nPictureRows) &&
-        Failed(BuildBoard()))
+    if (step && m_bShown && m_BuiltFor != BoardSizes(*step) && Failed(BuildBoard()))
         return eFAILED;
     rules.NewBoard(true);
     return eOK;

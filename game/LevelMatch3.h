@@ -6,7 +6,9 @@
 #include "game/LevelMiniGame.h"
 #include "game/Match3Rules.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 // A match-3 step: the common record, then the game's fields.
 struct SMatch3Param : SLevelParam
@@ -66,7 +68,7 @@ class CLevelMatch3 : public CLevelMiniGame
 
     SMatch3Level m_Fields = {};
     CMatch3Rules m_Rules{m_Host, m_pSharedInfos, m_dwMode};
-    // The step sizes (C, R, A, B) the board geometry was built for; a step of other sizes builds it again.
-    uint32_t m_BuiltFor[4] = {};
-    bool m_bBuilt = false;
+    // The step sizes (C, R, A, B) the board geometry was built for (none: not built); a step of other sizes
+    // builds it again.
+    std::optional<std::array<uint32_t, 4>> m_BuiltFor;
 };

@@ -512,6 +512,17 @@ void CLevelMiniGame::ViewOffset(SBoardGeometry& geometry) const
     geometry.m_fOffsetY = t[1];
 }
 
+RESULT CLevelMiniGame::LoadPicture(C3DTexture* texture, const char* picture, const char16_t* action)
+{
+    char16_t name[kMaxPathChars];
+    BytesToWide(picture, std::string::npos, name, kMaxPathChars);
+    if (Succeeded(AutoLoadTexture(RES__PACKER, texture, name, m_pSharedInfos)))
+        return eOK;
+    LogMessage(m_pSharedInfos->m_szLogPath, 1, u"# %s::%s failed! \"%s\" does not load !!!\n", m_Spec.m_pszName, action,
+               name);
+    return eFAILED;
+}
+
 RESULT CLevelMiniGame::BuildBoardGeometry(const SBoardSpec& spec, SBoardGeometry& geometry)
 {
     C3DObject* display = m_pDisplayObject;
@@ -579,17 +590,9 @@ RESULT CLevelMiniGame::BuildBoardGeometry(const SBoardSpec& spec, SBoardGeometry
         }
         if (Failed(m_pSprite->Unlock(1)))
             return eFAILED;
-        if (m_pTextures[0] && spec.m_pszPicture && spec.m_pszPicture[0])
-        {
-            char16_t name[kMaxPathChars];
-            BytesToWide(spec.m_pszPicture, std::string::npos, name, kMaxPathChars);
-            if (Failed(AutoLoadTexture(RES__PACKER, m_pTextures[0], name, m_pSharedInfos)))
-            {
-                LogMessage(m_pSharedInfos->m_szLogPath, 1, u"# %s::BuildBoard failed! \"%s\" does not load !!!\n",
-                           m_Spec.m_pszName, name);
-                return eFAILED;
-            }
-        }
+        if (m_pTextures[0] && spec.m_pszPicture && spec.m_pszPicture[0] &&
+            Failed(LoadPicture(m_pTextures[0], spec.m_pszPicture, u"BuildBoard")))
+            return eFAILED;
         m_pSprite->SetTexture(m_pTextures[0], 0);
     }
 

@@ -203,6 +203,9 @@ class CLevelMiniGame : public CLevel
     RESULT BuildBoardGeometry(const SBoardSpec& spec, SBoardGeometry& geometry);
     // The level view's translation.
     void ViewOffset(SBoardGeometry& geometry) const;
+    // A picture of the packer loaded into texture; eFAILED, logged as a failure of the named action, when it
+    // does not load.
+    RESULT LoadPicture(C3DTexture* texture, const char* picture, const char16_t* action);
     // One sprite: identity, the position, then scale and rotation, the colour; a sprite the object lacks is
     // not drawn.
     void DrawSprite(uint32_t sprite, const float* position, float scale, float angle, uint32_t color);

@@ -2,10 +2,8 @@
 
 #include "base/BinaryIO.h"
 #include "base/FloatConv.h"
-#include "base/Text.h"
 #include "engine/3d/3DObject.h"
 #include "engine/3d/3DTexture.h"
-#include "engine/3d/AutoLoad3D.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/Log.h"
 #include "engine/media/PopupText.h"
@@ -172,14 +170,8 @@ bool CLevelShoot::ApplyPicture(const SShootStep& step)
     // step's picture only loads into it.
     if (!step.m_szPicture[0] || m_Picture == step.m_szPicture || !m_pTextures[0] || !m_pDisplayObject)
         return true;
-    char16_t name[kMaxPathChars];
-    BytesToWide(step.m_szPicture, std::string::npos, name, kMaxPathChars);
-    if (Failed(AutoLoadTexture(RES__PACKER, m_pTextures[0], name, m_pSharedInfos)))
-    {
-        LogMessage(m_pSharedInfos->m_szLogPath, 1, u"# CLevelShoot::BuildTargets failed! \"%s\" does not load !!!\n",
-                   name);
+    if (Failed(LoadPicture(m_pTextures[0], step.m_szPicture, u"BuildTargets")))
         return false;
-    }
     if (m_PicturedGroups.empty())
         for (const SShootTarget& target : m_Fields.m_Targets)
             if (Succeeded(m_pDisplayObject->SetGroupTexture(m_pTextures[0], target.m_dwObject, 0)))

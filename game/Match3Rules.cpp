@@ -39,20 +39,6 @@ float AnimationSpeed(uint32_t animation)
         return 0.0f;
     }
 }
-
-bool Refuse(const char16_t** reason, const char16_t* why)
-{
-    if (reason)
-        *reason = why;
-    return false;
-}
-
-// (a + b) mod n for a line position and a signed shift.
-uint32_t Wrap(int64_t value, uint32_t n)
-{
-    const int64_t m = value % int64_t(n);
-    return uint32_t(m < 0 ? m + n : m);
-}
 } // namespace
 
 bool ReadMatch3Level(CBinaryReader& r, SMatch3Level& level)
@@ -63,8 +49,7 @@ bool ReadMatch3Level(CBinaryReader& r, SMatch3Level& level)
     return r.F32(level.m_fAnchorY);
 }
 
-bool ReadMatch3Step(CBinaryReader& r, SMatch3Step& s, uint32_t stepCount, uint32_t levelCount,
-                    const char16_t** reason)
+bool ReadMatch3Step(CBinaryReader& r, SMatch3Step& s, uint32_t stepCount, uint32_t levelCount, const char16_t** reason)
 {
     r.U8(s.m_nPictureColumns);
     r.U8(s.m_nPictureRows);
@@ -90,15 +75,15 @@ bool ReadMatch3Step(CBinaryReader& r, SMatch3Step& s, uint32_t stepCount, uint32
     r.U16(s.m_wGoalSound);
     r.U16(s.m_wMatchSound);
     if (!r.U16(s.m_wHintReward))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (!s.m_nPictureColumns || !s.m_nPictureRows || !s.m_nColumns || !s.m_nRows || !s.m_nKinds)
-        return Refuse(reason, u"a count of 0");
+        return RefusePart(reason, u"a count of 0");
     if (uint32_t(s.m_nFirstKind) + s.m_nKinds > uint32_t(s.m_nPictureColumns) * s.m_nPictureRows)
-        return Refuse(reason, u"gem kinds beyond the picture");
+        return RefusePart(reason, u"gem kinds beyond the picture");
     // No run can form on a board narrower and lower than three: the redeal for a board without moves would
     // never end.
     if (s.m_nColumns < 3 && s.m_nRows < 3)
-        return Refuse(reason, u"a board where no run can form");
+        return RefusePart(reason, u"a board where no run can form");
     return CheckStepFlow(s.m_nNextStep, s.m_nNextLevel, stepCount, levelCount, reason);
 }
 
@@ -505,7 +490,7 @@ bool CMatch3Rules::LineSlideMakesRun(bool column, uint32_t line, int32_t shift) 
     // The line as the release would leave it: the cell at i goes to i + shift.
     std::vector<const SMatch3Cell*> moved(length);
     for (uint32_t i = 0; i < length; ++i)
-        moved[Wrap(int64_t(i) + shift, length)] = &m_Cells[column ? Index(line, i) : Index(i, line)];
+        moved[WrapLine(int64_t(i) + shift, length)] = &m_Cells[column ? Index(line, i) : Index(i, line)];
     const auto settled = [](const SMatch3Cell* cell, uint16_t kind) {
         return cell->m_dwState == MATCH3_SETTLED && cell->m_wKind == kind;
     };
@@ -542,7 +527,7 @@ void CMatch3Rules::RotateLine(bool column, uint32_t line, int32_t shift)
     const uint32_t length = column ? Rows() : Columns();
     std::vector<SMatch3Cell> copy(length);
     for (uint32_t i = 0; i < length; ++i)
-        copy[Wrap(int64_t(i) + shift, length)] = m_Cells[column ? Index(line, i) : Index(i, line)];
+        copy[WrapLine(int64_t(i) + shift, length)] = m_Cells[column ? Index(line, i) : Index(i, line)];
     for (uint32_t i = 0; i < length; ++i)
         m_Cells[column ? Index(line, i) : Index(i, line)] = copy[i];
 }

@@ -19,17 +19,27 @@ constexpr uint32_t kBurstEnvelope = 3;
 constexpr float kBurstLife = 2.0f;
 } // namespace
 
+bool RefusePart(const char16_t** reason, const char16_t* why)
+{
+    if (reason)
+        *reason = why;
+    return false;
+}
+
 bool CheckStepFlow(int32_t nextStep, int32_t nextLevel, uint32_t stepCount, uint32_t levelCount,
                    const char16_t** reason)
 {
-    const char16_t* why = nullptr;
     if (nextStep != -1 && (nextStep < 0 || uint32_t(nextStep) >= stepCount))
-        why = u"a next step that is not a step of the level";
-    else if (levelCount != kUncheckedLevels && nextLevel != -1 && (nextLevel < 0 || uint32_t(nextLevel) > levelCount))
-        why = u"a next level that is not a level of the game";
-    if (why && reason)
-        *reason = why;
-    return !why;
+        return RefusePart(reason, u"a next step that is not a step of the level");
+    if (levelCount != kUncheckedLevels && nextLevel != -1 && (nextLevel < 0 || uint32_t(nextLevel) > levelCount))
+        return RefusePart(reason, u"a next level that is not a level of the game");
+    return true;
+}
+
+uint32_t WrapLine(int64_t value, uint32_t n)
+{
+    const int64_t m = value % int64_t(n);
+    return uint32_t(m < 0 ? m + n : m);
 }
 
 int32_t ReleaseSteps(float offset, float cellSize)
@@ -60,8 +70,7 @@ void SBoardGeometry::CellCentre(uint32_t column, uint32_t row, float* out) const
     out[2] = 0.0f;
 }
 
-bool SBoardGeometry::HitCell(float x, float y, uint32_t columns, uint32_t rows, uint32_t& column,
-                             uint32_t& row) const
+bool SBoardGeometry::HitCell(float x, float y, uint32_t columns, uint32_t rows, uint32_t& column, uint32_t& row) const
 {
     if (!(m_fCellWidth > 0.0f) || !(m_fCellHeight > 0.0f))
         return false;

@@ -56,6 +56,10 @@ constexpr uint32_t kMiniGameBonusMode = 2;
 constexpr uint32_t kUncheckedLevels = 0xFFFFFFFF;
 bool CheckStepFlow(int32_t nextStep, int32_t nextLevel, uint32_t stepCount, uint32_t levelCount,
                    const char16_t** reason);
+// A refused file part: why goes to reason (when there is one); always false.
+bool RefusePart(const char16_t** reason, const char16_t* why);
+// A line position moved by a signed shift, wrapped onto a line of n (not 0) places.
+uint32_t WrapLine(int64_t value, uint32_t n);
 
 // The cells a released drag moves: the offset's size in cells rounded to the nearest whole number with
 // halves going down (1.5 cells give 1, 1.6 give 2), with the offset's sign; 0 for at most half a cell and

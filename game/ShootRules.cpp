@@ -16,13 +16,6 @@ constexpr uint32_t kBurstEnvelope = 3;
 constexpr float kBurstLife = 1.0f;
 constexpr double kTwoToThe32 = 4294967296.0;
 
-bool Refuse(const char16_t** reason, const char16_t* why)
-{
-    if (reason)
-        *reason = why;
-    return false;
-}
-
 bool ReadType(CBinaryReader& r, SShootType& t)
 {
     r.I32(t.m_nEscapePoints);
@@ -49,11 +42,11 @@ bool ReadShootLevel(CBinaryReader& r, SShootLevel& level, const char16_t** reaso
 {
     uint32_t count = 0;
     if (!r.U32(count))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (count > kShootMaxTargets)
-        return Refuse(reason, u"more than 255 targets");
+        return RefusePart(reason, u"more than 255 targets");
     if (!r.CanHold(count, kShootTargetBytes))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     level.m_Targets.assign(count, SShootTarget{});
     for (SShootTarget& target : level.m_Targets)
     {
@@ -65,7 +58,7 @@ bool ReadShootLevel(CBinaryReader& r, SShootLevel& level, const char16_t** reaso
             r.F32(c);
     r.F32(level.m_fAnchorX);
     if (!r.F32(level.m_fAnchorY))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     return true;
 }
 
@@ -95,24 +88,24 @@ bool ReadShootStep(CBinaryReader& r, SShootStep& s, uint32_t targetCount, uint32
     r.U16(s.m_wGoalSound);
     uint8_t types = 0;
     if (!r.U8(types) || !r.CanHold(types, kShootTypeBytes))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     s.m_Types.assign(types, SShootType{});
     for (SShootType& type : s.m_Types)
         ReadType(r, type);
     if (!r.Ok() || !r.ArrayU8(s.m_TargetTypes, targetCount))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     r.I32(s.m_nRestartText);
     r.U8(s.m_nUnused26);
     r.U32(s.m_dwUnused27);
     r.U8(s.m_bNoRestartText);
     if (!r.U16(s.m_wHintReward))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     for (uint8_t type : s.m_TargetTypes)
         if (type >= types)
-            return Refuse(reason, u"a target of a type the step does not have");
+            return RefusePart(reason, u"a target of a type the step does not have");
     for (const SShootType& type : s.m_Types)
         if (type.m_nTutorialTarget >= targetCount)
-            return Refuse(reason, u"a type whose tutorial target is not a target of the level");
+            return RefusePart(reason, u"a type whose tutorial target is not a target of the level");
     return CheckStepFlow(s.m_nNextStep, s.m_nNextLevel, stepCount, levelCount, reason);
 }
 

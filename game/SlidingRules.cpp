@@ -12,13 +12,6 @@ constexpr float kExitSpeed = 0.05f;
 // The smallest piece-kind record: its cell count and its move flags.
 constexpr uint64_t kKindRecordMinBytes = 3;
 
-bool Refuse(const char16_t** reason, const char16_t* why)
-{
-    if (reason)
-        *reason = why;
-    return false;
-}
-
 void ReadCell(CBinaryReader& r, SSlidingCell& cell)
 {
     r.I16(cell.m_nAnchorColumn);
@@ -68,21 +61,21 @@ bool ReadSlidingStep(CBinaryReader& r, SSlidingStep& s, uint32_t stepCount, uint
                      const char16_t** reason)
 {
     if (!r.U16(s.m_wPictureColumns) || !r.U16(s.m_wPictureRows))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (!s.m_wPictureColumns || !s.m_wPictureRows)
-        return Refuse(reason, u"a count of 0");
+        return RefusePart(reason, u"a count of 0");
     const uint64_t tiles = uint64_t(s.m_wPictureColumns) * s.m_wPictureRows;
     if (!r.ArrayU16(s.m_TileMask, tiles))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     uint16_t kinds = 0;
     if (!r.U16(kinds) || !r.CanHold(kinds, kKindRecordMinBytes))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     s.m_Kinds.assign(kinds, SSlidingKind{});
     for (SSlidingKind& kind : s.m_Kinds)
     {
         uint16_t cells = 0;
         if (!r.U16(cells) || !r.CanHold(cells, kSlidingShapeCellBytes))
-            return Refuse(reason, u"short");
+            return RefusePart(reason, u"short");
         kind.m_Shape.assign(cells, SSlidingOffset{});
         for (SSlidingOffset& offset : kind.m_Shape)
         {
@@ -93,15 +86,15 @@ bool ReadSlidingStep(CBinaryReader& r, SSlidingStep& s, uint32_t stepCount, uint
             r.Skip(6);
         }
         if (!r.U8(kind.m_nMoveFlags))
-            return Refuse(reason, u"short");
+            return RefusePart(reason, u"short");
     }
     if (!r.U16(s.m_wColumns) || !r.U16(s.m_wRows))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (!s.m_wColumns || !s.m_wRows)
-        return Refuse(reason, u"a count of 0");
+        return RefusePart(reason, u"a count of 0");
     if (!ReadLayout(r, s, s.m_Start) || !r.U32(s.m_dwStartExit) || !ReadLayout(r, s, s.m_Easier) ||
         !r.U32(s.m_dwEasierExit))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     r.Name(s.m_szPicture, false);
     r.I32(s.m_nNextStep);
     r.I32(s.m_nNextLevel);
@@ -109,9 +102,9 @@ bool ReadSlidingStep(CBinaryReader& r, SSlidingStep& s, uint32_t stepCount, uint
     r.U16(s.m_wMoveSound);
     r.U16(s.m_wSolvedSound);
     if (!r.U16(s.m_wHintReward))
-        return Refuse(reason, u"short");
+        return RefusePart(reason, u"short");
     if (!LayoutFits(s.m_Start, s) || !LayoutFits(s.m_Easier, s))
-        return Refuse(reason, u"a layout cell with a tile, a kind or an anchor out of range");
+        return RefusePart(reason, u"a layout cell with a tile, a kind or an anchor out of range");
     return CheckStepFlow(s.m_nNextStep, s.m_nNextLevel, stepCount, levelCount, reason);
 }
 
