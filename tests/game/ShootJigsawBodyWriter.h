@@ -139,7 +139,7 @@ struct SShootStepFields
     int32_t m_nGoal = 10, m_nSolvePoints = 5, m_nLowerBound = -5;
     float m_fSolveSeconds = 1.0f;
     uint16_t m_wMoveSound = 0xFFFF, m_wMissSound = 0xFFFF, m_wGoalSound = 0xFFFF;
-    std::vector<SShootTypeFields> m_Types{SShootTypeFields{}};
+    std::vector<SShootTypeFields> m_Types = std::vector<SShootTypeFields>(1); // one type of default fields
     std::vector<uint8_t> m_TargetTypes; // when empty, type 0 for each target
     int32_t m_nRestartText = -1;
     uint8_t m_nUnused26 = 0;
